@@ -1,0 +1,5 @@
+// Umbrella header: every public ZelEncrypt header.
+#pragma once
+
+#include <zelencrypt/ZelResult.h>
+#include <zelencrypt/CZelAES.h>

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what the build needs, then configures, builds and runs every test: the dev build
+# and the AddressSanitizer + UndefinedBehaviorSanitizer build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
+
+for preset in dev asan-ubsan; do
+  echo "=== workflow: $preset"
+  cmake --workflow --preset "$preset" --fresh
+done
+echo "=== all tests passed"

@@ -1,0 +1,118 @@
+#include <zelencrypt/CZelAES.h>
+
+#include "cipher/AesPipeline.h"
+#include "frame/DeploymentSettings.h"
+
+using zel::aes::Mode;
+
+namespace {
+
+int Encrypt(Mode mode, const char* data, unsigned int length, AESBlockPadding padding, const char* key,
+            char** output, unsigned int& outputLength, unsigned int& fillerCount) {
+  return zel::aes::Encrypt(mode, data, length, padding, key, zel::settings::AesIv(), output, outputLength,
+                           fillerCount);
+}
+
+int Decrypt(Mode mode, const char* data, unsigned int length, unsigned int fillerCount, AESBlockPadding padding,
+            const char* key, char** output, unsigned int& outputLength) {
+  return zel::aes::Decrypt(mode, data, length, fillerCount, padding, key, zel::settings::AesIv(), output,
+                           outputLength);
+}
+
+}  // namespace
+
+// ECB -----------------------------------------------------------------------------------
+
+int CZelAES::AesECBCipher(const char* data, unsigned int length, AESBlockPadding padding, const char* key,
+                          char** output, unsigned int& outputLength, unsigned int& fillerCount) {
+  return Encrypt(Mode::kECB, data, length, padding, key, output, outputLength, fillerCount);
+}
+
+int CZelAES::AesECBCipher(const char* data, unsigned int length, char** output, unsigned int& outputLength,
+                          unsigned int& fillerCount) {
+  return AesECBCipher(data, length, AES_DEFAULT_PADDING, zel::settings::DefaultAesKey(), output, outputLength,
+                      fillerCount);
+}
+
+int CZelAES::AesECBInvCipher(const char* data, unsigned int length, unsigned int fillerCount,
+                             AESBlockPadding padding, const char* key, char** output, unsigned int& outputLength) {
+  return Decrypt(Mode::kECB, data, length, fillerCount, padding, key, output, outputLength);
+}
+
+int CZelAES::AesECBInvCipher(const char* data, unsigned int length, unsigned int fillerCount, char** output,
+                             unsigned int& outputLength) {
+  return AesECBInvCipher(data, length, fillerCount, AES_DEFAULT_PADDING, zel::settings::DefaultAesKey(), output,
+                         outputLength);
+}
+
+// CBC -----------------------------------------------------------------------------------
+
+int CZelAES::AesCBCCipher(const char* data, unsigned int length, AESBlockPadding padding, const char* key,
+                          char** output, unsigned int& outputLength, unsigned int& fillerCount) {
+  return Encrypt(Mode::kCBC, data, length, padding, key, output, outputLength, fillerCount);
+}
+
+int CZelAES::AesCBCCipher(const char* data, unsigned int length, char** output, unsigned int& outputLength,
+                          unsigned int& fillerCount) {
+  return AesCBCCipher(data, length, AES_DEFAULT_PADDING, zel::settings::DefaultAesKey(), output, outputLength,
+                      fillerCount);
+}
+
+int CZelAES::AesCBCInvCipher(const char* data, unsigned int length, unsigned int fillerCount,
+                             AESBlockPadding padding, const char* key, char** output, unsigned int& outputLength) {
+  return Decrypt(Mode::kCBC, data, length, fillerCount, padding, key, output, outputLength);
+}
+
+int CZelAES::AesCBCInvCipher(const char* data, unsigned int length, unsigned int fillerCount, char** output,
+                             unsigned int& outputLength) {
+  return AesCBCInvCipher(data, length, fillerCount, AES_DEFAULT_PADDING, zel::settings::DefaultAesKey(), output,
+                         outputLength);
+}
+
+// CFB -----------------------------------------------------------------------------------
+
+int CZelAES::AesCFBCipher(const char* data, unsigned int length, AESBlockPadding padding, const char* key,
+                          char** output, unsigned int& outputLength, unsigned int& fillerCount) {
+  return Encrypt(Mode::kCFB, data, length, padding, key, output, outputLength, fillerCount);
+}
+
+int CZelAES::AesCFBCipher(const char* data, unsigned int length, char** output, unsigned int& outputLength,
+                          unsigned int& fillerCount) {
+  return AesCFBCipher(data, length, AES_DEFAULT_PADDING, zel::settings::DefaultAesKey(), output, outputLength,
+                      fillerCount);
+}
+
+int CZelAES::AesCFBInvCipher(const char* data, unsigned int length, unsigned int fillerCount,
+                             AESBlockPadding padding, const char* key, char** output, unsigned int& outputLength) {
+  return Decrypt(Mode::kCFB, data, length, fillerCount, padding, key, output, outputLength);
+}
+
+int CZelAES::AesCFBInvCipher(const char* data, unsigned int length, unsigned int fillerCount, char** output,
+                             unsigned int& outputLength) {
+  return AesCFBInvCipher(data, length, fillerCount, AES_DEFAULT_PADDING, zel::settings::DefaultAesKey(), output,
+                         outputLength);
+}
+
+// OFB -----------------------------------------------------------------------------------
+
+int CZelAES::AesOFBCipher(const char* data, unsigned int length, AESBlockPadding padding, const char* key,
+                          char** output, unsigned int& outputLength, unsigned int& fillerCount) {
+  return Encrypt(Mode::kOFB, data, length, padding, key, output, outputLength, fillerCount);
+}
+
+int CZelAES::AesOFBCipher(const char* data, unsigned int length, char** output, unsigned int& outputLength,
+                          unsigned int& fillerCount) {
+  return AesOFBCipher(data, length, AES_DEFAULT_PADDING, zel::settings::DefaultAesKey(), output, outputLength,
+                      fillerCount);
+}
+
+int CZelAES::AesOFBInvCipher(const char* data, unsigned int length, unsigned int fillerCount,
+                             AESBlockPadding padding, const char* key, char** output, unsigned int& outputLength) {
+  return Decrypt(Mode::kOFB, data, length, fillerCount, padding, key, output, outputLength);
+}
+
+int CZelAES::AesOFBInvCipher(const char* data, unsigned int length, unsigned int fillerCount, char** output,
+                             unsigned int& outputLength) {
+  return AesOFBInvCipher(data, length, fillerCount, AES_DEFAULT_PADDING, zel::settings::DefaultAesKey(), output,
+                         outputLength);
+}

@@ -1,0 +1,39 @@
+// The buffer an operation allocates for its caller.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace zel::frame {
+
+// Output of `length` bytes plus one terminating zero byte, allocated with the array form
+// of new so that the caller releases it with delete[]. The call owns it until HandTo();
+// on any exception it is released with the call.
+//
+// The bytes are not zero-filled on allocation: the producer writes its result and then
+// ZeroFrom() clears only what it did not write, so large outputs are touched once.
+class OutputBuffer {
+ public:
+  explicit OutputBuffer(std::uint32_t length)
+      : length_(length), bytes_(new char[static_cast<std::size_t>(length) + 1]) {}
+
+  unsigned char* bytes() noexcept { return reinterpret_cast<unsigned char*>(bytes_.get()); }
+  std::uint32_t length() const noexcept { return length_; }
+
+  // Zero-fills from `offset` to the end, the terminating byte included.
+  void ZeroFrom(std::size_t offset) noexcept {
+    const std::size_t size = static_cast<std::size_t>(length_) + 1;
+    if (offset < size) std::memset(bytes_.get() + offset, 0, size - offset);
+  }
+
+  // Passes ownership to the caller's output pointer.
+  void HandTo(char** output) noexcept { *output = bytes_.release(); }
+
+ private:
+  std::uint32_t length_;
+  std::unique_ptr<char[]> bytes_;
+};
+
+}  // namespace zel::frame

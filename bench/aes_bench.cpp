@@ -1,1 +1,156 @@
-int main() { return 0; }
+// CZelAES against the bare Crypto++ mode object on the same buffer (the floor), and memcpy.
+//
+// "Ours" is the whole public call: argument checks, the output allocation, the cipher and
+// the release of the output; peak_extra_bytes is the heap it held at its peak. "Bare" keys a mode object and runs ProcessData
+// into a preallocated buffer. Both use AES_NO_PADDING-sized (block-aligned) inputs so the
+// work is the same; the padded variants show the cost of a padding block.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include <cryptopp/aes.h>
+#include <cryptopp/modes.h>
+
+#include <zelencrypt/CZelAES.h>
+
+#include "support/HeapProbe.h"
+
+namespace {
+
+const char kKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+const CryptoPP::byte kIv[16] = {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+
+std::vector<char> Input(std::size_t n) {
+  std::vector<char> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<char>(i * 131 + 7);
+  return v;
+}
+
+using Cipher = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&,
+                       unsigned int&);
+using InvCipher = int (*)(const char*, unsigned int, unsigned int, AESBlockPadding, const char*, char**,
+                          unsigned int&);
+
+void Report(benchmark::State& state, std::size_t n, std::size_t peakExtra) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
+  if (zelbench::HeapProbeAvailable()) {
+    state.counters["peak_extra_bytes"] = static_cast<double>(peakExtra);
+    state.counters["output_bytes"] = static_cast<double>(n + 1);
+  }
+}
+
+template <Cipher cipher, AESBlockPadding padding>
+void OursEncrypt(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::vector<char> in = Input(n);
+  std::size_t peak = 0;
+  for (auto _ : state) {
+    char* out = nullptr;
+    unsigned int length = 0, filler = 0;
+    zelbench::HeapProbeStart();
+    const int rc = cipher(in.data(), static_cast<unsigned int>(n), padding, kKey, &out, length, filler);
+    peak = zelbench::HeapProbePeak();
+    if (rc != RESULT_OK) state.SkipWithError("encryption failed");
+    benchmark::DoNotOptimize(out);
+    delete[] out;
+  }
+  Report(state, n, peak);
+}
+
+template <Cipher cipher, InvCipher invCipher>
+void OursDecrypt(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::vector<char> in = Input(n);
+  char* cipherText = nullptr;
+  unsigned int length = 0, filler = 0;
+  if (cipher(in.data(), static_cast<unsigned int>(n), AES_NO_PADDING, kKey, &cipherText, length, filler) !=
+      RESULT_OK) {
+    state.SkipWithError("setup failed");
+    return;
+  }
+  const std::vector<char> ct(cipherText, cipherText + length);
+  delete[] cipherText;
+  std::size_t peak = 0;
+  for (auto _ : state) {
+    char* out = nullptr;
+    unsigned int outLength = 0;
+    zelbench::HeapProbeStart();
+    const int rc = invCipher(ct.data(), length, 0, AES_NO_PADDING, kKey, &out, outLength);
+    peak = zelbench::HeapProbePeak();
+    if (rc != RESULT_OK) state.SkipWithError("decryption failed");
+    benchmark::DoNotOptimize(out);
+    delete[] out;
+  }
+  Report(state, n, peak);
+}
+
+template <typename ModeObject, bool withIv>
+void BareCryptoPP(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::vector<char> in = Input(n);
+  std::vector<CryptoPP::byte> out(n);
+  const auto* key = reinterpret_cast<const CryptoPP::byte*>(kKey);
+  for (auto _ : state) {
+    ModeObject mode;
+    if constexpr (withIv) {
+      mode.SetKeyWithIV(key, 16, kIv, 16);
+    } else {
+      mode.SetKey(key, 16);
+    }
+    mode.ProcessData(out.data(), reinterpret_cast<const CryptoPP::byte*>(in.data()), n);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
+}
+
+void Memcpy(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::vector<char> in = Input(n);
+  std::vector<char> out(n);
+  for (auto _ : state) {
+    std::memcpy(out.data(), in.data(), n);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
+}
+
+using CryptoPP::AES;
+using CryptoPP::CBC_Mode;
+using CryptoPP::CFB_Mode;
+using CryptoPP::ECB_Mode;
+using CryptoPP::OFB_Mode;
+
+#define ZEL_SIZES ->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20)
+
+BENCHMARK(Memcpy) ZEL_SIZES;
+
+BENCHMARK(OursEncrypt<&CZelAES::AesECBCipher, AES_NO_PADDING>)->Name("ECB/encrypt/ours") ZEL_SIZES;
+BENCHMARK(BareCryptoPP<ECB_Mode<AES>::Encryption, false>)->Name("ECB/encrypt/cryptopp") ZEL_SIZES;
+BENCHMARK(OursDecrypt<&CZelAES::AesECBCipher, &CZelAES::AesECBInvCipher>)->Name("ECB/decrypt/ours") ZEL_SIZES;
+BENCHMARK(BareCryptoPP<ECB_Mode<AES>::Decryption, false>)->Name("ECB/decrypt/cryptopp") ZEL_SIZES;
+
+BENCHMARK(OursEncrypt<&CZelAES::AesCBCCipher, AES_NO_PADDING>)->Name("CBC/encrypt/ours") ZEL_SIZES;
+BENCHMARK(BareCryptoPP<CBC_Mode<AES>::Encryption, true>)->Name("CBC/encrypt/cryptopp") ZEL_SIZES;
+BENCHMARK(OursDecrypt<&CZelAES::AesCBCCipher, &CZelAES::AesCBCInvCipher>)->Name("CBC/decrypt/ours") ZEL_SIZES;
+BENCHMARK(BareCryptoPP<CBC_Mode<AES>::Decryption, true>)->Name("CBC/decrypt/cryptopp") ZEL_SIZES;
+
+BENCHMARK(OursEncrypt<&CZelAES::AesCFBCipher, AES_NO_PADDING>)->Name("CFB/encrypt/ours") ZEL_SIZES;
+BENCHMARK(BareCryptoPP<CFB_Mode<AES>::Encryption, true>)->Name("CFB/encrypt/cryptopp") ZEL_SIZES;
+BENCHMARK(OursDecrypt<&CZelAES::AesCFBCipher, &CZelAES::AesCFBInvCipher>)->Name("CFB/decrypt/ours") ZEL_SIZES;
+BENCHMARK(BareCryptoPP<CFB_Mode<AES>::Decryption, true>)->Name("CFB/decrypt/cryptopp") ZEL_SIZES;
+
+BENCHMARK(OursEncrypt<&CZelAES::AesOFBCipher, AES_NO_PADDING>)->Name("OFB/encrypt/ours") ZEL_SIZES;
+BENCHMARK(BareCryptoPP<OFB_Mode<AES>::Encryption, true>)->Name("OFB/encrypt/cryptopp") ZEL_SIZES;
+BENCHMARK(OursDecrypt<&CZelAES::AesOFBCipher, &CZelAES::AesOFBInvCipher>)->Name("OFB/decrypt/ours") ZEL_SIZES;
+BENCHMARK(BareCryptoPP<OFB_Mode<AES>::Encryption, true>)->Name("OFB/decrypt/cryptopp") ZEL_SIZES;
+
+// The padded block modes: one more block and the padding check.
+BENCHMARK(OursEncrypt<&CZelAES::AesECBCipher, AES_PKCS_PADDING>)->Name("ECB/encrypt-pkcs/ours") ZEL_SIZES;
+BENCHMARK(OursEncrypt<&CZelAES::AesCBCCipher, AES_PKCS_PADDING>)->Name("CBC/encrypt-pkcs/ours") ZEL_SIZES;
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,10 +1,12 @@
 #include "cipher/AesPipeline.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 
 #include <cryptopp/aes.h>
-#include <cryptopp/filters.h>
+#include <cryptopp/misc.h>
 #include <cryptopp/modes.h>
 
 #include "cipher/AesPadding.h"
@@ -16,37 +18,37 @@ namespace {
 
 using CryptoPP::AES;
 using CryptoPP::byte;
+using Scheme = CryptoPP::BlockPaddingSchemeDef::BlockPaddingScheme;
+using SchemeDef = CryptoPP::BlockPaddingSchemeDef;
 
-constexpr unsigned int kBlock = 16;
+constexpr std::size_t kBlock = 16;
 constexpr std::size_t kKeyLength = 16;
-// The filter writes straight into the sink while the sink has room; past its capacity it
-// stages the output in a temporary as large as one Put. Feeding it in slices bounds that.
-constexpr std::size_t kSlice = 64 * 1024;
 
 enum class Direction { kEncrypt, kDecrypt };
 
 bool IsBlockMode(Mode mode) { return mode == Mode::kECB || mode == Mode::kCBC; }
 
-// Pushes `length` bytes through the filter into `out`, which holds `capacity` bytes; output
-// beyond the capacity is dropped (the decrypting side's filler count). Returns the number
-// of bytes written. The filter is built before anything is allocated, so a scheme the mode
-// refuses fails first.
-std::size_t Run(CryptoPP::StreamTransformation& mode, AESBlockPadding padding, const char* data,
-                unsigned int length, frame::OutputBuffer& out, std::size_t capacity) {
-  CryptoPP::StreamTransformationFilter filter(mode, nullptr, ToScheme(padding));
-  auto* sink = new CryptoPP::ArraySink(out.bytes(), capacity);
-  filter.Attach(sink);
-  const auto* in = reinterpret_cast<const byte*>(data);
-  for (std::size_t done = 0; done < length;) {
-    const std::size_t slice = std::min<std::size_t>(kSlice, length - done);
-    filter.Put(in + done, slice);
-    done += slice;
+// Holds plaintext for a moment; wiped when it goes.
+template <std::size_t N>
+struct Scratch {
+  std::array<byte, N> bytes{};
+  ~Scratch() { CryptoPP::SecureWipeBuffer(bytes.data(), bytes.size()); }
+};
+
+// Stream modes have no blocks to pad: Crypto++'s filter refuses these schemes for them, and
+// so do we, with the same exception.
+void RefuseStreamPadding(Mode mode, Scheme scheme) {
+  if (IsBlockMode(mode)) return;
+  if (scheme == SchemeDef::PKCS_PADDING || scheme == SchemeDef::ONE_AND_ZEROS_PADDING) {
+    throw CryptoPP::InvalidArgument(std::string("StreamTransformationFilter: ") +
+                                    (scheme == SchemeDef::PKCS_PADDING ? "PKCS_PADDING" : "ONE_AND_ZEROS_PADDING") +
+                                    " cannot be used with " + (mode == Mode::kCFB ? "AES/CFB" : "AES/OFB"));
   }
-  filter.MessageEnd();
-  return static_cast<std::size_t>(sink->TotalPutLength());
 }
 
-// Builds the mode object of one call on the stack and hands it to `work`.
+// Builds the mode object of one call on the stack and hands it to `work`. The data goes
+// through ProcessData straight into the caller's buffer; padding is added and checked here
+// exactly as Crypto++'s StreamTransformationFilter does it, without its staging buffers.
 template <typename Work>
 std::size_t WithModeObject(Mode mode, Direction direction, const char* key, const unsigned char* iv,
                            Work&& work) {
@@ -89,6 +91,92 @@ std::size_t WithModeObject(Mode mode, Direction direction, const char* key, cons
   }
 }
 
+// Encrypts `length` bytes into `out`; returns how many bytes the cipher wrote. Block modes:
+// the whole blocks directly, then the last partial block completed by the scheme (nothing
+// for a whole last block under NO_PADDING and ZEROS_PADDING, a full extra block under PKCS
+// and ONE_AND_ZEROS). Stream modes: exactly `length` bytes.
+std::size_t EncryptInto(CryptoPP::StreamTransformation& cipher, Mode mode, Scheme scheme, const byte* in,
+                        std::size_t length, byte* out) {
+  if (!IsBlockMode(mode)) {
+    cipher.ProcessData(out, in, length);
+    return length;
+  }
+  const std::size_t whole = length / kBlock * kBlock;
+  const std::size_t tail = length - whole;
+  cipher.ProcessData(out, in, whole);
+  if (scheme == SchemeDef::NO_PADDING || (scheme == SchemeDef::ZEROS_PADDING && tail == 0)) return whole;
+
+  Scratch<kBlock> last;
+  std::memcpy(last.bytes.data(), in + whole, tail);
+  if (scheme == SchemeDef::ONE_AND_ZEROS_PADDING) {
+    last.bytes[tail] = 0x80;  // the rest stays zero
+  } else if (scheme != SchemeDef::ZEROS_PADDING) {
+    const auto pad = static_cast<byte>(kBlock - tail);  // PKCS #7: 1 to 16 bytes of value p
+    std::fill(last.bytes.begin() + static_cast<std::ptrdiff_t>(tail), last.bytes.end(), pad);
+  }
+  cipher.ProcessData(out + whole, last.bytes.data(), kBlock);
+  return whole + kBlock;
+}
+
+// How many bytes the scheme removes from the decrypted last block; throws
+// InvalidCiphertext, as Crypto++'s filter does, for padding that is not there.
+std::size_t PaddingToRemove(Scheme scheme, const byte* last) {
+  if (scheme == SchemeDef::PKCS_PADDING || scheme == SchemeDef::DEFAULT_PADDING) {
+    const byte pad = last[kBlock - 1];
+    const bool valid = pad >= 1 && pad <= kBlock &&
+                       std::all_of(last + kBlock - pad, last + kBlock, [pad](byte b) { return b == pad; });
+    if (!valid) throw CryptoPP::InvalidCiphertext("StreamTransformationFilter: invalid PKCS #7 block padding found");
+    return pad;
+  }
+  if (scheme == SchemeDef::ONE_AND_ZEROS_PADDING) {
+    std::size_t end = kBlock;
+    while (end > 1 && last[end - 1] == 0) --end;
+    if (last[end - 1] != 0x80)
+      throw CryptoPP::InvalidCiphertext("StreamTransformationFilter: invalid ones-and-zeros padding found");
+    return kBlock - (end - 1);
+  }
+  return 0;
+}
+
+bool RemovesPadding(Scheme scheme) {
+  return scheme == SchemeDef::PKCS_PADDING || scheme == SchemeDef::DEFAULT_PADDING ||
+         scheme == SchemeDef::ONE_AND_ZEROS_PADDING;
+}
+
+// Decrypts `length` bytes and writes the first `kept` bytes of the result into `out`; returns
+// how many of those are plaintext (the rest were padding and are to be zero).
+std::size_t DecryptInto(CryptoPP::StreamTransformation& cipher, Mode mode, Scheme scheme, const byte* in,
+                        std::size_t length, std::size_t kept, byte* out) {
+  if (!IsBlockMode(mode)) {
+    // A stream mode has nothing to check at the end: the bytes past `kept` are not needed.
+    cipher.ProcessData(out, in, kept);
+    return kept;
+  }
+  if (length == 0) {
+    if (RemovesPadding(scheme))
+      throw CryptoPP::InvalidCiphertext("StreamTransformationFilter: ciphertext length is not a multiple of block size");
+    return 0;
+  }
+  // Blocks that lie wholly inside the output go straight there; the rest (the filler count's
+  // share, normally the last block) pass through a small scratch area.
+  const std::size_t direct = std::min(kept / kBlock * kBlock, length - kBlock);
+  cipher.ProcessData(out, in, direct);
+
+  Scratch<4096> scratch;
+  std::size_t done = direct;
+  while (done < length) {
+    const std::size_t slice = std::min(scratch.bytes.size(), length - done);
+    cipher.ProcessData(scratch.bytes.data(), in + done, slice);
+    if (done < kept) std::memcpy(out + done, scratch.bytes.data(), std::min(slice, kept - done));
+    done += slice;
+    if (done == length) {
+      const std::size_t removed = PaddingToRemove(scheme, scratch.bytes.data() + slice - kBlock);
+      return std::min(kept, length - removed);
+    }
+  }
+  return kept;
+}
+
 }  // namespace
 
 int Encrypt(Mode mode, const char* data, unsigned int length, AESBlockPadding padding, const char* key,
@@ -109,9 +197,11 @@ int Encrypt(Mode mode, const char* data, unsigned int length, AESBlockPadding pa
   fillerCount = outputLength - length;
 
   return frame::Guarded(output, [&] {
+    const Scheme scheme = ToScheme(padding);
+    RefuseStreamPadding(mode, scheme);
     frame::OutputBuffer out(outputLength);
-    const std::size_t written = WithModeObject(mode, Direction::kEncrypt, key, iv, [&](auto& m) {
-      return Run(m, padding, data, length, out, out.length());
+    const std::size_t written = WithModeObject(mode, Direction::kEncrypt, key, iv, [&](auto& cipher) {
+      return EncryptInto(cipher, mode, scheme, reinterpret_cast<const byte*>(data), length, out.bytes());
     });
     // Behind the ciphertext: the unencrypted filler of CFB/OFB and of a whole-block
     // AES_ZEROS_PADDING input, then the terminating byte.
@@ -131,11 +221,13 @@ int Decrypt(Mode mode, const char* data, unsigned int length, unsigned int fille
   if (const int result = checks.Result(); result != RESULT_OK) return result;
 
   return frame::Guarded(output, [&] {
+    const Scheme scheme = ToScheme(padding);
+    RefuseStreamPadding(mode, scheme);
+    // The output is cut by the filler count alone, whatever the padding removed.
     const unsigned int kept = length - fillerCount;
     frame::OutputBuffer out(kept);
-    // The output is cut by the filler count alone, whatever the padding removed.
-    const std::size_t written = WithModeObject(mode, Direction::kDecrypt, key, iv, [&](auto& m) {
-      return Run(m, padding, data, length, out, kept);
+    const std::size_t written = WithModeObject(mode, Direction::kDecrypt, key, iv, [&](auto& cipher) {
+      return DecryptInto(cipher, mode, scheme, reinterpret_cast<const byte*>(data), length, kept, out.bytes());
     });
     out.ZeroFrom(written);
     out.HandTo(output);

@@ -10,11 +10,16 @@ foreach(line IN LISTS lines)
   if(line STREQUAL "")
     continue()
   endif()
+  string(REGEX MATCH "^[0-9a-fA-F]+ ([A-Za-z]) " type_field "${line}")
+  set(type "${CMAKE_MATCH_1}")
   string(REGEX REPLACE "^[0-9a-fA-F]+ [A-Za-z] " "" name "${line}")
-  # Allowed: members of the exported classes (and their typeinfo), linker-provided markers.
+  # Allowed: members of the exported classes (and their typeinfo), linker-provided markers,
+  # and weak instantiations of standard-library templates, which libstdc++ declares with
+  # default visibility (unoptimised builds keep them out of line).
   if(name MATCHES "^(typeinfo (name )?for |vtable for )?CZel[A-Za-z0-9]+(::|$)")
     math(EXPR exported "${exported} + 1")
   elseif(name MATCHES "^(_init|_fini|_edata|_end|__bss_start)$")
+  elseif(type MATCHES "^[WVu]$" AND name MATCHES "^([a-z].* )?(std|__gnu_cxx)::")
   else()
     message(FATAL_ERROR "unexpected exported symbol: ${name}")
   endif()

@@ -1,6 +1,7 @@
 # Installs the built library into a scratch prefix, then builds and runs a consumer through
 # find_package(ZelEncrypt) and checks the pkg-config file.
-# Arguments: -DBUILD_DIR= -DSOURCE_DIR= -DWORK_DIR= -DCXX=
+# Arguments: -DBUILD_DIR= -DSOURCE_DIR= -DWORK_DIR= -DCXX= -DCXX_FLAGS= (the build's own flags,
+# so that a sanitizer build links its consumer the same way)
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(prefix "${WORK_DIR}/prefix")
 
@@ -32,7 +33,8 @@ foreach(h IN LISTS headers)
 endforeach()
 
 run(${CMAKE_COMMAND} -S "${SOURCE_DIR}/tests/install/consumer" -B "${WORK_DIR}/consumer"
-    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release)
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release
+    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}")
 run(${CMAKE_COMMAND} --build "${WORK_DIR}/consumer")
 run("${WORK_DIR}/consumer/consumer")
 
@@ -43,7 +45,8 @@ get_filename_component(pc_dir "${pc_file}" DIRECTORY)
 set(ENV{PKG_CONFIG_PATH} "${pc_dir}")
 run(${PKG_CONFIG} --cflags --libs zelencrypt)
 separate_arguments(pc_flags UNIX_COMMAND "${last_output}")
-run(${CXX} -std=c++17 "${SOURCE_DIR}/tests/install/consumer/main.cpp" ${pc_flags}
+separate_arguments(extra_flags UNIX_COMMAND "${CXX_FLAGS}")
+run(${CXX} -std=c++17 ${extra_flags} "${SOURCE_DIR}/tests/install/consumer/main.cpp" ${pc_flags}
     -Wl,-rpath,${prefix}/lib -o "${WORK_DIR}/pc_consumer")
 run("${WORK_DIR}/pc_consumer")
 message(STATUS "installed package works through find_package and pkg-config")

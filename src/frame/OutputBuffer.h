@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "frame/SecureWipe.h"
+
 namespace zel::frame {
 
 // Output of `length` bytes plus one terminating zero byte, allocated with the array form
@@ -17,7 +19,7 @@ namespace zel::frame {
 class OutputBuffer {
  public:
   explicit OutputBuffer(std::uint32_t length)
-      : length_(length), bytes_(new char[static_cast<std::size_t>(length) + 1]) {}
+      : length_(length), bytes_(new char[static_cast<std::size_t>(length) + 1], Wiping{length}) {}
 
   unsigned char* bytes() noexcept { return reinterpret_cast<unsigned char*>(bytes_.get()); }
   std::uint32_t length() const noexcept { return length_; }
@@ -32,8 +34,18 @@ class OutputBuffer {
   void HandTo(char** output) noexcept { *output = bytes_.release(); }
 
  private:
+  // A buffer that never reaches the caller may already hold plaintext of a call that then
+  // failed (a decryption refused at its last block): it is wiped before it is released.
+  struct Wiping {
+    std::uint32_t length;
+    void operator()(char* p) const noexcept {
+      SecureWipe(p, static_cast<std::size_t>(length) + 1);
+      delete[] p;
+    }
+  };
+
   std::uint32_t length_;
-  std::unique_ptr<char[]> bytes_;
+  std::unique_ptr<char[], Wiping> bytes_;
 };
 
 }  // namespace zel::frame

@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora under fuzz/corpus/ from published vectors (NIST SP 800-38A,
+FIPS-197, ...). The files are committed; run this again only to change them. It needs the
+Python `cryptography` package for the ciphertexts it derives from those vectors."""
+import os
+import struct
+import warnings
+
+from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+
+warnings.filterwarnings("ignore", message=".*has been moved to.*")  # CFB and OFB are still needed
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+SP_KEY = bytes.fromhex("2b7e151628aed2a6abf7158809cf4f3c")
+SP_IV = bytes.fromhex("000102030405060708090a0b0c0d0e0f")  # also the dev preset's IV
+SP_PLAIN = bytes.fromhex(
+    "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+    "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710")
+
+# Selector bytes of the targets' parameter readers (FuzzSupport.h).
+PADDING_INDEX = {0: 0, 1: 1, 2: 2, 3: 3, 4: 4, 5: 5, 7: 6, -1: 7, "INT_MIN": 8, "INT_MAX": 9}
+FILLER = {"zero": 0, "one": 1, "block": 2, "block+1": 3, "length": 4, "length+1": 5, "UINT_MAX": 6}
+MODES = ["ecb", "cbc", "cfb", "ofb"]
+
+
+def write(target, name, data):
+    d = os.path.join(HERE, "corpus", target)
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, name), "wb") as f:
+        f.write(data)
+
+
+def aes(mode, key, data, encrypt=True):
+    m = {"ecb": modes.ECB(), "cbc": modes.CBC(SP_IV), "cfb": modes.CFB(SP_IV), "ofb": modes.OFB(SP_IV)}[mode]
+    c = Cipher(algorithms.AES(key), m)
+    x = c.encryptor() if encrypt else c.decryptor()
+    return x.update(data) + x.finalize()
+
+
+def pad(scheme, data):
+    tail = len(data) % 16
+    if scheme == "pkcs":
+        p = 16 - tail
+        return data + bytes([p]) * p
+    if scheme == "zeros":
+        return data + bytes(16 - tail) if tail else data
+    if scheme == "one-and-zeros":
+        return data + b"\x80" + bytes(15 - tail)
+    return data
+
+
+def filler_raw(value):
+    return bytes([9]) + struct.pack(">I", value)
+
+
+def filler_named(name):
+    return bytes([FILLER[name]]) + bytes(4)
+
+
+def aes_decrypt_seed(mode, padding, filler, cipher_text, null=0, keyless=False, key=SP_KEY):
+    selector = MODES.index(mode) | (0 if keyless else 4)
+    return bytes([selector, PADDING_INDEX[padding], null]) + filler + key + cipher_text
+
+
+def aes_seeds():
+    sp = {m: aes(m, SP_KEY, SP_PLAIN) for m in MODES}
+    t = "aes_decrypt_fuzzer"
+    for m in MODES:
+        write(t, f"sp800-38a-{m}", aes_decrypt_seed(m, 0, filler_named("zero"), sp[m]))
+    msg = SP_PLAIN[:20]
+    for m in ("ecb", "cbc"):
+        for scheme, value in (("pkcs", 2), ("zeros", 1), ("one-and-zeros", 3)):
+            ct = aes(m, SP_KEY, pad(scheme, msg))
+            write(t, f"{m}-{scheme}-20", aes_decrypt_seed(m, value, filler_raw(len(ct) - 20), ct))
+            # A flipped bit in the last block: padding checks meet a garbled ending.
+            bad = bytearray(ct)
+            bad[-1] ^= 0x01
+            write(t, f"{m}-{scheme}-20-flipped", aes_decrypt_seed(m, value, filler_raw(len(ct) - 20), bytes(bad)))
+        write(t, f"{m}-pkcs-whole-block", aes_decrypt_seed(m, 2, filler_named("block"),
+                                                           aes(m, SP_KEY, pad("pkcs", SP_PLAIN[:16]))))
+        write(t, f"{m}-default-keyless", aes_decrypt_seed(m, 4, filler_raw(12), aes(m, SP_KEY, pad("pkcs", msg)),
+                                                          keyless=True))
+    for m in ("cfb", "ofb"):
+        ct = aes(m, SP_KEY, SP_PLAIN[:5]) + bytes(11)
+        write(t, f"{m}-default-5", aes_decrypt_seed(m, 4, filler_raw(11), ct))
+        write(t, f"{m}-none-5", aes_decrypt_seed(m, 0, filler_named("zero"), aes(m, SP_KEY, SP_PLAIN[:5])))
+        write(t, f"{m}-pkcs-refused", aes_decrypt_seed(m, 2, filler_raw(11), ct))
+    # The named bad inputs: lengths 0, 1 and 17, out-of-range padding values, filler counts
+    # at every boundary, null arguments.
+    write(t, "empty-ecb-none", aes_decrypt_seed("ecb", 0, filler_named("zero"), b""))
+    write(t, "empty-cbc-pkcs", aes_decrypt_seed("cbc", 2, filler_named("zero"), b""))
+    write(t, "one-byte-ecb", aes_decrypt_seed("ecb", 2, filler_named("zero"), b"\x01"))
+    write(t, "one-byte-ofb", aes_decrypt_seed("ofb", 0, filler_named("one"), b"\x01"))
+    write(t, "unaligned-17-cbc", aes_decrypt_seed("cbc", 2, filler_named("zero"), sp["cbc"][:17]))
+    for name in FILLER:
+        write(t, f"filler-{name}-ecb", aes_decrypt_seed("ecb", 1, filler_named(name), sp["ecb"][:32]))
+    for value in (5, 7, -1, "INT_MIN"):
+        write(t, f"padding-{value}-cbc", aes_decrypt_seed("cbc", value, filler_raw(12),
+                                                          aes("cbc", SP_KEY, pad("pkcs", msg))))
+    for null, what in ((1, "data"), (2, "output"), (3, "key")):
+        write(t, f"null-{what}", aes_decrypt_seed("ecb", 0, filler_named("zero"), sp["ecb"][:16], null=null))
+
+    t = "aes_openssl_diff_fuzzer"
+    for m in MODES:
+        for value, n in ((0, 16), (0, 17), (0, 64), (2, 17), (1, 16), (3, 15), (-1, 1)):
+            write(t, f"{m}-padding{value}-{n}", bytes([MODES.index(m) | 4, PADDING_INDEX[value]]) + SP_KEY +
+                  SP_PLAIN[:n])
+        write(t, f"{m}-keyless", bytes([MODES.index(m)]) + SP_PLAIN[:20])
+
+
+if __name__ == "__main__":
+    aes_seeds()

@@ -1,0 +1,79 @@
+// Key material and plaintext that the library copies for itself are overwritten before the
+// memory goes back to the heap. The release probe sees every block as it is released.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <zelencrypt/CZelAES.h>
+
+#include "frame/OutputBuffer.h"
+#include "hygiene/ReleaseProbe.h"
+#include "support/TestSupport.h"
+
+namespace zeltest {
+namespace {
+
+const Bytes kKey = FromHex("000102030405060708090a0b0c0d0e0f");
+
+bool AllZero(const std::string& bytes) { return bytes.find_first_not_of('\0') == std::string::npos; }
+
+TEST(SecretHygiene, ProbeSeesWhatIsReleased) {
+  // The probe itself: a block released unwiped shows its contents.
+  const std::string secret = "not wiped, and seen";
+  ReleaseProbe probe;
+  char* block = new char[secret.size()];
+  secret.copy(block, secret.size());
+  delete[] block;
+  EXPECT_TRUE(probe.SawBytes(secret));
+}
+
+TEST(SecretHygiene, OutputBufferThatNeverReachesTheCallerIsWiped) {
+  ReleaseProbe probe;
+  {
+    zel::frame::OutputBuffer out(40);
+    std::fill(out.bytes(), out.bytes() + 41, 0x5A);
+  }
+  const auto& blocks = probe.blocks();
+  ASSERT_EQ(1u, blocks.size());
+  EXPECT_TRUE(blocks[0].array);
+  EXPECT_EQ(41u, blocks[0].bytes.size());
+  EXPECT_TRUE(AllZero(blocks[0].bytes));
+}
+
+// A decryption refused at its last block has already written the plaintext of the blocks
+// before it into the output buffer; that buffer is released, and must not carry them.
+TEST(SecretHygiene, RefusedDecryptionLeavesNoPlaintextBehind) {
+  using InvCipher = int (*)(const char*, unsigned int, unsigned int, AESBlockPadding, const char*, char**,
+                            unsigned int&);
+  struct Mode {
+    const char* name;
+    int (*cipher)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&, unsigned int&);
+    InvCipher invCipher;
+  };
+  const Mode modes[] = {{"ECB", &CZelAES::AesECBCipher, &CZelAES::AesECBInvCipher},
+                        {"CBC", &CZelAES::AesCBCCipher, &CZelAES::AesCBCInvCipher}};
+  const std::string plain = "secret plaintext, three blocks of it, and then a bad ending.....";  // 64 bytes
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.name);
+    // Encrypted without padding, so that its last block does not end in valid padding.
+    Output cipherText;
+    unsigned int length = 0, filler = 0;
+    ASSERT_EQ(RESULT_OK, mode.cipher(plain.data(), static_cast<unsigned int>(plain.size()), AES_NO_PADDING,
+                                     kKey.data(), cipherText.slot(), length, filler));
+    char* out = nullptr;
+    unsigned int outLength = 0;
+    int result = 0;
+    {
+      ReleaseProbe probe;
+      result = mode.invCipher(cipherText.get(), length, 0, AES_PKCS_PADDING, kKey.data(), &out, outLength);
+      probe.Stop();
+      EXPECT_FALSE(probe.SawBytes(plain.substr(0, 16)));
+      EXPECT_FALSE(probe.SawBytes(plain.substr(16, 16)));
+    }
+    EXPECT_EQ(RESULT_CRYPTO_EXCEPTION, result);
+    EXPECT_EQ(nullptr, out);
+  }
+}
+
+}  // namespace
+}  // namespace zeltest

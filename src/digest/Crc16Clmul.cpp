@@ -32,6 +32,12 @@ constexpr Fold FoldBy(unsigned bits) {
   return {static_cast<long long>(XPowModPoly(bits + 64)), static_cast<long long>(XPowModPoly(bits))};
 }
 
+// kByLanes[d] moves a lane d lanes on; computed at compile time.
+constexpr Fold kByLanes[kLanes] = {FoldBy(0 * kLaneBits), FoldBy(1 * kLaneBits), FoldBy(2 * kLaneBits),
+                                   FoldBy(3 * kLaneBits), FoldBy(4 * kLaneBits), FoldBy(5 * kLaneBits),
+                                   FoldBy(6 * kLaneBits), FoldBy(7 * kLaneBits)};
+constexpr Fold kByGroup = FoldBy(kLanes * kLaneBits);
+
 ZEL_CLMUL_INLINE __m128i Constants(Fold f) { return _mm_set_epi64x(f.high, f.low); }
 
 ZEL_CLMUL_INLINE __m128i LoadLane(const unsigned char* p, __m128i byteSwap) {
@@ -53,33 +59,51 @@ ZEL_CLMUL_TARGET std::uint16_t Crc16Clmul(std::uint16_t crc, const unsigned char
   __m128i acc;
 
   if (length >= kLanes * 16) {
-    __m128i lane[kLanes];
-    for (int i = 0; i < kLanes; ++i) lane[i] = LoadLane(p + 16 * i, byteSwap);
-    lane[0] = _mm_xor_si128(lane[0], initial);
+    // Eight named lanes rather than an array, so that they stay in registers.
+    __m128i x0 = _mm_xor_si128(LoadLane(p, byteSwap), initial), x1 = LoadLane(p + 16, byteSwap),
+            x2 = LoadLane(p + 32, byteSwap), x3 = LoadLane(p + 48, byteSwap), x4 = LoadLane(p + 64, byteSwap),
+            x5 = LoadLane(p + 80, byteSwap), x6 = LoadLane(p + 96, byteSwap), x7 = LoadLane(p + 112, byteSwap);
     p += kLanes * 16;
     length -= kLanes * 16;
 
-    const __m128i byGroup = Constants(FoldBy(kLanes * kLaneBits));
-    for (; length >= kLanes * 16; p += kLanes * 16, length -= kLanes * 16)
-      for (int i = 0; i < kLanes; ++i)
-        lane[i] = _mm_xor_si128(FoldLane(lane[i], byGroup), LoadLane(p + 16 * i, byteSwap));
+    const __m128i byGroup = Constants(kByGroup);
+    for (; length >= kLanes * 16; p += kLanes * 16, length -= kLanes * 16) {
+      x0 = _mm_xor_si128(FoldLane(x0, byGroup), LoadLane(p, byteSwap));
+      x1 = _mm_xor_si128(FoldLane(x1, byGroup), LoadLane(p + 16, byteSwap));
+      x2 = _mm_xor_si128(FoldLane(x2, byGroup), LoadLane(p + 32, byteSwap));
+      x3 = _mm_xor_si128(FoldLane(x3, byGroup), LoadLane(p + 48, byteSwap));
+      x4 = _mm_xor_si128(FoldLane(x4, byGroup), LoadLane(p + 64, byteSwap));
+      x5 = _mm_xor_si128(FoldLane(x5, byGroup), LoadLane(p + 80, byteSwap));
+      x6 = _mm_xor_si128(FoldLane(x6, byGroup), LoadLane(p + 96, byteSwap));
+      x7 = _mm_xor_si128(FoldLane(x7, byGroup), LoadLane(p + 112, byteSwap));
+    }
 
     // Lane i is (7 - i) lanes before the last one.
-    acc = lane[kLanes - 1];
-    acc = _mm_xor_si128(acc, FoldLane(lane[0], Constants(FoldBy(7 * kLaneBits))));
-    acc = _mm_xor_si128(acc, FoldLane(lane[1], Constants(FoldBy(6 * kLaneBits))));
-    acc = _mm_xor_si128(acc, FoldLane(lane[2], Constants(FoldBy(5 * kLaneBits))));
-    acc = _mm_xor_si128(acc, FoldLane(lane[3], Constants(FoldBy(4 * kLaneBits))));
-    acc = _mm_xor_si128(acc, FoldLane(lane[4], Constants(FoldBy(3 * kLaneBits))));
-    acc = _mm_xor_si128(acc, FoldLane(lane[5], Constants(FoldBy(2 * kLaneBits))));
-    acc = _mm_xor_si128(acc, FoldLane(lane[6], Constants(FoldBy(1 * kLaneBits))));
+    acc = x7;
+    acc = _mm_xor_si128(acc, FoldLane(x0, Constants(kByLanes[7])));
+    acc = _mm_xor_si128(acc, FoldLane(x1, Constants(kByLanes[6])));
+    acc = _mm_xor_si128(acc, FoldLane(x2, Constants(kByLanes[5])));
+    acc = _mm_xor_si128(acc, FoldLane(x3, Constants(kByLanes[4])));
+    acc = _mm_xor_si128(acc, FoldLane(x4, Constants(kByLanes[3])));
+    acc = _mm_xor_si128(acc, FoldLane(x5, Constants(kByLanes[2])));
+    acc = _mm_xor_si128(acc, FoldLane(x6, Constants(kByLanes[1])));
   } else {
-    acc = _mm_xor_si128(LoadLane(p, byteSwap), initial);
-    p += 16;
-    length -= 16;
+    // Fewer than eight lanes: move each straight to the last one, all multiplications
+    // independent of each other rather than one chain.
+    const std::size_t lanes = length / 16;
+    const unsigned char* last = p + 16 * (lanes - 1);
+    acc = LoadLane(last, byteSwap);
+    if (lanes == 1) acc = _mm_xor_si128(acc, initial);
+    for (std::size_t i = 0; i + 1 < lanes; ++i) {
+      __m128i lane = LoadLane(p + 16 * i, byteSwap);
+      if (i == 0) lane = _mm_xor_si128(lane, initial);
+      acc = _mm_xor_si128(acc, FoldLane(lane, Constants(kByLanes[lanes - 1 - i])));
+    }
+    p += 16 * lanes;
+    length -= 16 * lanes;
   }
 
-  const __m128i byLane = Constants(FoldBy(kLaneBits));
+  const __m128i byLane = Constants(kByLanes[1]);
   for (; length >= 16; p += 16, length -= 16) acc = _mm_xor_si128(FoldLane(acc, byLane), LoadLane(p, byteSwap));
 
   alignas(16) unsigned char remainder[16];

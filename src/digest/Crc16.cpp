@@ -41,6 +41,13 @@ std::uint16_t Crc16Portable(std::uint16_t crc, const unsigned char* p, std::size
   return static_cast<std::uint16_t>(r);
 }
 
+std::uint16_t Crc16OfLane(std::uint64_t high, std::uint64_t low) noexcept {
+  std::uint32_t r = 0;
+  for (int k = 0; k < 8; ++k)
+    r ^= kTables[15 - k][(high >> (56 - 8 * k)) & 0xFF] ^ kTables[7 - k][(low >> (56 - 8 * k)) & 0xFF];
+  return static_cast<std::uint16_t>(r);
+}
+
 bool Crc16Accelerated() noexcept { return Cpu().pclmul; }
 
 std::uint16_t Crc16(std::uint16_t crc, const unsigned char* data, std::size_t length, Path path) noexcept {

@@ -152,6 +152,9 @@ inline void CheckDecryptFrame(int result, const OutSlots& slots) {
   }
 }
 
+// memcmp that accepts empty ranges with null pointers.
+inline bool Equal(const void* a, const void* b, std::size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }
+
 // A pointer that is never read: the operations must refuse a zero length or a null
 // argument before touching the data.
 inline const char* DataOrEmpty(const std::vector<char>& v) {

@@ -109,5 +109,67 @@ def aes_seeds():
         write(t, f"{m}-keyless", bytes([MODES.index(m)]) + SP_PLAIN[:20])
 
 
+# FIPS 46-3 / SP 800-67 known answers: (variant index, key, ciphertext).
+DES_VECTORS = [
+    (0, "133457799bbcdff1", "85e813540f0ab405"),
+    (0, "0123456789abcdef", "3fa40e8a984d4815"),
+    (1, "0123456789abcdef23456789abcdef01", "b7835779ee26acb7"),
+    (2, "0123456789abcdef23456789abcdef01456789abcdef0123", "314f8327fa7a09a8"),
+]
+
+
+def des_seeds():
+    t = "des_decrypt_fuzzer"
+    names = ["des", "des2", "des3"]
+
+    def seed(variant, key, ct, filler, null=0, keyless=False):
+        selector = variant + (0 if keyless else 3)
+        return bytes([selector, null]) + filler + key + ct
+
+    for i, (v, key, ct) in enumerate(DES_VECTORS):
+        write(t, f"fips-{names[v]}-{i}", seed(v, bytes.fromhex(key), bytes.fromhex(ct), filler_named("zero")))
+    k3 = bytes.fromhex(DES_VECTORS[3][1])
+    two = bytes.fromhex(DES_VECTORS[3][2]) * 2
+    for f in (7, 8, 9, 16):
+        write(t, f"des3-filler{f}", seed(2, k3, two, filler_raw(f)))
+    for name in ("length", "length+1", "UINT_MAX"):
+        write(t, f"des3-filler-{name}", seed(2, k3, two, filler_named(name)))
+    write(t, "empty", seed(0, k3[:8], b"", filler_named("zero")))
+    write(t, "empty-filler1", seed(0, k3[:8], b"", filler_named("one")))
+    write(t, "one-byte", seed(1, k3[:16], b"\x01", filler_named("zero")))
+    write(t, "nine-bytes", seed(2, k3, two + b"\x01", filler_raw(7)))
+    write(t, "keyless-des2", seed(1, b"", two, filler_named("zero"), keyless=True))
+    for null, what in ((1, "data"), (2, "output"), (3, "key")):
+        write(t, f"null-{what}", seed(0, k3[:8], two, filler_named("zero"), null=null))
+
+
+def digest_seeds():
+    t = "digest_openssl_diff_fuzzer"
+    # RFC 1321 test suite, FIPS 180 examples, and the lengths where the padding changes.
+    for i, m in enumerate([b"", b"a", b"abc", b"message digest", b"abcdefghijklmnopqrstuvwxyz",
+                           b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+                           b"1234567890" * 8, b"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"]):
+        write(t, f"published-{i}", m)
+    for n in (55, 56, 63, 64, 119, 120):
+        write(t, f"length-{n}", b"a" * n)
+
+
+def crc_seeds():
+    t = "crc16_diff_fuzzer"
+
+    def seed(start, end, data):
+        return struct.pack(">II", start, end) + data
+
+    write(t, "check-value", seed(0, 9, b"123456789"))
+    write(t, "inner-range", seed(2, 9, b"123456789"))
+    write(t, "start-after-end", seed(9, 2, b"123456789"))
+    write(t, "one-zero-byte", seed(0, 1, b"\x00"))
+    write(t, "high-bytes", seed(0, 64, bytes(range(0x80, 0xC0))))
+    write(t, "long", seed(3, 1000, bytes((i * 7) & 0xFF for i in range(1024))))
+
+
 if __name__ == "__main__":
     aes_seeds()
+    des_seeds()
+    digest_seeds()
+    crc_seeds()

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   ZEL_FUZZ_CHECK(result == expected);
   if (result == RESULT_OK) {
     ZEL_FUZZ_CHECK(slots.outputLength == length - filler);
-    ZEL_FUZZ_CHECK(std::memcmp(slots.output, reference.bytes.data(), reference.bytes.size()) == 0);
+    ZEL_FUZZ_CHECK(zelfuzz::Equal(slots.output, reference.bytes.data(), reference.bytes.size()));
   }
   return 0;
 }

@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   }
   // Stream modes and a whole-block ZEROS input leave unencrypted zero bytes behind.
   expected.resize(expectedLength, 0);
-  ZEL_FUZZ_CHECK(std::memcmp(slots.output, expected.data(), expectedLength) == 0);
+  ZEL_FUZZ_CHECK(zelfuzz::Equal(slots.output, expected.data(), expectedLength));
 
   // And back again with the filler count that came out.
   zelfuzz::OutSlots back;
@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                                    static_cast<AESBlockPadding>(padding), key.data(), &back.output, back.outputLength);
   ZEL_FUZZ_CHECK(inverse == RESULT_OK);
   ZEL_FUZZ_CHECK(back.outputLength == n);
-  ZEL_FUZZ_CHECK(std::memcmp(back.output, data.data(), n) == 0);
+  ZEL_FUZZ_CHECK(zelfuzz::Equal(back.output, data.data(), n));
   ZEL_FUZZ_CHECK(back.output[n] == 0);
   return 0;
 }

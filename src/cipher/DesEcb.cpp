@@ -7,6 +7,7 @@
 
 #include "frame/CallFrame.h"
 #include "frame/OutputBuffer.h"
+#include "frame/SecureWipe.h"
 
 namespace zel::des {
 namespace {
@@ -35,6 +36,8 @@ void Run(const CryptoPP::BlockCipher& cipher, const byte* in, std::size_t length
     std::memcpy(block, in + offset, std::min(kBlock, length - offset));
     cipher.ProcessAndXorBlock(block, nullptr, block);
     std::memcpy(out + offset, block, std::min(kBlock, kept - offset));
+    // It held a block of plaintext (one side or the other of the cipher).
+    frame::SecureWipe(block, kBlock);
   }
 }
 

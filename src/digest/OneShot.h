@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "frame/SecureWipe.h"
+
 namespace zel::digest {
 
 inline constexpr std::size_t kBlockSize = 64;
@@ -36,6 +38,8 @@ void HashOneShot(const unsigned char* data, std::uint64_t length, Blocks&& block
     work[kBlockSize - 8 + i] = static_cast<unsigned char>(bits >> shift);
   }
   blocks(work, 1);
+  // The work block held the message's tail, which may be secret.
+  frame::SecureWipe(work, sizeof work);
 }
 
 }  // namespace zel::digest

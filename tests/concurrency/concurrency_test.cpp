@@ -1,0 +1,271 @@
+// The static operations may run on any number of threads at once, and separate instances
+// are independent: eight threads run every operation of a family at the same moment on
+// shared input (one instance of their own each, for the instance classes), and every
+// result must equal the one computed on a single thread. Run under ThreadSanitizer by the
+// tsan preset.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <zelencrypt/ZelEncrypt.h>
+
+#include "support/TestSupport.h"
+
+namespace zeltest {
+namespace {
+
+constexpr int kThreads = 8;
+constexpr int kRounds = 6;
+
+// One operation on the shared input, its outcome as text: result code, lengths and bytes.
+using Job = std::function<std::string()>;
+// Builds the jobs of one thread (thread -1: the single-threaded reference run). Static
+// families ignore the thread; instance families make that thread's own instance.
+using JobMaker = std::function<std::vector<Job>(int thread)>;
+
+struct Family {
+  std::string name;
+  JobMaker jobs;
+};
+
+void PrintTo(const Family& f, std::ostream* os) { *os << f.name; }
+
+std::string Outcome(int result, const char* output, unsigned int length, unsigned int filler = 0) {
+  std::string s = std::to_string(result) + "/" + std::to_string(length) + "/" + std::to_string(filler) + ":";
+  // The terminating byte is part of the contract.
+  if (result == RESULT_OK && output != nullptr) s += ToHex(output, static_cast<std::size_t>(length) + 1);
+  return s;
+}
+
+// The shared input of every thread: read only, exactly sized.
+const Bytes& Input() {
+  static const Bytes input = Pattern(1000, 77);
+  return input;
+}
+const Bytes kAesKey = FromHex("2b7e151628aed2a6abf7158809cf4f3c");
+const Bytes kDesKey = FromHex("0123456789abcdef23456789abcdef01456789abcdef0123");
+
+// Starts all threads at once so that the calls really overlap.
+class StartLine {
+ public:
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (++waiting_ == kThreads) {
+      go_ = true;
+      cv_.notify_all();
+    }
+    cv_.wait(lock, [&] { return go_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  int waiting_ = 0;
+  bool go_ = false;
+};
+
+class Concurrency : public ::testing::TestWithParam<Family> {};
+
+TEST_P(Concurrency, EightThreadsGiveTheSingleThreadedResults) {
+  const Family& family = GetParam();
+  std::vector<std::string> expected;
+  for (const Job& job : family.jobs(-1)) expected.push_back(job());
+  ASSERT_FALSE(expected.empty());
+
+  std::vector<std::vector<Job>> jobs;
+  for (int t = 0; t < kThreads; ++t) jobs.push_back(family.jobs(t));
+  StartLine start;
+  std::atomic<int> mismatches{0};
+  std::mutex firstMutex;
+  std::string first;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      start.Wait();
+      const std::size_t n = jobs[t].size();
+      for (int round = 0; round < kRounds; ++round) {
+        // Each thread walks the operations from its own starting point.
+        for (std::size_t k = 0; k < n; ++k) {
+          const std::size_t i = (k + static_cast<std::size_t>(t) * 3) % n;
+          const std::string got = jobs[t][i]();
+          if (got != expected[i]) {
+            if (mismatches.fetch_add(1) == 0) {
+              std::lock_guard<std::mutex> lock(firstMutex);
+              first = "operation " + std::to_string(i) + " on thread " + std::to_string(t) + ": " + got +
+                      " instead of " + expected[i];
+            }
+          }
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(0, mismatches.load()) << first;
+}
+
+// CZelAES: all sixteen operations; the decrypting ones on ciphertext made beforehand.
+std::vector<Job> AesJobs(int) {
+  using Cipher = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&,
+                         unsigned int&);
+  using ShortCipher = int (*)(const char*, unsigned int, char**, unsigned int&, unsigned int&);
+  using InvCipher = int (*)(const char*, unsigned int, unsigned int, AESBlockPadding, const char*, char**,
+                            unsigned int&);
+  using ShortInvCipher = int (*)(const char*, unsigned int, unsigned int, char**, unsigned int&);
+  struct Mode {
+    Cipher cipher;
+    ShortCipher shortCipher;
+    InvCipher invCipher;
+    ShortInvCipher shortInvCipher;
+  };
+  static const Mode modes[] = {
+      {&CZelAES::AesECBCipher, &CZelAES::AesECBCipher, &CZelAES::AesECBInvCipher, &CZelAES::AesECBInvCipher},
+      {&CZelAES::AesCBCCipher, &CZelAES::AesCBCCipher, &CZelAES::AesCBCInvCipher, &CZelAES::AesCBCInvCipher},
+      {&CZelAES::AesCFBCipher, &CZelAES::AesCFBCipher, &CZelAES::AesCFBInvCipher, &CZelAES::AesCFBInvCipher},
+      {&CZelAES::AesOFBCipher, &CZelAES::AesOFBCipher, &CZelAES::AesOFBInvCipher, &CZelAES::AesOFBInvCipher},
+  };
+  // Ciphertexts of the shared input, one per mode, made once on this thread.
+  static const std::vector<Bytes> cipherTexts = [] {
+    std::vector<Bytes> out;
+    for (const Mode& m : modes) {
+      Output o;
+      unsigned int length = 0, filler = 0;
+      if (m.shortCipher(Input().data(), 1000, o.slot(), length, filler) != RESULT_OK) return out;
+      out.push_back(o.Take(length));
+    }
+    return out;
+  }();
+  std::vector<Job> jobs;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Mode& m = modes[i];
+    const Bytes& ct = cipherTexts.at(i);
+    const auto ctLength = static_cast<unsigned int>(ct.size());
+    const unsigned int filler = ctLength - 1000;
+    jobs.push_back([m] {
+      Output o;
+      unsigned int length = 0, f = 0;
+      const int r = m.cipher(Input().data(), 1000, AES_PKCS_PADDING, kAesKey.data(), o.slot(), length, f);
+      return Outcome(r, o.get(), length, f);
+    });
+    jobs.push_back([m] {
+      Output o;
+      unsigned int length = 0, f = 0;
+      const int r = m.shortCipher(Input().data(), 1000, o.slot(), length, f);
+      return Outcome(r, o.get(), length, f);
+    });
+    jobs.push_back([m, &ct, ctLength, filler] {
+      Output o;
+      unsigned int length = 0;
+      const int r = m.invCipher(ct.data(), ctLength, filler, AES_DEFAULT_PADDING, kAesKey.data(), o.slot(), length);
+      return Outcome(r, o.get(), length);
+    });
+    jobs.push_back([m, &ct, ctLength, filler] {
+      Output o;
+      unsigned int length = 0;
+      const int r = m.shortInvCipher(ct.data(), ctLength, filler, o.slot(), length);
+      return Outcome(r, o.get(), length);
+    });
+  }
+  return jobs;
+}
+
+// CZelDES: the six operations with a key and the six without.
+std::vector<Job> DesJobs(int) {
+  using Cipher = int (*)(const char*, unsigned int, const char*, char**, unsigned int&, unsigned int&);
+  using ShortCipher = int (*)(const char*, unsigned int, char**, unsigned int&, unsigned int&);
+  using InvCipher = int (*)(const char*, unsigned int, unsigned int, const char*, char**, unsigned int&);
+  using ShortInvCipher = int (*)(const char*, unsigned int, unsigned int, char**, unsigned int&);
+  struct Variant {
+    Cipher cipher;
+    ShortCipher shortCipher;
+    InvCipher invCipher;
+    ShortInvCipher shortInvCipher;
+  };
+  static const Variant variants[] = {
+      {&CZelDES::DesCipher, &CZelDES::DesCipher, &CZelDES::DesInvCipher, &CZelDES::DesInvCipher},
+      {&CZelDES::Des2Cipher, &CZelDES::Des2Cipher, &CZelDES::Des2InvCipher, &CZelDES::Des2InvCipher},
+      {&CZelDES::Des3Cipher, &CZelDES::Des3Cipher, &CZelDES::Des3InvCipher, &CZelDES::Des3InvCipher},
+  };
+  std::vector<Job> jobs;
+  for (const Variant& v : variants) {
+    jobs.push_back([v] {
+      Output o;
+      unsigned int length = 0, f = 0;
+      const int r = v.cipher(Input().data(), 1000 - 3, kDesKey.data(), o.slot(), length, f);
+      return Outcome(r, o.get(), length, f);
+    });
+    jobs.push_back([v] {
+      Output o;
+      unsigned int length = 0, f = 0;
+      const int r = v.shortCipher(Input().data(), 1000 - 3, o.slot(), length, f);
+      return Outcome(r, o.get(), length, f);
+    });
+    // The shared input read as ciphertext: any bytes decrypt.
+    jobs.push_back([v] {
+      Output o;
+      unsigned int length = 0;
+      const int r = v.invCipher(Input().data(), 1000, 5, kDesKey.data(), o.slot(), length);
+      return Outcome(r, o.get(), length);
+    });
+    jobs.push_back([v] {
+      Output o;
+      unsigned int length = 0;
+      const int r = v.shortInvCipher(Input().data(), 1000, 5, o.slot(), length);
+      return Outcome(r, o.get(), length);
+    });
+  }
+  return jobs;
+}
+
+// The digests (own one-shot and through Crypto++) and the CRC-16.
+std::vector<Job> DigestJobs(int) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(Input().data());
+  const char* text = Input().data();
+  std::vector<Job> jobs;
+  for (unsigned int length : {0u, 55u, 64u, 1000u}) {
+    jobs.push_back([bytes, length] {
+      unsigned char* digest = nullptr;
+      const unsigned int size = CZelHashEncrypt::CalcMD5(bytes, length, &digest);
+      const std::string s = ToHex(reinterpret_cast<const char*>(digest), size);
+      delete[] digest;
+      return s;
+    });
+    jobs.push_back([bytes, length] {
+      unsigned char* digest = nullptr;
+      const unsigned int size = CZelHashEncrypt::CalcSHA1(bytes, length, &digest);
+      const std::string s = ToHex(reinterpret_cast<const char*>(digest), size);
+      delete[] digest;
+      return s;
+    });
+    jobs.push_back([text, length] { return CZelHashEncrypt::CalcMD5(text, length); });
+    jobs.push_back([text, length] { return CZelHashEncrypt::CalcSHA1(text, length); });
+    jobs.push_back([text, length] {
+      Output o;
+      const int r = CZelMD5::Cipher16(text, length, o.slot());
+      return std::to_string(r) + (r > 0 ? std::string(o.get()) : "");
+    });
+    jobs.push_back([text, length] {
+      Output o;
+      const int r = CZelSHA1::Cipher20(text, length, o.slot());
+      return std::to_string(r) + (r > 0 ? std::string(o.get()) : "");
+    });
+    jobs.push_back([text, length] { return CZelMD5::Cipher16(text, length); });
+    jobs.push_back([text, length] { return CZelSHA1::Cipher20(text, length); });
+    jobs.push_back([text, length] { return std::to_string(CZelCRC::CalcCRC16(text, 3, length)); });
+  }
+  return jobs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, Concurrency,
+                         ::testing::Values(Family{"CZelAES", AesJobs}, Family{"CZelDES", DesJobs},
+                                           Family{"Digests", DigestJobs}),
+                         [](const ::testing::TestParamInfo<Family>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace zeltest

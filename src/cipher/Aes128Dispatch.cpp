@@ -39,7 +39,7 @@ void EncryptBuffer(Engine engine, const std::uint8_t key[16], const std::uint8_t
     return;
   }
   bitsliced::KeySchedule schedule;
-  bitsliced::ExpandKey(key, schedule);
+  bitsliced::ExpandKey(key, bitsliced::Direction::kEncrypt, schedule);
   bitsliced::Encrypt(schedule, in, length, out);
   bitsliced::Wipe(&schedule, sizeof schedule);
 }
@@ -51,7 +51,7 @@ void DecryptBuffer(Engine engine, const std::uint8_t key[16], const std::uint8_t
     return;
   }
   bitsliced::KeySchedule schedule;
-  bitsliced::ExpandKey(key, schedule);
+  bitsliced::ExpandKey(key, bitsliced::Direction::kDecrypt, schedule);
   bitsliced::Decrypt(schedule, in, length, out);
   bitsliced::Wipe(&schedule, sizeof schedule);
 }

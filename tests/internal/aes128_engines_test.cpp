@@ -84,7 +84,7 @@ TEST(Aes128Bitsliced, InverseSBoxCircuitInvertsTheSBoxForAllBytes) {
   for (int x = 0; x < 256; ++x) EXPECT_EQ(x, inv[s[x]]) << "InvS(S(" << x << "))";
 }
 
-// Plane j, bit 16c + 4r + b holds bit j of byte 4c + r of block b.
+// Plane j, bit 16r + 4c + b holds bit j of byte 4c + r of block b.
 TEST(Aes128Bitsliced, PackPlacesEveryBitWhereTheRoundFunctionsExpectIt) {
   std::mt19937 rng(1);
   for (int round = 0; round < 20; ++round) {
@@ -96,7 +96,7 @@ TEST(Aes128Bitsliced, PackPlacesEveryBitWhereTheRoundFunctionsExpectIt) {
         const int c = pos / 4, r = pos % 4;
         for (int j = 0; j < 8; ++j) {
           const unsigned expected = (in[16 * b + pos] >> j) & 1u;
-          ASSERT_EQ(expected, (q[j] >> (16 * c + 4 * r + b)) & 1u) << "block " << b << " byte " << pos << " bit " << j;
+          ASSERT_EQ(expected, (q[j] >> (16 * r + 4 * c + b)) & 1u) << "block " << b << " byte " << pos << " bit " << j;
         }
       }
     }

@@ -1,6 +1,7 @@
 // CZelAES128's engines side by side with Crypto++ and Botan 2 AES-128 in ECB, encrypt and
 // decrypt, at 1 KiB, 64 KiB and 16 MiB. Ours expand the key in every call, as the public
-// operations do; the references are keyed once outside the timed loop.
+// operations do; the references are keyed once outside the timed loop, except
+// cryptopp_aesni_keyed, which keys in every call too.
 #include <benchmark/benchmark.h>
 
 #include <cryptopp/aes.h>
@@ -91,7 +92,7 @@ void OurPublic(benchmark::State& state, Engine engine, bool encrypt, std::size_t
 
 // Crypto++ ECB_Mode<AES>; with `aesni` false its AES-NI flag is cleared for the run, so it
 // keys and runs its table code.
-void Cryptopp(benchmark::State& state, bool aesni, bool encrypt, std::size_t n) {
+void Cryptopp(benchmark::State& state, bool aesni, bool encrypt, std::size_t n, bool keyPerCall = false) {
   const bool had = CryptoPP::HasAESNI();  // runs the feature detection first
   if (aesni && !had) {
     state.SkipWithError("no AES-NI");
@@ -106,6 +107,7 @@ void Cryptopp(benchmark::State& state, bool aesni, bool encrypt, std::size_t n) 
     enc.SetKey(Key().data(), 16);
     dec.SetKey(Key().data(), 16);
     for (auto _ : state) {
+      if (keyPerCall) (encrypt ? static_cast<CryptoPP::SimpleKeyingInterface&>(enc) : dec).SetKey(Key().data(), 16);
       if (encrypt) {
         enc.ProcessData(out.data(), in.data(), n);
       } else {
@@ -170,6 +172,8 @@ void RegisterAll() {
       }
       reg("cryptopp_tables", [=](benchmark::State& s) { Cryptopp(s, false, encrypt, n); });
       reg("cryptopp_aesni", [=](benchmark::State& s) { Cryptopp(s, true, encrypt, n); });
+      // Keyed in every call, as CZelAES128's operations are.
+      reg("cryptopp_aesni_keyed", [=](benchmark::State& s) { Cryptopp(s, true, encrypt, n, true); });
 #if defined(ZEL_BENCH_HAVE_BOTAN)
       reg("botan_bitsliced", [=](benchmark::State& s) { Botan2(s, false, encrypt, n); });
       reg("botan_hw", [=](benchmark::State& s) { Botan2(s, true, encrypt, n); });

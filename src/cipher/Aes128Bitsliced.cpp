@@ -477,8 +477,14 @@ void SubBytes(Planes q) noexcept { SBoxInline(q); }
 void InvSubBytes(Planes q) noexcept { InvSBoxInline(q); }
 
 void Wipe(void* p, std::size_t size) noexcept {
+#if defined(__GNUC__)
+  // The empty asm claims to read the memory, so the stores before it cannot be dropped.
+  std::memset(p, 0, size);
+  __asm__ __volatile__("" : : "r"(p) : "memory");
+#else
   volatile std::uint8_t* bytes = static_cast<volatile std::uint8_t*>(p);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = 0;
+#endif
 }
 
 }  // namespace zel::aes128::bitsliced

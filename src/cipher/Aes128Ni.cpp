@@ -50,8 +50,8 @@ ZEL_TARGET_AES_INLINE void ExpandDecryptionKeys(const std::uint8_t key[16], __m1
   dk[0] = rk[10];
   for (int i = 1; i < 10; ++i) dk[i] = _mm_aesimc_si128(rk[10 - i]);
   dk[10] = rk[0];
-  volatile char* p = reinterpret_cast<volatile char*>(rk);
-  for (std::size_t i = 0; i < sizeof rk; ++i) p[i] = 0;
+  volatile __m128i* p = rk;
+  for (int i = 0; i < 11; ++i) p[i] = _mm_setzero_si128();
 }
 
 struct Enc {
@@ -103,14 +103,13 @@ ZEL_TARGET_AES void Run(const __m128i k[11], const std::uint8_t* in, std::size_t
     _mm_store_si128(reinterpret_cast<__m128i*>(block),
                     OneBlock<Op>(_mm_load_si128(reinterpret_cast<const __m128i*>(block)), k));
     std::memcpy(out, block, 16);
-    volatile std::uint8_t* p = block;
-    for (int i = 0; i < 16; ++i) p[i] = 0;
+    *reinterpret_cast<volatile __m128i*>(block) = _mm_setzero_si128();
   }
 }
 
-ZEL_TARGET_AES void WipeKeys(__m128i k[11]) {
-  volatile char* p = reinterpret_cast<volatile char*>(k);
-  for (std::size_t i = 0; i < 11 * sizeof(__m128i); ++i) p[i] = 0;
+ZEL_TARGET_AES_INLINE void WipeKeys(__m128i k[11]) {
+  volatile __m128i* p = k;
+  for (int i = 0; i < 11; ++i) p[i] = _mm_setzero_si128();
 }
 
 }  // namespace

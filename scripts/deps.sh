@@ -3,8 +3,9 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libcrypto++-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  libssl-dev libisal-dev  # benchmark references only (OpenSSL also for the differential fuzz targets)
-  clang libclang-rt-14-dev)  # the fuzz preset: libFuzzer and the sanitizer runtimes
+  valgrind                              # the constant-time check
+  clang libclang-rt-14-dev              # the fuzz preset: libFuzzer and the sanitizer runtimes
+  libssl-dev libisal-dev libbotan-2-dev)  # benchmark references (OpenSSL also for the differential fuzz targets)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -168,7 +168,36 @@ def crc_seeds():
     write(t, "long", seed(3, 1000, bytes((i * 7) & 0xFF for i in range(1024))))
 
 
+def aes128_seeds():
+    # FIPS-197 Appendix B and C.1.
+    vectors = [("2b7e151628aed2a6abf7158809cf4f3c", "3243f6a8885a308d313198a2e0370734",
+                "3925841d02dc09fbdc118597196a0b32"),
+               ("000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff",
+                "69c4e0d86a7b0430d8cdb78070b4c55a")]
+
+    def seed(key_length, key, data, selector=3):
+        return bytes([selector, key_length + 1]) + key + data
+
+    for target, inverse in (("aes128_invcipher_fuzzer", True), ("aes128_engine_diff_fuzzer", False)):
+        for i, (key, plain, cipher) in enumerate(vectors):
+            k = bytes.fromhex(key)
+            data = bytes.fromhex(cipher if inverse else plain)
+            name = "appendix-b" if i == 0 else "appendix-c1"
+            write(target, f"fips197-{name}", seed(16, k, data))
+        k = bytes.fromhex(vectors[1][0])
+        write(target, "key-5-bytes", seed(5, k[:5], SP_PLAIN[:16]))
+        write(target, "key-20-bytes", seed(20, k + b"\xaa\xbb\xcc\xdd", SP_PLAIN[:16]))
+        write(target, "key-length-0", seed(0, b"", SP_PLAIN[:16]))
+        write(target, "key-length-negative", bytes([3, 0]) + SP_PLAIN[:16])
+        write(target, "key-length-wild", bytes([2, 0]) + struct.pack(">I", 0x7FFFFFFF) + k + k + SP_PLAIN[:16])
+        write(target, "negative-length", seed(16, k, SP_PLAIN[:16], selector=1))
+        write(target, "keyless", bytes([0, 0]) + SP_PLAIN)
+        for n in (0, 1, 15, 17, 16 * 9 + 3):  # partial blocks and every group of the bitsliced path
+            write(target, f"length-{n}", seed(16, k, (SP_PLAIN * 3)[:n]))
+
+
 if __name__ == "__main__":
+    aes128_seeds()
     aes_seeds()
     des_seeds()
     digest_seeds()

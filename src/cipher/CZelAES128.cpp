@@ -7,6 +7,7 @@
 #include "cipher/Aes128Bitsliced.h"
 #include "cipher/Aes128Dispatch.h"
 #include "frame/DeploymentSettings.h"
+#include "frame/SecureWipe.h"
 
 namespace {
 
@@ -99,7 +100,15 @@ void RunEngine(zel::aes128::Engine engine, bool encrypt, const unsigned char* da
 
 CZelAES128::CZelAES128() { Init(); }
 
-CZelAES128::~CZelAES128() {}
+// The key, its schedule and the last blocks worked on do not outlive the instance.
+CZelAES128::~CZelAES128() {
+  zel::frame::SecureWipe(plainText, sizeof plainText);
+  zel::frame::SecureWipe(state, sizeof state);
+  zel::frame::SecureWipe(cipherKey, sizeof cipherKey);
+  zel::frame::SecureWipe(roundKeys, sizeof roundKeys);
+  zel::frame::SecureWipe(cipherText, sizeof cipherText);
+  zel::frame::SecureWipe(product, sizeof product);
+}
 
 CZelAES128* CZelAES128::CreateInstance() { return new CZelAES128(); }
 

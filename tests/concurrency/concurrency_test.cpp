@@ -262,9 +262,40 @@ std::vector<Job> DigestJobs(int) {
   return jobs;
 }
 
+// CZelAES128: one instance per thread, used by that thread alone.
+std::vector<Job> Aes128Jobs(int) {
+  std::shared_ptr<CZelAES128> aes(CZelAES128::CreateInstance(),
+                                  [](CZelAES128* p) { CZelAES128::FreeInstance(&p); });
+  auto* data = reinterpret_cast<unsigned char*>(const_cast<char*>(Input().data()));
+  const auto* key = reinterpret_cast<const unsigned char*>(kAesKey.data());
+  auto run = [aes](auto&& call) {
+    unsigned char* out = nullptr;
+    const unsigned int n = call(*aes, &out);
+    const std::string s = ToHex(reinterpret_cast<const char*>(out), n);
+    delete[] out;
+    return s;
+  };
+  std::vector<Job> jobs;
+  for (int length : {1, 16, 999}) {
+    jobs.push_back([=] { return run([&](CZelAES128& a, unsigned char** o) {
+      return a.Cipher(data, length, key, 16, o);
+    }); });
+    jobs.push_back([=] { return run([&](CZelAES128& a, unsigned char** o) {
+      return a.Cipher(data, length, o);
+    }); });
+    jobs.push_back([=] { return run([&](CZelAES128& a, unsigned char** o) {
+      return a.InvCipher(data, length, key, 7, o);
+    }); });
+    jobs.push_back([=] { return run([&](CZelAES128& a, unsigned char** o) {
+      return a.InvCipher(data, length, o);
+    }); });
+  }
+  return jobs;
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, Concurrency,
                          ::testing::Values(Family{"CZelAES", AesJobs}, Family{"CZelDES", DesJobs},
-                                           Family{"Digests", DigestJobs}),
+                                           Family{"Digests", DigestJobs}, Family{"CZelAES128", Aes128Jobs}),
                          [](const ::testing::TestParamInfo<Family>& info) { return info.param.name; });
 
 }  // namespace

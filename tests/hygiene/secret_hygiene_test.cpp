@@ -5,6 +5,9 @@
 #include <string>
 
 #include <zelencrypt/CZelAES.h>
+#include <zelencrypt/CZelAES128.h>
+
+#include "cipher/Aes128Dispatch.h"
 
 #include "frame/OutputBuffer.h"
 #include "hygiene/ReleaseProbe.h"
@@ -72,6 +75,34 @@ TEST(SecretHygiene, RefusedDecryptionLeavesNoPlaintextBehind) {
     }
     EXPECT_EQ(RESULT_CRYPTO_EXCEPTION, result);
     EXPECT_EQ(nullptr, out);
+  }
+}
+
+// The instance keeps the key, its schedule and the last block it worked on in its fields;
+// they must not outlive FreeInstance in the released memory.
+TEST(SecretHygiene, Aes128InstanceIsWipedOnFree) {
+  const std::string plain = "sixteen secret b";
+  const auto* key = reinterpret_cast<const unsigned char*>(kKey.data());
+  for (auto engine : {zel::aes128::Engine::kReference, zel::aes128::Engine::kPortable}) {
+    ASSERT_TRUE(zel::aes128::OverrideEngine(engine));
+    CZelAES128* aes = CZelAES128::CreateInstance();
+    unsigned char* out = nullptr;
+    std::string data = plain;
+    ASSERT_EQ(16u, aes->Cipher(reinterpret_cast<unsigned char*>(&data[0]), 16, key, 16, &out));
+    const std::string cipherText(reinterpret_cast<char*>(out), 16);
+    delete[] out;
+    zel::aes128::ClearEngineOverride();
+
+    ReleaseProbe probe;
+    CZelAES128::FreeInstance(&aes);
+    probe.Stop();
+    EXPECT_EQ(nullptr, aes);
+    bool sawInstance = false;
+    for (const auto& b : probe.blocks()) sawInstance |= !b.array && b.bytes.size() == sizeof(CZelAES128);
+    EXPECT_TRUE(sawInstance);
+    EXPECT_FALSE(probe.SawBytes(std::string(kKey.data(), 16)));
+    EXPECT_FALSE(probe.SawBytes(plain));
+    EXPECT_FALSE(probe.SawBytes(cipherText));
   }
 }
 

@@ -196,7 +196,96 @@ def aes128_seeds():
             write(target, f"length-{n}", seed(16, k, (SP_PLAIN * 3)[:n]))
 
 
+def base64_seeds():
+    # RFC 4648 section 10, then the bad texts: "=" inside, a lone "=", four of them, bytes
+    # above 0x7F, a zero byte inside, line breaks, missing padding.
+    rfc = [b"", b"Zg==", b"Zm8=", b"Zm9v", b"Zm9vYg==", b"Zm9vYmE=", b"Zm9vYmFy"]
+    bad = {"equals-inside": b"Zm=v", "equals-then-data": b"Zg=A", "lone-equals": b"=", "four-equals": b"====",
+           "three-equals": b"Z===", "non-ascii": b"Zm\xc3\xa9v", "zero-byte-inside": b"Zm\x00v",
+           "line-breaks": b"QUJDRA==\r\n", "unpadded": b"QUJDREVGQQ", "one-char": b"Q", "url-alphabet": b"-_-_"}
+    t = "base64_decode_fuzzer"
+    for i, text in enumerate(rfc):
+        write(t, f"rfc4648-{i}", bytes([1, 0]) + text)
+    for name, text in bad.items():
+        write(t, name, bytes([1, 0]) + text)
+    write(t, "capacity-short", bytes([1, 1]) + rfc[-1])
+    write(t, "capacity-zero", bytes([1, 2]) + rfc[-1])
+    write(t, "capacity-large", bytes([1, 3 + 5 * 20]) + rfc[-1])
+    write(t, "length-above-int-max", bytes([0xFF, 0]) + rfc[-1])
+    t = "base64_openssl_diff_fuzzer"
+    for i, raw in enumerate([b"", b"f", b"fo", b"foo", b"foob", b"fooba", b"foobar"]):
+        write(t, f"rfc4648-bytes-{i}", raw)
+    for i, text in enumerate(rfc[1:]):
+        write(t, f"rfc4648-text-{i}", text)
+    write(t, "all-bytes", bytes(range(256)))
+
+
+def rsa_seeds():
+    import json
+    from cryptography.hazmat.primitives.asymmetric import padding, rsa
+    # The tests' copy of Wycheproof's OAEP file; the fuzz target's key is its key.
+    path = os.path.join(HERE, "..", "tests", "data", "wycheproof", "rsa_oaep_2048_sha1_mgf1sha1_test.json")
+    group = json.load(open(path))["testGroups"][0]
+    key = group["privateKey"]
+    n = int(key["modulus"], 16)
+    e = int(key["publicExponent"], 16)
+    public = rsa.RSAPublicNumbers(e, n).public_key()
+    m = 256
+    t = "rsa_decrypt_fuzzer"
+
+    def seed(oaep, filler, ct, null=0):
+        return bytes([0 if oaep else 1, null]) + filler + ct
+
+    valid = [x for x in group["tests"] if x["result"] == "valid" and x["label"] == ""]
+    for x in valid[:4]:
+        msg = bytes.fromhex(x["msg"])
+        write(t, f"wycheproof-oaep-{x['tcId']}", seed(True, filler_raw(214 - len(msg)), bytes.fromhex(x["ct"])))
+    invalid = [x for x in group["tests"] if x["result"] == "invalid" and x["label"] == ""]
+    for x in invalid[:3]:
+        write(t, f"wycheproof-oaep-invalid-{x['tcId']}", seed(True, filler_named("zero"), bytes.fromhex(x["ct"])))
+    # PKCS #1 v1.5 blocks under the same key, one and two chunks.
+    one = public.encrypt(b"abc", padding.PKCS1v15())
+    write(t, "pkcs1-one-block", seed(False, filler_raw(245 - 3), one))
+    two = public.encrypt(bytes(range(245)), padding.PKCS1v15())
+    write(t, "pkcs1-two-blocks", seed(False, filler_raw(245 - 3), two + one))
+    oaep = bytes.fromhex(valid[1]["ct"])
+    write(t, "one-byte-short", seed(True, filler_named("zero"), oaep[:-1]))
+    write(t, "one-byte-long", seed(True, filler_named("zero"), oaep + b"\x00"))
+    write(t, "all-zeros", seed(True, filler_named("zero"), bytes(m)))
+    write(t, "equal-to-modulus", seed(False, filler_named("zero"), n.to_bytes(m, "big")))
+    write(t, "above-modulus", seed(True, filler_named("zero"), b"\xff" * m))
+    write(t, "filler-above-capacity", seed(True, filler_raw(215), oaep))
+    write(t, "filler-uint-max", seed(False, filler_named("UINT_MAX"), one))
+    write(t, "filler-above-chunk", seed(False, filler_raw(300), two + one))
+    write(t, "empty", seed(True, filler_named("zero"), b""))
+    write(t, "null-data", seed(True, filler_named("zero"), oaep, null=1))
+
+    t = "rsa_text_fuzzer"
+
+    def text_seed(component, order, text, value=0):
+        # component 0..2 (n, e, d) read from text; selector 0..2 (+15) reads the int instead.
+        return bytes([component + 3, 0 if order == "big" else 1]) + struct.pack(">i", value) + text
+
+    write(t, "decimal", text_seed(0, "big", str(n).encode()))
+    write(t, "hex-suffix", text_seed(0, "big", b"ffh"))
+    write(t, "hex-prefix", text_seed(1, "big", b"0x0102"))
+    write(t, "no-radix-mark", text_seed(0, "big", b"ff"))
+    write(t, "little-endian-decimal", text_seed(2, "little", b"123"))
+    write(t, "little-endian-hex", text_seed(2, "little", b"0x123"))
+    write(t, "octal", text_seed(1, "big", b"17o"))
+    write(t, "binary", text_seed(1, "big", b"1011b"))
+    write(t, "negative", text_seed(0, "big", b"-42"))
+    write(t, "negative-hex", text_seed(2, "little", b"-0xffh"))
+    write(t, "only-separators", text_seed(0, "big", b" ,\t, ,"))
+    write(t, "zero-inside", text_seed(1, "big", b"12\x0034"))
+    write(t, "empty", text_seed(2, "big", b""))
+    write(t, "int-negative", bytes([0, 0]) + struct.pack(">i", -2147483648))
+    write(t, "int-zero", bytes([1, 0]) + struct.pack(">i", 0))
+
+
 if __name__ == "__main__":
+    rsa_seeds()
+    base64_seeds()
     aes128_seeds()
     aes_seeds()
     des_seeds()

@@ -1,15 +1,14 @@
 #include <zelencrypt/CZelRSA.h>
 
 #include "rsa/RsaChunking.h"
-#include "rsa/RsaKey.h"
 
 using zel::rsa::Scheme;
 
 struct CZelRSA::Impl {
-  zel::rsa::RsaKey key;
+  zel::rsa::ChunkedRsa rsa;
 };
 
-CZelRSA::CZelRSA(unsigned int keyBits) : impl_(new Impl) { impl_->key.Generate(keyBits); }
+CZelRSA::CZelRSA(unsigned int keyBits) : impl_(new Impl) { impl_->rsa.Key().Generate(keyBits); }
 
 // The imported components replace n, e and d of any key generated first, so none is.
 CZelRSA::CZelRSA(const std::string& modulus, const std::string& publicExponent, const std::string& privateExponent,
@@ -48,55 +47,55 @@ void CZelRSA::FreeInstance(CZelRSA** handle) {
 // Setters -----------------------------------------------------------------------------
 
 void CZelRSA::SetModulus(const std::string& modulus, RSAByteOrder byteOrder) {
-  impl_->key.SetModulus(zel::rsa::ParseComponent(modulus, byteOrder));
+  impl_->rsa.Key().SetModulus(zel::rsa::ParseComponent(modulus, byteOrder));
 }
-void CZelRSA::SetModulus(int modulus) { impl_->key.SetModulus(CryptoPP::Integer(static_cast<long>(modulus))); }
+void CZelRSA::SetModulus(int modulus) { impl_->rsa.Key().SetModulus(CryptoPP::Integer(static_cast<long>(modulus))); }
 
 void CZelRSA::SetPublicExponent(const std::string& publicExponent, RSAByteOrder byteOrder) {
-  impl_->key.SetPublicExponent(zel::rsa::ParseComponent(publicExponent, byteOrder));
+  impl_->rsa.Key().SetPublicExponent(zel::rsa::ParseComponent(publicExponent, byteOrder));
 }
 void CZelRSA::SetPublicExponent(int publicExponent) {
-  impl_->key.SetPublicExponent(CryptoPP::Integer(static_cast<long>(publicExponent)));
+  impl_->rsa.Key().SetPublicExponent(CryptoPP::Integer(static_cast<long>(publicExponent)));
 }
 
 void CZelRSA::SetPrivateExponent(const std::string& privateExponent, RSAByteOrder byteOrder) {
-  impl_->key.SetPrivateExponent(zel::rsa::ParseComponent(privateExponent, byteOrder));
+  impl_->rsa.Key().SetPrivateExponent(zel::rsa::ParseComponent(privateExponent, byteOrder));
 }
 void CZelRSA::SetPrivateExponent(int privateExponent) {
-  impl_->key.SetPrivateExponent(CryptoPP::Integer(static_cast<long>(privateExponent)));
+  impl_->rsa.Key().SetPrivateExponent(CryptoPP::Integer(static_cast<long>(privateExponent)));
 }
 
 // Getters -----------------------------------------------------------------------------
 
-std::string CZelRSA::GetModulus() const { return zel::rsa::DecimalText(impl_->key.Modulus()); }
-std::string CZelRSA::GetPublicExponent() const { return zel::rsa::DecimalText(impl_->key.PublicExponent()); }
-std::string CZelRSA::GetPrivateExponent() const { return zel::rsa::DecimalText(impl_->key.PrivateExponent()); }
+std::string CZelRSA::GetModulus() const { return zel::rsa::DecimalText(impl_->rsa.Key().Modulus()); }
+std::string CZelRSA::GetPublicExponent() const { return zel::rsa::DecimalText(impl_->rsa.Key().PublicExponent()); }
+std::string CZelRSA::GetPrivateExponent() const { return zel::rsa::DecimalText(impl_->rsa.Key().PrivateExponent()); }
 
-unsigned int CZelRSA::GetModulusBitCount() const { return impl_->key.Modulus().BitCount(); }
-unsigned int CZelRSA::GetPublicExponentBitCount() const { return impl_->key.PublicExponent().BitCount(); }
-unsigned int CZelRSA::GetPrivateExponentBitCount() const { return impl_->key.PrivateExponent().BitCount(); }
-unsigned int CZelRSA::GetModulusByteCount() const { return impl_->key.Modulus().ByteCount(); }
-unsigned int CZelRSA::GetPublicExponentByteCount() const { return impl_->key.PublicExponent().ByteCount(); }
-unsigned int CZelRSA::GetPrivateExponentByteCount() const { return impl_->key.PrivateExponent().ByteCount(); }
+unsigned int CZelRSA::GetModulusBitCount() const { return impl_->rsa.Key().Modulus().BitCount(); }
+unsigned int CZelRSA::GetPublicExponentBitCount() const { return impl_->rsa.Key().PublicExponent().BitCount(); }
+unsigned int CZelRSA::GetPrivateExponentBitCount() const { return impl_->rsa.Key().PrivateExponent().BitCount(); }
+unsigned int CZelRSA::GetModulusByteCount() const { return impl_->rsa.Key().Modulus().ByteCount(); }
+unsigned int CZelRSA::GetPublicExponentByteCount() const { return impl_->rsa.Key().PublicExponent().ByteCount(); }
+unsigned int CZelRSA::GetPrivateExponentByteCount() const { return impl_->rsa.Key().PrivateExponent().ByteCount(); }
 
 // Chunked encryption ------------------------------------------------------------------
 
 int CZelRSA::CipherOAEP(const char* data, unsigned int length, char** output, unsigned int& outputLength,
                         unsigned int& fillerCount) {
-  return zel::rsa::Encrypt(Scheme::kOaepSha1, impl_->key, data, length, output, outputLength, fillerCount);
+  return impl_->rsa.Encrypt(Scheme::kOaepSha1, data, length, output, outputLength, fillerCount);
 }
 
 int CZelRSA::InvCipherOAEP(const char* data, unsigned int length, unsigned int fillerCount, char** output,
                            unsigned int& outputLength) {
-  return zel::rsa::Decrypt(Scheme::kOaepSha1, impl_->key, data, length, fillerCount, output, outputLength);
+  return impl_->rsa.Decrypt(Scheme::kOaepSha1, data, length, fillerCount, output, outputLength);
 }
 
 int CZelRSA::CipherPK1v15(const char* data, unsigned int length, char** output, unsigned int& outputLength,
                           unsigned int& fillerCount) {
-  return zel::rsa::Encrypt(Scheme::kPkcs1v15, impl_->key, data, length, output, outputLength, fillerCount);
+  return impl_->rsa.Encrypt(Scheme::kPkcs1v15, data, length, output, outputLength, fillerCount);
 }
 
 int CZelRSA::InvCipherPK1v15(const char* data, unsigned int length, unsigned int fillerCount, char** output,
                              unsigned int& outputLength) {
-  return zel::rsa::Decrypt(Scheme::kPkcs1v15, impl_->key, data, length, fillerCount, output, outputLength);
+  return impl_->rsa.Decrypt(Scheme::kPkcs1v15, data, length, fillerCount, output, outputLength);
 }

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include <cryptopp/cryptlib.h>
 
 #include "rsa/RsaKey.h"
 
@@ -34,10 +37,34 @@ struct Chunking {
   }
 };
 
-[[nodiscard]] int Encrypt(Scheme scheme, RsaKey& key, const char* data, unsigned int length, char** output,
-                          unsigned int& outputLength, unsigned int& fillerCount);
+// An instance's key with the encryptor and decryptor objects built from it. They are
+// kept between calls and built again only after the key changed: one RSA block costs tens
+// of microseconds, copying the key into new objects for every call a measurable part.
+class ChunkedRsa {
+ public:
+  RsaKey& Key() { return key_; }
+  const RsaKey& Key() const { return key_; }
 
-[[nodiscard]] int Decrypt(Scheme scheme, RsaKey& key, const char* data, unsigned int length,
-                          unsigned int fillerCount, char** output, unsigned int& outputLength);
+  [[nodiscard]] int Encrypt(Scheme scheme, const char* data, unsigned int length, char** output,
+                            unsigned int& outputLength, unsigned int& fillerCount);
+
+  [[nodiscard]] int Decrypt(Scheme scheme, const char* data, unsigned int length, unsigned int fillerCount,
+                            char** output, unsigned int& outputLength);
+
+ private:
+  template <typename T>
+  struct Built {
+    std::unique_ptr<T> object;
+    std::uint64_t version = 0;
+  };
+
+  const CryptoPP::PK_Encryptor& EncryptorFor(Scheme scheme);
+  // Works out the private factors first when n, e or d changed; throws when refused.
+  const CryptoPP::PK_Decryptor& DecryptorFor(Scheme scheme);
+
+  RsaKey key_;
+  Built<CryptoPP::PK_Encryptor> encryptors_[2];
+  Built<CryptoPP::PK_Decryptor> decryptors_[2];
+};
 
 }  // namespace zel::rsa

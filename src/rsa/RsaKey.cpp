@@ -61,6 +61,7 @@ bool DerivationEnds(const Integer& n, const Integer& e, const Integer& d) {
 void RsaKey::Generate(unsigned int bits) {
   key_.GenerateRandomWithKeySize(random_, bits);
   factors_ = Factors::kCurrent;
+  ++version_;
 }
 
 // A component set to its own value keeps the factors: exporting and re-importing the key
@@ -69,18 +70,21 @@ void RsaKey::SetModulus(const Integer& n) {
   if (n == key_.GetModulus()) return;
   key_.SetModulus(n);
   factors_ = Factors::kStale;
+  ++version_;
 }
 
 void RsaKey::SetPublicExponent(const Integer& e) {
   if (e == key_.GetPublicExponent()) return;
   key_.SetPublicExponent(e);
   factors_ = Factors::kStale;
+  ++version_;
 }
 
 void RsaKey::SetPrivateExponent(const Integer& d) {
   if (d == key_.GetPrivateExponent()) return;
   key_.SetPrivateExponent(d);
   factors_ = Factors::kStale;
+  ++version_;
 }
 
 const CryptoPP::InvertibleRSAFunction& RsaKey::PrivateKey() {
@@ -90,6 +94,7 @@ const CryptoPP::InvertibleRSAFunction& RsaKey::PrivateKey() {
     if (DerivationEnds(n, e, d)) {
       key_.Initialize(n, e, d);
       factors_ = Factors::kCurrent;
+      ++version_;
     }
   }
   if (factors_ == Factors::kRefused) {

@@ -1,6 +1,7 @@
 // The key and random generator of one CZelRSA instance.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <cryptopp/integer.h>
@@ -55,6 +56,9 @@ class RsaKey {
 
   CryptoPP::RandomNumberGenerator& Random() { return random_; }
 
+  // Changes whenever a component changes, so that objects built from the key can tell.
+  [[nodiscard]] std::uint64_t Version() const { return version_; }
+
  private:
   enum class Factors { kCurrent, kStale, kRefused };
 
@@ -62,6 +66,7 @@ class RsaKey {
   CryptoPP::AutoSeededRandomPool random_;
   CryptoPP::InvertibleRSAFunction key_;
   Factors factors_ = Factors::kCurrent;
+  std::uint64_t version_ = 0;
 };
 
 }  // namespace zel::rsa

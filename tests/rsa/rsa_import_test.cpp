@@ -66,6 +66,9 @@ TEST_P(RsaImport, SettersReplaceTheWholeKey) {
   ASSERT_EQ(RESULT_OK, sealed.result);
 
   RsaPtr rsa(CZelRSA::CreateInstance(512));
+  // A first round trip under the generated key, so that the change must be noticed.
+  const Sealed own = Seal(*rsa, GetParam(), plain);
+  ASSERT_EQ(plain, Open(*rsa, GetParam(), own.cipherText, own.filler).plain);
   rsa->SetModulus(other.GetModulus(), RSA_BIG_ENDIAN);
   // Halfway, n and d do not belong together: refused, and nothing is kept of the refusal.
   const Opened half = Open(*rsa, GetParam(), sealed.cipherText, sealed.filler);
@@ -98,8 +101,9 @@ TEST_P(RsaImport, SettingTheExportedValuesKeepsTheKey) {
 TEST_P(RsaImport, EncryptionFollowsTheReplacedModulus) {
   CZelRSA& other = SharedKey(1024);
   RsaPtr rsa(CZelRSA::CreateInstance(512));
-  rsa->SetModulus(other.GetModulus(), RSA_BIG_ENDIAN);
   const Bytes plain = Pattern(20, 6);
+  ASSERT_EQ(64u, Seal(*rsa, GetParam(), plain).length);
+  rsa->SetModulus(other.GetModulus(), RSA_BIG_ENDIAN);
   const Sealed sealed = Seal(*rsa, GetParam(), plain);
   ASSERT_EQ(RESULT_OK, sealed.result);
   EXPECT_EQ(128u, sealed.length);

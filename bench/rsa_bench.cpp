@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -199,6 +200,70 @@ void TextImportThenDecrypt(benchmark::State& state) {
   }
 }
 
+// CPU time of this thread: time the scheduler gives to other processes is not counted.
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The wrapper and the bare objects in turns, call by call, so that both see the same
+// machine; the counter zel_vs_bare is bare time over wrapper time (1.0 is parity, above is
+// faster).
+template <typename S, bool kDecrypt>
+void Paired(benchmark::State& state) {
+  Key& key = KeyOf(static_cast<unsigned int>(state.range(0)));
+  const typename S::Encryptor encryptor(static_cast<const CryptoPP::RSAFunction&>(key.reference));
+  const typename S::Decryptor decryptor(key.reference);
+  const std::size_t m = encryptor.FixedCiphertextLength(), k = encryptor.FixedMaxPlaintextLength();
+  const std::vector<char> data = Data(PlainLength(state, static_cast<unsigned int>(k)));
+  const Sealed sealed = Seal<S>(key, data);
+  const std::size_t blocks = sealed.cipherText.size() / m;
+  std::vector<byte> scratch(blocks * std::max(m, k));
+  CryptoPP::AutoSeededRandomPool rng;
+
+  auto zel = [&] {
+    char* out = nullptr;
+    unsigned int length = 0, filler = 0;
+    const int rc = kDecrypt ? S::InvCipher(*key.rsa, sealed.cipherText.data(),
+                                           static_cast<unsigned int>(sealed.cipherText.size()), sealed.filler, &out,
+                                           length)
+                            : S::Cipher(*key.rsa, data.data(), static_cast<unsigned int>(data.size()), &out, length,
+                                        filler);
+    if (rc != 0) state.SkipWithError("operation failed");
+    benchmark::DoNotOptimize(out);
+    delete[] out;
+  };
+  auto bare = [&] {
+    for (std::size_t i = 0; i < blocks; ++i) {
+      if (kDecrypt) {
+        const auto* in = reinterpret_cast<const byte*>(sealed.cipherText.data()) + i * m;
+        if (!decryptor.Decrypt(rng, in, m, scratch.data() + i * k).isValidCoding)
+          state.SkipWithError("decryption failed");
+      } else {
+        const auto* in = reinterpret_cast<const byte*>(data.data()) + i * k;
+        encryptor.Encrypt(rng, in, std::min(k, data.size() - i * k), scratch.data() + i * m);
+      }
+    }
+    benchmark::DoNotOptimize(scratch.data());
+  };
+
+  double zelTime = 0, bareTime = 0;
+  bool zelFirst = true;
+  for (auto _ : state) {
+    const double t0 = ThreadSeconds();
+    zelFirst ? zel() : bare();
+    const double t1 = ThreadSeconds();
+    zelFirst ? bare() : zel();
+    const double t2 = ThreadSeconds();
+    zelTime += zelFirst ? t1 - t0 : t2 - t1;
+    bareTime += zelFirst ? t2 - t1 : t1 - t0;
+    zelFirst = !zelFirst;
+    state.SetIterationTime(t2 - t0);
+  }
+  state.counters["zel_vs_bare"] = bareTime / zelTime;
+}
+
 // Args: key bits, then 0 for one block or 1 for 64 KiB.
 void Cases(benchmark::internal::Benchmark* b) {
   b->ArgNames({"bits", "64KiB"});
@@ -217,6 +282,10 @@ BENCHMARK_TEMPLATE(ZelEncrypt, Pkcs1v15)->Apply(Cases);
 BENCHMARK_TEMPLATE(BareEncrypt, Pkcs1v15)->Apply(Cases);
 BENCHMARK_TEMPLATE(ZelDecrypt, Pkcs1v15)->Apply(Cases);
 BENCHMARK_TEMPLATE(BareDecrypt, Pkcs1v15)->Apply(Cases);
+BENCHMARK_TEMPLATE(Paired, Oaep, false)->Apply(Cases)->UseManualTime();
+BENCHMARK_TEMPLATE(Paired, Oaep, true)->Apply(Cases)->UseManualTime();
+BENCHMARK_TEMPLATE(Paired, Pkcs1v15, false)->Apply(Cases)->UseManualTime();
+BENCHMARK_TEMPLATE(Paired, Pkcs1v15, true)->Apply(Cases)->UseManualTime();
 BENCHMARK(KeyGeneration)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(TextImport)->Arg(1024)->Arg(2048)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TextImportThenDecrypt)->Arg(1024)->Arg(2048)->Unit(benchmark::kMicrosecond);

@@ -25,7 +25,8 @@ enum RSAByteOrder : int {
 //
 // Key component texts are read as follows (the characters up to the first zero byte):
 //   - the radix comes from the last character: "h"/"H" 16, "o"/"O" 8, "b"/"B" 2, else 10;
-//     a leading "0x"/"0X" (with more than two characters after the sign) also means 16;
+//     a leading "0x"/"0X" (with more than two characters after the sign) means 16, "0o"
+//     8 and "0n" 10, whatever the last character;
 //   - a "-" as the very first character makes the value negative;
 //   - every character that is no digit of the radix (blanks, commas, the radix letter)
 //     is skipped; an empty text is 0. Reading never fails: a malformed text is some number.
@@ -34,7 +35,11 @@ enum RSAByteOrder : int {
 //
 // Setters store the one component as given, without any check. The decrypting operations
 // work out p, q, dP, dQ and qInv from n, e and d again the first time they run after n, e
-// or d changed; a triple that is no RSA key makes them fail with RESULT_CRYPTO_EXCEPTION.
+// or d changed (a few milliseconds for 2048 bits). A triple that is no RSA key makes them
+// fail with RESULT_CRYPTO_EXCEPTION until a component changes again; refused too are
+// triples that Crypto++ cannot factor n from within a bounded search (n, e and d must be
+// odd, 1 < e < n and 1 < d < n; a prime n, for one, is refused). The encrypting
+// operations use n and e alone and follow every change at once.
 //
 // Thread safety: an instance is not synchronised; use it from one thread at a time (every
 // operation advances its random generator). Separate instances are independent.

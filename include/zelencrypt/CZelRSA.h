@@ -95,7 +95,8 @@ class ZEL_API CZelRSA {
   //
   // Returns RESULT_INVALID_PARAM for a null `data` or `output` or a zero `length`;
   // RESULT_INVALID_SIZE when m <= 42 (OAEP, i.e. a modulus below 337 bits) or m <= 11
-  // (PKCS #1 v1.5, below 89 bits), or when c·m + 1 does not fit in 32 bits. After these
+  // (PKCS #1 v1.5, below 89 bits), when m > 2048 (a modulus above 16,384 bits, which the
+  // setters accept but no operation takes), or when c·m + 1 does not fit in 32 bits. After these
   // nothing is written. RESULT_CRYPTO_EXCEPTION when the key is refused (n even or below
   // 2, e even, below 2 or not below n): `*output` is then null and the lengths unwritten.
   //
@@ -120,7 +121,7 @@ class ZEL_API CZelRSA {
   // byte; the caller owns it and releases it with `delete[]`.
   //
   // Returns RESULT_INVALID_PARAM for a null `data` or `output` or a zero `length`;
-  // RESULT_INVALID_SIZE when m <= 42 (OAEP) or m <= 11 (PKCS #1 v1.5);
+  // RESULT_INVALID_SIZE when m <= 42 (OAEP), m <= 11 (PKCS #1 v1.5) or m > 2048;
   // RESULT_NOT_BLOCK_ALIGNED when `fillerCount` > c·k. After these nothing is written.
   // RESULT_CRYPTO_EXCEPTION, with `*output` set to null and `outputLength` unwritten, for
   // every refused ciphertext or key, whatever the cause: a `length` that is no multiple of

@@ -71,7 +71,7 @@ int ChunkedRsa::Encrypt(Scheme scheme, const char* data, unsigned int length, ch
 
   frame::ArgumentChecks checks;
   checks.invalidParam = frame::AnyNull(data, output) || length == 0;
-  checks.invalidSize = sizes.TooShort() || frame::ExceedsOutputLimit(sizes.CipherLength(length));
+  checks.invalidSize = sizes.TooShort() || sizes.TooLong() || frame::ExceedsOutputLimit(sizes.CipherLength(length));
   if (const int result = checks.Result(); result != RESULT_OK) return result;
 
   return frame::Guarded(output, [&] {
@@ -99,7 +99,7 @@ int ChunkedRsa::Decrypt(Scheme scheme, const char* data, unsigned int length, un
   frame::ArgumentChecks checks;
   checks.invalidParam = frame::AnyNull(data, output) || length == 0;
   // c·k stays below c·m and so within 32 bits for any length; the test is a safeguard.
-  checks.invalidSize = sizes.TooShort() || frame::ExceedsOutputLimit(sizes.Capacity(length));
+  checks.invalidSize = sizes.TooShort() || sizes.TooLong() || frame::ExceedsOutputLimit(sizes.Capacity(length));
   checks.notBlockAligned = !sizes.TooShort() && fillerCount > sizes.Capacity(length);
   if (const int result = checks.Result(); result != RESULT_OK) return result;
 

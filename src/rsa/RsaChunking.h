@@ -17,6 +17,11 @@ enum class Scheme { kOaepSha1, kPkcs1v15 };
   return scheme == Scheme::kOaepSha1 ? 42 : 11;
 }
 
+// Largest modulus the operations take: 16,384 bits. The setters store any number, and the
+// private-key work (with the search that derives p and q) grows with the cube of the
+// modulus size: minutes at 10,000 digits, hours at 100,000.
+inline constexpr std::uint64_t kMaxModulusBytes = 2048;
+
 // The sizes of one call, from the modulus byte count m: k plaintext bytes per chunk.
 struct Chunking {
   std::uint64_t m = 0;
@@ -27,6 +32,7 @@ struct Chunking {
 
   // No message fits a block of this modulus.
   [[nodiscard]] bool TooShort() const noexcept { return k == 0; }
+  [[nodiscard]] bool TooLong() const noexcept { return m > kMaxModulusBytes; }
   // c·m for `length` plaintext bytes; in 64 bits, so that the frame can refuse it.
   [[nodiscard]] std::uint64_t CipherLength(std::uint32_t length) const noexcept {
     return (length + k - 1) / k * m;

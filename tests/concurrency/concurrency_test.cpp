@@ -293,9 +293,77 @@ std::vector<Job> Aes128Jobs(int) {
   return jobs;
 }
 
+// CZelRSA: one instance per thread, each importing the same key. Encryption is randomised,
+// so what is compared is the decryption of a shared ciphertext, a round trip, and the
+// getters.
+const CZelRSA& SharedRsaKey() {
+  static const CZelRSA* key = CZelRSA::CreateInstance(1024);
+  return *key;
+}
+
+std::vector<Job> RsaJobs(int) {
+  const CZelRSA& key = SharedRsaKey();
+  std::shared_ptr<CZelRSA> rsa(
+      CZelRSA::CreateInstance(key.GetModulus(), key.GetPublicExponent(), key.GetPrivateExponent(), RSA_BIG_ENDIAN),
+      [](CZelRSA* p) { CZelRSA::FreeInstance(&p); });
+  using CipherFn = int (CZelRSA::*)(const char*, unsigned int, char**, unsigned int&, unsigned int&);
+  using InvCipherFn = int (CZelRSA::*)(const char*, unsigned int, unsigned int, char**, unsigned int&);
+  struct Scheme {
+    CipherFn cipher;
+    InvCipherFn invCipher;
+  };
+  static const Scheme schemes[] = {{&CZelRSA::CipherOAEP, &CZelRSA::InvCipherOAEP},
+                                   {&CZelRSA::CipherPK1v15, &CZelRSA::InvCipherPK1v15}};
+  // Ciphertexts of the shared input made once, on this thread, with the shared key.
+  struct Sealed {
+    Bytes cipherText;
+    unsigned int filler = 0;
+  };
+  static const std::vector<Sealed> sealed = [] {
+    std::vector<Sealed> out;
+    CZelRSA* maker = CZelRSA::CreateInstance(SharedRsaKey().GetModulus(), SharedRsaKey().GetPublicExponent(),
+                                             SharedRsaKey().GetPrivateExponent(), RSA_BIG_ENDIAN);
+    for (const Scheme& s : schemes) {
+      Output o;
+      unsigned int length = 0;
+      Sealed one;
+      if ((maker->*s.cipher)(Input().data(), 300, o.slot(), length, one.filler) == RESULT_OK)
+        one.cipherText = o.Take(length);
+      out.push_back(one);
+    }
+    CZelRSA::FreeInstance(&maker);
+    return out;
+  }();
+  std::vector<Job> jobs;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Scheme s = schemes[i];
+    const Sealed& c = sealed[i];
+    jobs.push_back([rsa, s, &c] {
+      Output o;
+      unsigned int length = 0;
+      const int r = ((*rsa).*s.invCipher)(c.cipherText.data(), static_cast<unsigned int>(c.cipherText.size()),
+                                          c.filler, o.slot(), length);
+      return Outcome(r, o.get(), length);
+    });
+    jobs.push_back([rsa, s] {
+      Output sealedOut, opened;
+      unsigned int length = 0, filler = 0, openedLength = 0;
+      int r = ((*rsa).*s.cipher)(Input().data(), 100, sealedOut.slot(), length, filler);
+      if (r == RESULT_OK) r = ((*rsa).*s.invCipher)(sealedOut.get(), length, filler, opened.slot(), openedLength);
+      return Outcome(r, opened.get(), openedLength, filler);
+    });
+  }
+  jobs.push_back([rsa] {
+    return rsa->GetModulus() + rsa->GetPrivateExponent() + std::to_string(rsa->GetModulusBitCount()) +
+           std::to_string(rsa->GetPrivateExponentByteCount());
+  });
+  return jobs;
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, Concurrency,
                          ::testing::Values(Family{"CZelAES", AesJobs}, Family{"CZelDES", DesJobs},
-                                           Family{"Digests", DigestJobs}, Family{"CZelAES128", Aes128Jobs}),
+                                           Family{"Digests", DigestJobs}, Family{"CZelAES128", Aes128Jobs},
+                                           Family{"CZelRSA", RsaJobs}),
                          [](const ::testing::TestParamInfo<Family>& info) { return info.param.name; });
 
 }  // namespace

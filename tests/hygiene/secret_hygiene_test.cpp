@@ -6,6 +6,7 @@
 
 #include <zelencrypt/CZelAES.h>
 #include <zelencrypt/CZelAES128.h>
+#include <zelencrypt/CZelRSA.h>
 
 #include "cipher/Aes128Dispatch.h"
 
@@ -104,6 +105,56 @@ TEST(SecretHygiene, Aes128InstanceIsWipedOnFree) {
     EXPECT_FALSE(probe.SawBytes(plain));
     EXPECT_FALSE(probe.SawBytes(cipherText));
   }
+}
+
+// Reading the private exponent back as text: the digits go to the caller alone, with no
+// copy of them (or of a part of them) left in released memory.
+TEST(SecretHygiene, PrivateExponentTextLeavesNoCopies) {
+  // A 617-digit private exponent; any run of 12 of its digits found in released memory is
+  // a copy of key material.
+  std::string d = "1";
+  for (int i = 0; i < 616; ++i) d.push_back(static_cast<char>('0' + (i * 7 + 3) % 10));
+  CZelRSA* rsa = CZelRSA::CreateInstance("3233", "17", d, RSA_BIG_ENDIAN);
+  std::string got;
+  {
+    ReleaseProbe probe;
+    got = rsa->GetPrivateExponent();
+    probe.Stop();
+    for (std::size_t at = 0; at + 12 <= d.size(); at += 12) {
+      SCOPED_TRACE(at);
+      EXPECT_FALSE(probe.SawBytes(d.substr(at, 12)));
+    }
+  }
+  EXPECT_EQ(d, got);
+  CZelRSA::FreeInstance(&rsa);
+}
+
+// An RSA decryption refused at its second block has decrypted the first into the output
+// buffer already; neither the buffer nor any working area may carry it away.
+TEST(SecretHygiene, RefusedRsaDecryptionLeavesNoPlaintextBehind) {
+  CZelRSA* rsa = CZelRSA::CreateInstance(1024);
+  const std::string plain = "the first chunk of an RSA message, secret all the way through....";  // 66 bytes
+  Output cipherText;
+  unsigned int length = 0, filler = 0;
+  ASSERT_EQ(RESULT_OK, rsa->CipherOAEP(plain.data(), static_cast<unsigned int>(plain.size()), cipherText.slot(),
+                                       length, filler));
+  // The first block twice, then a second one with a bit flipped.
+  std::string twoBlocks(cipherText.get(), length);
+  twoBlocks += twoBlocks;
+  twoBlocks[length + 50] ^= 0x01;
+  char* out = nullptr;
+  unsigned int outLength = 0;
+  int result = 0;
+  {
+    ReleaseProbe probe;
+    result = rsa->InvCipherOAEP(twoBlocks.data(), 2 * length, filler, &out, outLength);
+    probe.Stop();
+    EXPECT_FALSE(probe.SawBytes(plain.substr(0, 16)));
+    EXPECT_FALSE(probe.SawBytes(plain.substr(40, 16)));
+  }
+  EXPECT_EQ(RESULT_CRYPTO_EXCEPTION, result);
+  EXPECT_EQ(nullptr, out);
+  CZelRSA::FreeInstance(&rsa);
 }
 
 }  // namespace

@@ -222,15 +222,19 @@ def base64_seeds():
 
 def rsa_seeds():
     import json
-    from cryptography.hazmat.primitives.asymmetric import padding, rsa
     # The tests' copy of Wycheproof's OAEP file; the fuzz target's key is its key.
     path = os.path.join(HERE, "..", "tests", "data", "wycheproof", "rsa_oaep_2048_sha1_mgf1sha1_test.json")
     group = json.load(open(path))["testGroups"][0]
     key = group["privateKey"]
     n = int(key["modulus"], 16)
     e = int(key["publicExponent"], 16)
-    public = rsa.RSAPublicNumbers(e, n).public_key()
     m = 256
+
+    def pkcs1(message):
+        # EME-PKCS1-v1_5 with a fixed nonzero filler, so the seeds do not change between runs.
+        filler = bytes((i * 37) % 255 + 1 for i in range(m - 3 - len(message)))
+        block = int.from_bytes(b"\x00\x02" + filler + b"\x00" + message, "big")
+        return pow(block, e, n).to_bytes(m, "big")
     t = "rsa_decrypt_fuzzer"
 
     def seed(oaep, filler, ct, null=0):
@@ -244,9 +248,9 @@ def rsa_seeds():
     for x in invalid[:3]:
         write(t, f"wycheproof-oaep-invalid-{x['tcId']}", seed(True, filler_named("zero"), bytes.fromhex(x["ct"])))
     # PKCS #1 v1.5 blocks under the same key, one and two chunks.
-    one = public.encrypt(b"abc", padding.PKCS1v15())
+    one = pkcs1(b"abc")
     write(t, "pkcs1-one-block", seed(False, filler_raw(245 - 3), one))
-    two = public.encrypt(bytes(range(245)), padding.PKCS1v15())
+    two = pkcs1(bytes(range(245)))
     write(t, "pkcs1-two-blocks", seed(False, filler_raw(245 - 3), two + one))
     oaep = bytes.fromhex(valid[1]["ct"])
     write(t, "one-byte-short", seed(True, filler_named("zero"), oaep[:-1]))

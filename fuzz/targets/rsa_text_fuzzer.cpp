@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::string text(rest.begin(), rest.end());
 
   CZelRSA* rsa = Instance();
-  std::string before[3];
-  for (int i = 0; i < 3; ++i) before[i] = (rsa->*kComponents[i].get)();
+  std::vector<std::string> before;
+  for (const Component& other : kComponents) before.push_back((rsa->*other.get)());
 
   CryptoPP::Integer expected;
   if (fromInt) {
@@ -77,9 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   if (fromInt) ZEL_FUZZ_CHECK(got == std::to_string(value));
   ZEL_FUZZ_CHECK((rsa->*c.bits)() == expected.BitCount());
   ZEL_FUZZ_CHECK((rsa->*c.bytes)() == (expected.BitCount() + 7) / 8);
-  for (int i = 0; i < 3; ++i) {
-    if (&kComponents[i] == &c) continue;
-    ZEL_FUZZ_CHECK((rsa->*kComponents[i].get)() == before[i]);
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const Component& other = kComponents[i];
+    if (&other == &c) continue;
+    ZEL_FUZZ_CHECK((rsa->*other.get)() == before[i]);
   }
   // The text a getter returns, read back, is the same value.
   (rsa->*c.setText)(got, RSA_BIG_ENDIAN);

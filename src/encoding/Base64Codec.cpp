@@ -26,35 +26,44 @@ constexpr std::array<std::uint16_t, 4096> kEncodePair = [] {
   return t;
 }();
 
-// The 6-bit value of a character already moved to its place in the 24-bit group, one table
-// per position, so a group is four lookups and three ORs.
-template <unsigned Shift>
-constexpr std::array<std::uint32_t, 256> ShiftedValues() {
-  std::array<std::uint32_t, 256> t{};
-  for (unsigned c = 0; c < 256; ++c) t[c] = static_cast<std::uint32_t>(kDecodeValue[c] & 63) << Shift;
+// Two characters c0 c1, indexed c0 | c1 << 8, to their 12 bits (s0 << 6 | s1); a pair with a
+// character outside the alphabet has kBadPair set. Valid text only touches the 4096 valid
+// pairs, a few kilobytes of the table.
+constexpr std::uint16_t kBadPair = 0x8000;
+constexpr std::array<std::uint16_t, 65536> kPairValue = [] {
+  std::array<std::uint16_t, 65536> t{};
+  for (unsigned i = 0; i < 65536; ++i) {
+    const u8 s0 = kDecodeValue[i & 0xFF], s1 = kDecodeValue[i >> 8];
+    t[i] = (s0 == kInvalid || s1 == kInvalid) ? kBadPair : static_cast<std::uint16_t>(s0 << 6 | s1);
+  }
   return t;
-}
-constexpr auto kDecode0 = ShiftedValues<18>();
-constexpr auto kDecode1 = ShiftedValues<12>();
-constexpr auto kDecode2 = ShiftedValues<6>();
-constexpr auto kDecode3 = ShiftedValues<0>();
+}();
+
+inline unsigned PairAt(const u8* p) { return kPairValue[unsigned{p[0]} | unsigned{p[1]} << 8]; }
 
 // Value that a character outside the alphabet takes in the arithmetic of the last group,
 // where only "=" can occur once the text is validated.
 constexpr unsigned kPadValue = 99;
 
-// Big-endian loads and stores written byte by byte; compilers turn them into one move and
-// a byte swap, and they stay correct on any byte order.
+// Big-endian loads and stores of eight bytes: one move and a byte swap where the compiler
+// allows, byte by byte elsewhere, correct on any byte order.
 inline u64 LoadBE64(const u8* p) {
-  u64 v = 0;
-  for (int i = 0; i < 8; ++i) v = v << 8 | p[i];
-  return v;
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  u64 v;
+  std::memcpy(&v, p, 8);
+  return __builtin_bswap64(v);
+#else
+  return u64{p[0]} << 56 | u64{p[1]} << 48 | u64{p[2]} << 40 | u64{p[3]} << 32 | u64{p[4]} << 24 |
+         u64{p[5]} << 16 | u64{p[6]} << 8 | u64{p[7]};
+#endif
 }
 inline void StoreBE64(u8* p, u64 v) {
-  for (int i = 7; i >= 0; --i) {
-    p[i] = static_cast<u8>(v);
-    v >>= 8;
-  }
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
+#else
+  for (int i = 7; i >= 0; --i, v >>= 8) p[i] = static_cast<u8>(v);
+#endif
 }
 
 // ---- encoding -----------------------------------------------------------------------------
@@ -93,21 +102,16 @@ void EncodeFinalGroup(const u8* in, std::size_t count, char* out) {
 // ---- decoding -----------------------------------------------------------------------------
 
 bool AllInAlphabetPortable(const u8* in, std::size_t length) {
-  // Several accumulators keep the lookups independent; the top bit marks a bad byte.
-  u8 a = 0, b = 0, c = 0, d = 0;
+  // Two characters per lookup, two accumulators to keep the lookups independent.
+  unsigned a = 0, b = 0;
   std::size_t i = 0;
-  for (; i + 4 <= length; i += 4) {
-    a |= kDecodeValue[in[i]];
-    b |= kDecodeValue[in[i + 1]];
-    c |= kDecodeValue[in[i + 2]];
-    d |= kDecodeValue[in[i + 3]];
+  for (; i + 8 <= length; i += 8) {
+    a |= PairAt(in + i) | PairAt(in + i + 2);
+    b |= PairAt(in + i + 4) | PairAt(in + i + 6);
   }
-  for (; i < length; ++i) a |= kDecodeValue[in[i]];
-  return ((a | b | c | d) & 0x80) == 0;
-}
-
-inline std::uint32_t DecodeGroup(const u8* g) {
-  return kDecode0[g[0]] | kDecode1[g[1]] | kDecode2[g[2]] | kDecode3[g[3]];
+  for (; i + 2 <= length; i += 2) a |= PairAt(in + i);
+  if (i < length && kDecodeValue[in[i]] == kInvalid) return false;
+  return ((a | b) & kBadPair) == 0;
 }
 
 // Decodes `groups` groups of validated alphabet characters, three bytes each.
@@ -115,10 +119,11 @@ void DecodeGroupsPortable(const u8* in, std::size_t groups, u8* out) {
   std::size_t g = 0;
   // Two groups to six bytes per step, stored as eight while the room is there.
   for (; g + 3 <= groups; g += 2, in += 8, out += 6) {
-    StoreBE64(out, (u64{DecodeGroup(in)} << 24 | DecodeGroup(in + 4)) << 16);
+    const u64 v = u64{PairAt(in)} << 36 | u64{PairAt(in + 2)} << 24 | u64{PairAt(in + 4)} << 12 | PairAt(in + 6);
+    StoreBE64(out, v << 16);
   }
   for (; g < groups; ++g, in += 4, out += 3) {
-    const std::uint32_t v = DecodeGroup(in);
+    const unsigned v = PairAt(in) << 12 | PairAt(in + 2);
     out[0] = static_cast<u8>(v >> 16);
     out[1] = static_cast<u8>(v >> 8);
     out[2] = static_cast<u8>(v);

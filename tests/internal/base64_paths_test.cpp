@@ -2,8 +2,8 @@
 // encoder and against a plain transcription of the group arithmetic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -107,8 +107,8 @@ TEST(Base64Paths, DecodeRoundTripsAndWritesTheSameBytesOnEveryPath) {
       EXPECT_EQ(n, d.stored);
       // All D bytes, the meaningless ones from "=" included, as the group arithmetic gives.
       ASSERT_EQ(reference.size(), d.out.size());
-      EXPECT_TRUE(std::memcmp(reference.data(), d.out.data(), reference.size()) == 0);
-      EXPECT_TRUE(std::memcmp(in.data(), d.out.data(), n) == 0);
+      EXPECT_TRUE(std::equal(reference.begin(), reference.end(), d.out.begin()));
+      EXPECT_TRUE(std::equal(in.begin(), in.end(), d.out.begin()));
     }
   }
 }

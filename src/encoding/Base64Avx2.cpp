@@ -7,17 +7,19 @@
 
 #include <immintrin.h>
 
+#include <cstring>
+
 #define ZEL_AVX2 __attribute__((target("avx2")))
 
 namespace zel::base64::avx2 {
 namespace {
 
-// Spreads 24 input bytes (12 per lane, at lane offsets 0..11) to 32 six-bit indices, one
-// per byte, in output order.
+// Spreads 24 input bytes (12 per lane: low lane offsets 0..11, high lane offsets 4..15) to
+// 32 six-bit indices, one per byte, in output order.
 ZEL_AVX2 inline __m256i SplitToIndices(__m256i in) {
   // Per 3 bytes b0 b1 b2 the 32-bit word [b1 b0 b2 b1]: its halves hold b0b1 and b1b2.
   const __m256i spread = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10,  //
-                                          1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
+                                          5, 4, 6, 5, 8, 7, 9, 8, 11, 10, 12, 11, 14, 13, 15, 14);
   in = _mm256_shuffle_epi8(in, spread);
   // Indices 0 and 2 moved down by multiply-high, 1 and 3 up by multiply-low.
   const __m256i t0 = _mm256_and_si256(in, _mm256_set1_epi32(0x0FC0FC00));
@@ -41,11 +43,21 @@ ZEL_AVX2 inline __m256i IndicesToAscii(__m256i idx) {
 }
 
 ZEL_AVX2 inline __m256i Load24(const std::uint8_t* p) {
-  // Bytes 0..11 to the low lane and 12..23 to the high lane; reads 28 bytes.
+  // Bytes 0..15 to the low lane and 8..23 to the high one: exactly the 24 bytes are read.
   return _mm256_inserti128_si256(
       _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
 }
+
+ZEL_AVX2 inline void Store32(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+
+// The first 24 bytes of `v`, nothing beyond.
+ZEL_AVX2 inline void Store24(std::uint8_t* p, __m256i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(v, 1));
+}
+
+ZEL_AVX2 inline __m256i EncodeBlock(const std::uint8_t* p) { return IndicesToAscii(SplitToIndices(Load24(p))); }
 
 // Non-zero bytes where the input byte is outside the alphabet. A byte is valid when the
 // class bit of its high nibble is clear in the mask of its low nibble.
@@ -85,20 +97,37 @@ ZEL_AVX2 inline __m256i PackValues(__m256i v) {
   return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
 }
 
+// 32 characters of validated text to 24 bytes at the start of the register.
+ZEL_AVX2 inline __m256i DecodeBlock(const std::uint8_t* p) {
+  return PackValues(AsciiToValues(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+}
+
 }  // namespace
 
 ZEL_AVX2 std::size_t EncodeBlocks(const std::uint8_t* in, std::size_t length, char* out) {
   std::size_t i = 0;
-  for (; i + 24 + 28 <= length; i += 48, out += 64) {
-    const __m256i a = IndicesToAscii(SplitToIndices(Load24(in + i)));
-    const __m256i b = IndicesToAscii(SplitToIndices(Load24(in + i + 24)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), a);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), b);
+  for (; i + 48 <= length; i += 48) {
+    const __m256i a = EncodeBlock(in + i);
+    const __m256i b = EncodeBlock(in + i + 24);
+    Store32(out + i / 3 * 4, a);
+    Store32(out + i / 3 * 4 + 32, b);
   }
-  for (; i + 28 <= length; i += 24, out += 32) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), IndicesToAscii(SplitToIndices(Load24(in + i))));
+  for (; i + 24 <= length; i += 24) Store32(out + i / 3 * 4, EncodeBlock(in + i));
+  const std::size_t end = i + (length - i) / 3 * 3;  // behind the last whole group
+  if (end == i) return i;
+  if (end >= 24) {
+    // One more block ending at the last whole group; it overlaps characters already
+    // written, with the same values.
+    Store32(out + (end - 24) / 3 * 4, EncodeBlock(in + end - 24));
+  } else {
+    // A short input through a stack copy.
+    alignas(32) std::uint8_t block[24] = {};
+    alignas(32) char text[32];
+    std::memcpy(block, in, end);
+    Store32(text, EncodeBlock(block));
+    std::memcpy(out, text, end / 3 * 4);
   }
-  return i;
+  return end;
 }
 
 ZEL_AVX2 bool AllInAlphabet(const std::uint8_t* in, std::size_t length) {
@@ -134,19 +163,30 @@ ZEL_AVX2 bool AllInAlphabet(const std::uint8_t* in, std::size_t length) {
 
 ZEL_AVX2 std::size_t DecodeBlocks(const std::uint8_t* in, std::size_t groups, std::uint8_t* out,
                                   std::size_t outRoom) {
-  // Each step stores 32 bytes of which 24 are the result: the 8 behind must still be room.
+  auto block = [in](std::size_t g) ZEL_AVX2 { return DecodeBlock(in + 4 * g); };
   std::size_t g = 0;
+  // A 32-byte store carries 24 bytes of result: the 8 behind must still be room.
   for (; g + 16 <= groups && 3 * g + 56 <= outRoom; g += 16) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * g));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * g + 32));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * g), PackValues(AsciiToValues(a)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * g + 24), PackValues(AsciiToValues(b)));
+    const __m256i a = block(g), b = block(g + 8);
+    Store32(out + 3 * g, a);
+    Store32(out + 3 * g + 24, b);
   }
-  for (; g + 8 <= groups && 3 * g + 32 <= outRoom; g += 8) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * g));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * g), PackValues(AsciiToValues(a)));
+  for (; g + 8 <= groups && 3 * g + 32 <= outRoom; g += 8) Store32(out + 3 * g, block(g));
+  for (; g + 8 <= groups; g += 8) Store24(out + 3 * g, block(g));
+  if (g == groups) return g;
+  if (groups >= 8) {
+    // One more block ending at the last group, overlapping bytes already written.
+    Store24(out + 3 * (groups - 8), block(groups - 8));
+  } else {
+    // A short text through a stack copy filled up with "A" (value 0).
+    alignas(32) std::uint8_t text[32];
+    alignas(32) std::uint8_t bytes[32];
+    std::memset(text, 'A', sizeof text);
+    std::memcpy(text, in, 4 * groups);
+    Store32(bytes, PackValues(AsciiToValues(_mm256_load_si256(reinterpret_cast<const __m256i*>(text)))));
+    std::memcpy(out, bytes, 3 * groups);
   }
-  return g;
+  return groups;
 }
 
 }  // namespace zel::base64::avx2

@@ -102,10 +102,25 @@ ZEL_AVX2 inline __m256i DecodeBlock(const std::uint8_t* p) {
   return PackValues(AsciiToValues(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
 }
 
+// Outputs at least this long are written around the cache: they would only evict the input
+// and the caller's working set, and writing them skips reading the lines first.
+constexpr std::size_t kStreamingThreshold = 4u << 20;
+
 }  // namespace
 
 ZEL_AVX2 std::size_t EncodeBlocks(const std::uint8_t* in, std::size_t length, char* out) {
   std::size_t i = 0;
+  const auto address = reinterpret_cast<std::uintptr_t>(out);
+  if (length >= kStreamingThreshold && address % 4 == 0) {
+    // Write a first block unaligned, then continue from the group whose text starts on a
+    // 32-byte boundary with stores that bypass the cache.
+    Store32(out, EncodeBlock(in));
+    i = (32 - address % 32) % 32 / 4 * 3;
+    for (; i + 24 <= length; i += 24) {
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(out + i / 3 * 4), EncodeBlock(in + i));
+    }
+    _mm_sfence();
+  }
   for (; i + 48 <= length; i += 48) {
     const __m256i a = EncodeBlock(in + i);
     const __m256i b = EncodeBlock(in + i + 24);
@@ -165,6 +180,24 @@ ZEL_AVX2 std::size_t DecodeBlocks(const std::uint8_t* in, std::size_t groups, st
                                   std::size_t outRoom) {
   auto block = [in](std::size_t g) ZEL_AVX2 { return DecodeBlock(in + 4 * g); };
   std::size_t g = 0;
+  if (3 * groups >= kStreamingThreshold) {
+    // From the first group whose bytes start on a 16-byte boundary, two blocks (48 bytes)
+    // go out as three aligned stores that bypass the cache.
+    const auto address = reinterpret_cast<std::uintptr_t>(out);
+    std::size_t first = 0;
+    while ((address + 3 * first) % 16 != 0) ++first;
+    Store32(out, block(0));
+    Store32(out + 24, block(8));
+    for (g = first; g + 16 <= groups; g += 16) {
+      const __m256i a = block(g), b = block(g + 8);
+      const __m128i bLow = _mm256_castsi256_si128(b);
+      auto* o = reinterpret_cast<__m128i*>(out + 3 * g);
+      _mm_stream_si128(o, _mm256_castsi256_si128(a));
+      _mm_stream_si128(o + 1, _mm_unpacklo_epi64(_mm256_extracti128_si256(a, 1), bLow));
+      _mm_stream_si128(o + 2, _mm_alignr_epi8(_mm256_extracti128_si256(b, 1), bLow, 8));
+    }
+    _mm_sfence();
+  }
   // A 32-byte store carries 24 bytes of result: the 8 behind must still be room.
   for (; g + 16 <= groups && 3 * g + 56 <= outRoom; g += 16) {
     const __m256i a = block(g), b = block(g + 8);

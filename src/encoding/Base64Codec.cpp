@@ -102,26 +102,33 @@ void EncodeFinalGroup(const u8* in, std::size_t count, char* out) {
 // ---- decoding -----------------------------------------------------------------------------
 
 bool AllInAlphabetPortable(const u8* in, std::size_t length) {
-  // Two characters per lookup, two accumulators to keep the lookups independent.
-  unsigned a = 0, b = 0;
+  // Two characters per lookup, several accumulators to keep the lookups independent.
+  unsigned a = 0, b = 0, c = 0, d = 0;
   std::size_t i = 0;
-  for (; i + 8 <= length; i += 8) {
+  for (; i + 16 <= length; i += 16) {
     a |= PairAt(in + i) | PairAt(in + i + 2);
     b |= PairAt(in + i + 4) | PairAt(in + i + 6);
+    c |= PairAt(in + i + 8) | PairAt(in + i + 10);
+    d |= PairAt(in + i + 12) | PairAt(in + i + 14);
   }
   for (; i + 2 <= length; i += 2) a |= PairAt(in + i);
   if (i < length && kDecodeValue[in[i]] == kInvalid) return false;
-  return ((a | b) & kBadPair) == 0;
+  return ((a | b | c | d) & kBadPair) == 0;
 }
 
 // Decodes `groups` groups of validated alphabet characters, three bytes each.
 void DecodeGroupsPortable(const u8* in, std::size_t groups, u8* out) {
   std::size_t g = 0;
-  // Two groups to six bytes per step, stored as eight while the room is there.
-  for (; g + 3 <= groups; g += 2, in += 8, out += 6) {
-    const u64 v = u64{PairAt(in)} << 36 | u64{PairAt(in + 2)} << 24 | u64{PairAt(in + 4)} << 12 | PairAt(in + 6);
-    StoreBE64(out, v << 16);
+  // Two groups give six bytes, stored as eight while the room is there; four per step.
+  auto twoGroups = [](const u8* p) {
+    return (u64{PairAt(p)} << 36 | u64{PairAt(p + 2)} << 24 | u64{PairAt(p + 4)} << 12 | PairAt(p + 6)) << 16;
+  };
+  for (; g + 5 <= groups; g += 4, in += 16, out += 12) {
+    const u64 v = twoGroups(in), w = twoGroups(in + 8);
+    StoreBE64(out, v);
+    StoreBE64(out + 6, w);
   }
+  for (; g + 3 <= groups; g += 2, in += 8, out += 6) StoreBE64(out, twoGroups(in));
   for (; g < groups; ++g, in += 4, out += 3) {
     const unsigned v = PairAt(in) << 12 | PairAt(in + 2);
     out[0] = static_cast<u8>(v >> 16);

@@ -77,6 +77,27 @@ Decoded DecodeOn(Path path, const std::string& text) {
   return d;
 }
 
+TEST(Base64Paths, LargeBuffersAtEveryAlignment) {
+  // Outputs this large take the cache-bypassing stores, which depend on the alignment.
+  const std::size_t n = (5u << 20) + 1;
+  const Bytes in = Pattern(n, 77);
+  const std::string text = CryptoppEncode(in);
+  for (Path p : Paths()) {
+    for (std::size_t offset : {0u, 1u, 3u, 4u, 8u, 13u, 16u, 28u}) {
+      SCOPED_TRACE(std::string(Name(p)) + " offset " + std::to_string(offset));
+      std::vector<char> encoded(offset + text.size() + 1);
+      ull stored = 0;
+      ASSERT_EQ(RB_OK, zel::base64::Encode(p, encoded.data() + offset, in.data(), text.size() + 1, n, &stored));
+      EXPECT_TRUE(std::equal(text.begin(), text.end(), encoded.begin() + static_cast<std::ptrdiff_t>(offset)));
+      std::vector<char> decoded(offset + text.size() / 4 * 3);
+      ASSERT_EQ(RB_OK, zel::base64::Decode(p, decoded.data() + offset, text.data(), text.size() / 4 * 3,
+                                           text.size(), &stored));
+      ASSERT_EQ(n, stored);
+      EXPECT_TRUE(std::equal(in.begin(), in.end(), decoded.begin() + static_cast<std::ptrdiff_t>(offset)));
+    }
+  }
+}
+
 std::vector<std::size_t> Lengths() {
   std::vector<std::size_t> lengths;
   for (std::size_t n = 0; n <= 300; ++n) lengths.push_back(n);

@@ -176,11 +176,20 @@ ZEL_AVX2 bool AllInAlphabet(const std::uint8_t* in, std::size_t length) {
   return _mm256_testz_si256(bad, bad) != 0;
 }
 
-ZEL_AVX2 std::size_t DecodeBlocks(const std::uint8_t* in, std::size_t groups, std::uint8_t* out,
-                                  std::size_t outRoom) {
-  auto block = [in](std::size_t g) ZEL_AVX2 { return DecodeBlock(in + 4 * g); };
+namespace {
+
+// Decodes `groups` groups; with Check, also ORs the alphabet test of every character read
+// into `bad` (the output is then garbage where a character was outside the alphabet).
+template <bool Check>
+ZEL_AVX2 inline void DecodeAll(const std::uint8_t* in, std::size_t groups, std::uint8_t* out, std::size_t outRoom,
+                               __m256i& bad) {
+  auto block = [in, &bad](std::size_t g) ZEL_AVX2 {
+    const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * g));
+    if (Check) bad = _mm256_or_si256(bad, BadBytes(text));
+    return PackValues(AsciiToValues(text));
+  };
   std::size_t g = 0;
-  if (3 * groups >= kStreamingThreshold) {
+  if (!Check && 3 * groups >= kStreamingThreshold) {
     // From the first group whose bytes start on a 16-byte boundary, two blocks (48 bytes)
     // go out as three aligned stores that bypass the cache.
     const auto address = reinterpret_cast<std::uintptr_t>(out);
@@ -206,20 +215,37 @@ ZEL_AVX2 std::size_t DecodeBlocks(const std::uint8_t* in, std::size_t groups, st
   }
   for (; g + 8 <= groups && 3 * g + 32 <= outRoom; g += 8) Store32(out + 3 * g, block(g));
   for (; g + 8 <= groups; g += 8) Store24(out + 3 * g, block(g));
-  if (g == groups) return g;
+  if (g == groups) return;
   if (groups >= 8) {
     // One more block ending at the last group, overlapping bytes already written.
     Store24(out + 3 * (groups - 8), block(groups - 8));
   } else {
-    // A short text through a stack copy filled up with "A" (value 0).
+    // A short text through a stack copy filled up with "A" (value 0, in the alphabet).
     alignas(32) std::uint8_t text[32];
     alignas(32) std::uint8_t bytes[32];
     std::memset(text, 'A', sizeof text);
     std::memcpy(text, in, 4 * groups);
-    Store32(bytes, PackValues(AsciiToValues(_mm256_load_si256(reinterpret_cast<const __m256i*>(text)))));
+    const __m256i t = _mm256_load_si256(reinterpret_cast<const __m256i*>(text));
+    if (Check) bad = _mm256_or_si256(bad, BadBytes(t));
+    Store32(bytes, PackValues(AsciiToValues(t)));
     std::memcpy(out, bytes, 3 * groups);
   }
+}
+
+}  // namespace
+
+ZEL_AVX2 std::size_t DecodeBlocks(const std::uint8_t* in, std::size_t groups, std::uint8_t* out,
+                                  std::size_t outRoom) {
+  __m256i unused = _mm256_setzero_si256();
+  DecodeAll<false>(in, groups, out, outRoom, unused);
   return groups;
+}
+
+ZEL_AVX2 bool DecodeBlocksChecked(const std::uint8_t* in, std::size_t groups, std::uint8_t* out,
+                                  std::size_t outRoom) {
+  __m256i bad = _mm256_setzero_si256();
+  DecodeAll<true>(in, groups, out, outRoom, bad);
+  return _mm256_testz_si256(bad, bad) != 0;
 }
 
 }  // namespace zel::base64::avx2
@@ -231,6 +257,7 @@ namespace zel::base64::avx2 {
 std::size_t EncodeBlocks(const std::uint8_t*, std::size_t, char*) { return 0; }
 bool AllInAlphabet(const std::uint8_t*, std::size_t) { return false; }
 std::size_t DecodeBlocks(const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t) { return 0; }
+bool DecodeBlocksChecked(const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t) { return false; }
 }  // namespace zel::base64::avx2
 
 #endif

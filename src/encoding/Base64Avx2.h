@@ -18,4 +18,8 @@ bool AllInAlphabet(const std::uint8_t* in, std::size_t length);
 // no byte at or past out + `outRoom` (at least 3 * `groups`). Returns `groups`.
 std::size_t DecodeBlocks(const std::uint8_t* in, std::size_t groups, std::uint8_t* out, std::size_t outRoom);
 
+// The same for text not yet validated: returns whether every character was in the alphabet.
+// When not, the bytes written carry no meaning; the caller decodes into a scratch buffer.
+bool DecodeBlocksChecked(const std::uint8_t* in, std::size_t groups, std::uint8_t* out, std::size_t outRoom);
+
 }  // namespace zel::base64::avx2

@@ -91,8 +91,7 @@ std::size_t EncodeGroupsPortable(const u8* in, std::size_t length, char* out) {
 
 // A final group of one or two bytes, read through a zeroed three-byte temporary.
 void EncodeFinalGroup(const u8* in, std::size_t count, char* out) {
-  u8 g[3] = {0, 0, 0};
-  std::memcpy(g, in, count);
+  const u8 g[3] = {in[0], count == 2 ? in[1] : u8{0}, 0};
   out[0] = kAlphabet[g[0] >> 2];
   out[1] = kAlphabet[((g[0] & 3) << 4) | (g[1] >> 4)];
   out[2] = count == 1 ? kPad : kAlphabet[((g[1] & 15) << 2) | (g[2] >> 6)];
@@ -116,13 +115,19 @@ bool AllInAlphabetPortable(const u8* in, std::size_t length) {
   return ((a | b | c | d) & kBadPair) == 0;
 }
 
-// Decodes `groups` groups of validated alphabet characters, three bytes each.
-void DecodeGroupsPortable(const u8* in, std::size_t groups, u8* out) {
-  std::size_t g = 0;
+// Decodes `groups` groups, three bytes each. With Check, also tells whether they were all
+// alphabet characters (the output is then garbage where they were not); without, the text
+// must have been validated.
+template <bool Check>
+bool DecodeGroupsPortable(const u8* in, std::size_t groups, u8* out) {
+  unsigned bad = 0;
   // Two groups give six bytes, stored as eight while the room is there; four per step.
-  auto twoGroups = [](const u8* p) {
-    return (u64{PairAt(p)} << 36 | u64{PairAt(p + 2)} << 24 | u64{PairAt(p + 4)} << 12 | PairAt(p + 6)) << 16;
+  auto twoGroups = [&bad](const u8* p) {
+    const unsigned p0 = PairAt(p), p1 = PairAt(p + 2), p2 = PairAt(p + 4), p3 = PairAt(p + 6);
+    if (Check) bad |= p0 | p1 | p2 | p3;
+    return (u64{p0} << 36 | u64{p1} << 24 | u64{p2} << 12 | p3) << 16;
   };
+  std::size_t g = 0;
   for (; g + 5 <= groups; g += 4, in += 16, out += 12) {
     const u64 v = twoGroups(in), w = twoGroups(in + 8);
     StoreBE64(out, v);
@@ -130,11 +135,14 @@ void DecodeGroupsPortable(const u8* in, std::size_t groups, u8* out) {
   }
   for (; g + 3 <= groups; g += 2, in += 8, out += 6) StoreBE64(out, twoGroups(in));
   for (; g < groups; ++g, in += 4, out += 3) {
-    const unsigned v = PairAt(in) << 12 | PairAt(in + 2);
+    const unsigned p0 = PairAt(in), p1 = PairAt(in + 2);
+    if (Check) bad |= p0 | p1;
+    const unsigned v = p0 << 12 | p1;
     out[0] = static_cast<u8>(v >> 16);
     out[1] = static_cast<u8>(v >> 8);
     out[2] = static_cast<u8>(v);
   }
+  return (bad & kBadPair) == 0;
 }
 
 // The last group keeps the arithmetic of every group: an "=" enters it as the value 99 and
@@ -155,14 +163,25 @@ unsigned PadCount(const u8* in, u64 length) {
   return pad;
 }
 
-bool ValidText(Path path, const u8* in, u64 length) {
-  // Everything but up to two final "=" must be alphabet characters. A "=" before the last
-  // two, or at the second-to-last place before a non-"=", is then caught as a bad byte.
+// The last group: alphabet characters, then up to two "=" that end the text. An "=" at
+// the second-to-last place before a non-"=" is thus refused.
+bool ValidLastGroup(const u8* g) {
   unsigned pad = 0;
-  if (length >= 1 && in[length - 1] == kPad) pad = (length >= 2 && in[length - 2] == kPad) ? 2 : 1;
-  const auto body = static_cast<std::size_t>(length - pad);
-  if (path == Path::kAvx2) return avx2::AllInAlphabet(in, body);
-  return AllInAlphabetPortable(in, body);
+  if (g[3] == kPad) pad = g[2] == kPad ? 2 : 1;
+  for (unsigned i = 0; i < 4 - pad; ++i)
+    if (kDecodeValue[g[i]] == kInvalid) return false;
+  return true;
+}
+
+// Texts up to this many decoded bytes are decoded and checked in one pass into a stack
+// buffer, then copied out; longer ones are checked in a first pass and decoded in a second.
+constexpr std::size_t kStagingBytes = 3072;
+
+// All groups but the last, from a validated text, into `out` with `room` bytes.
+void DecodeBody(Path path, const u8* in, std::size_t groups, u8* out, std::size_t room) {
+  std::size_t done = 0;
+  if (path == Path::kAvx2) done = avx2::DecodeBlocks(in, groups, out, room);
+  DecodeGroupsPortable<false>(in + 4 * done, groups - done, out + 3 * done);
 }
 
 }  // namespace
@@ -215,17 +234,26 @@ RB_DECL_TYPE Decode(Path path, char* out, const char* in, u64 outCapacity, u64 i
   if (inLength == 0) return RB_OK;
 
   const auto* src = reinterpret_cast<const u8*>(in);
-  // The whole text is checked before the first byte is written, so a refused text leaves
-  // the output untouched.
-  if (!ValidText(path, src, inLength)) return RB_INVALID_CHARACTER;
-
   auto* dst = reinterpret_cast<u8*>(out);
   const auto groups = static_cast<std::size_t>(inLength / 4);
-  // All groups but the last hold alphabet characters only.
-  std::size_t done = 0;
-  if (path == Path::kAvx2) done = avx2::DecodeBlocks(src, groups - 1, dst, static_cast<std::size_t>(decoded));
-  DecodeGroupsPortable(src + 4 * done, groups - 1 - done, dst + 3 * done);
-  DecodeLastGroup(src + 4 * (groups - 1), dst + 3 * (groups - 1));
+  const u8* last = src + 4 * (groups - 1);
+  // The whole text is checked before the first byte is written, so a refused text leaves
+  // the output untouched.
+  if (!ValidLastGroup(last)) return RB_INVALID_CHARACTER;
+  if (decoded <= kStagingBytes) {
+    alignas(32) u8 staging[kStagingBytes + 32];  // vector stores run up to 8 bytes past
+    const bool valid = path == Path::kAvx2 ? avx2::DecodeBlocksChecked(src, groups - 1, staging, sizeof staging)
+                                           : DecodeGroupsPortable<true>(src, groups - 1, staging);
+    if (!valid) return RB_INVALID_CHARACTER;
+    DecodeLastGroup(last, staging + 3 * (groups - 1));
+    std::memcpy(dst, staging, static_cast<std::size_t>(decoded));
+  } else {
+    const std::size_t body = 4 * (groups - 1);
+    const bool valid = path == Path::kAvx2 ? avx2::AllInAlphabet(src, body) : AllInAlphabetPortable(src, body);
+    if (!valid) return RB_INVALID_CHARACTER;
+    DecodeBody(path, src, groups - 1, dst, static_cast<std::size_t>(decoded));
+    DecodeLastGroup(last, dst + 3 * (groups - 1));
+  }
   *outLength = decoded - PadCount(src, inLength);
   return RB_OK;
 }

@@ -101,7 +101,8 @@ TEST(Base64Paths, LargeBuffersAtEveryAlignment) {
 std::vector<std::size_t> Lengths() {
   std::vector<std::size_t> lengths;
   for (std::size_t n = 0; n <= 300; ++n) lengths.push_back(n);
-  for (std::size_t n : {1000u, 4095u, 4096u, 65536u + 1, 1u << 20, (1u << 20) + 2}) lengths.push_back(n);
+  for (std::size_t n : {1000u, 3069u, 3070u, 3072u, 3073u, 3075u, 4095u, 4096u, 65536u + 1, 1u << 20, (1u << 20) + 2})
+    lengths.push_back(n);
   return lengths;
 }
 
@@ -173,6 +174,25 @@ TEST(Base64Paths, BadByteAtEachOffsetOfEveryShortText) {
       for (std::size_t at = 0; at < length - pad; ++at) {
         std::string text = good;
         text[at] = '#';
+        ExpectRefusedOnEveryPath(text, "length " + std::to_string(length) + " pad " + std::to_string(pad) +
+                                           " at " + std::to_string(at));
+      }
+    }
+  }
+}
+
+TEST(Base64Paths, BadByteInLongTexts) {
+  // Around the size where decoding switches from one checked pass into a scratch buffer to
+  // a checking pass before a decoding pass, and well beyond it.
+  for (std::size_t length : {4092u, 4096u, 4100u, 4104u, 10000u, 65536u}) {
+    for (unsigned pad = 0; pad <= 2; ++pad) {
+      const std::string good = ValidText(length, pad, static_cast<unsigned>(length + pad));
+      std::vector<std::size_t> offsets;
+      for (std::size_t at = 0; at < length - pad; at += 97) offsets.push_back(at);
+      for (std::size_t back = 1; back <= 70 && back <= length - pad; ++back) offsets.push_back(length - pad - back);
+      for (std::size_t at : offsets) {
+        std::string text = good;
+        text[at] = '\x80';
         ExpectRefusedOnEveryPath(text, "length " + std::to_string(length) + " pad " + std::to_string(pad) +
                                            " at " + std::to_string(at));
       }

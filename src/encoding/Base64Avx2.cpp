@@ -97,11 +97,6 @@ ZEL_AVX2 inline __m256i PackValues(__m256i v) {
   return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
 }
 
-// 32 characters of validated text to 24 bytes at the start of the register.
-ZEL_AVX2 inline __m256i DecodeBlock(const std::uint8_t* p) {
-  return PackValues(AsciiToValues(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
-}
-
 // Outputs at least this long are written around the cache: they would only evict the input
 // and the caller's working set, and writing them skips reading the lines first.
 constexpr std::size_t kStreamingThreshold = 4u << 20;
@@ -179,15 +174,20 @@ ZEL_AVX2 bool AllInAlphabet(const std::uint8_t* in, std::size_t length) {
 namespace {
 
 // Decodes `groups` groups; with Check, also ORs the alphabet test of every character read
-// into `bad` (the output is then garbage where a character was outside the alphabet).
+// into `bad` (the output is then garbage where a character was outside the alphabet). The
+// cache-bypassing stores are for validated multi-megabyte texts only.
+// 32 characters from group `g` on to 24 bytes at the start of the register; with Check,
+// their alphabet test is ORed into `bad`.
+template <bool Check>
+ZEL_AVX2 inline __m256i DecodeBlockAt(const std::uint8_t* in, std::size_t g, __m256i& bad) {
+  const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * g));
+  if (Check) bad = _mm256_or_si256(bad, BadBytes(text));
+  return PackValues(AsciiToValues(text));
+}
+
 template <bool Check>
 ZEL_AVX2 inline void DecodeAll(const std::uint8_t* in, std::size_t groups, std::uint8_t* out, std::size_t outRoom,
                                __m256i& bad) {
-  auto block = [in, &bad](std::size_t g) ZEL_AVX2 {
-    const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * g));
-    if (Check) bad = _mm256_or_si256(bad, BadBytes(text));
-    return PackValues(AsciiToValues(text));
-  };
   std::size_t g = 0;
   if (!Check && 3 * groups >= kStreamingThreshold) {
     // From the first group whose bytes start on a 16-byte boundary, two blocks (48 bytes)
@@ -195,10 +195,10 @@ ZEL_AVX2 inline void DecodeAll(const std::uint8_t* in, std::size_t groups, std::
     const auto address = reinterpret_cast<std::uintptr_t>(out);
     std::size_t first = 0;
     while ((address + 3 * first) % 16 != 0) ++first;
-    Store32(out, block(0));
-    Store32(out + 24, block(8));
+    Store32(out, DecodeBlockAt<Check>(in, 0, bad));
+    Store32(out + 24, DecodeBlockAt<Check>(in, 8, bad));
     for (g = first; g + 16 <= groups; g += 16) {
-      const __m256i a = block(g), b = block(g + 8);
+      const __m256i a = DecodeBlockAt<Check>(in, g, bad), b = DecodeBlockAt<Check>(in, g + 8, bad);
       const __m128i bLow = _mm256_castsi256_si128(b);
       auto* o = reinterpret_cast<__m128i*>(out + 3 * g);
       _mm_stream_si128(o, _mm256_castsi256_si128(a));
@@ -209,16 +209,16 @@ ZEL_AVX2 inline void DecodeAll(const std::uint8_t* in, std::size_t groups, std::
   }
   // A 32-byte store carries 24 bytes of result: the 8 behind must still be room.
   for (; g + 16 <= groups && 3 * g + 56 <= outRoom; g += 16) {
-    const __m256i a = block(g), b = block(g + 8);
+    const __m256i a = DecodeBlockAt<Check>(in, g, bad), b = DecodeBlockAt<Check>(in, g + 8, bad);
     Store32(out + 3 * g, a);
     Store32(out + 3 * g + 24, b);
   }
-  for (; g + 8 <= groups && 3 * g + 32 <= outRoom; g += 8) Store32(out + 3 * g, block(g));
-  for (; g + 8 <= groups; g += 8) Store24(out + 3 * g, block(g));
+  for (; g + 8 <= groups && 3 * g + 32 <= outRoom; g += 8) Store32(out + 3 * g, DecodeBlockAt<Check>(in, g, bad));
+  for (; g + 8 <= groups; g += 8) Store24(out + 3 * g, DecodeBlockAt<Check>(in, g, bad));
   if (g == groups) return;
   if (groups >= 8) {
     // One more block ending at the last group, overlapping bytes already written.
-    Store24(out + 3 * (groups - 8), block(groups - 8));
+    Store24(out + 3 * (groups - 8), DecodeBlockAt<Check>(in, groups - 8, bad));
   } else {
     // A short text through a stack copy filled up with "A" (value 0, in the alphabet).
     alignas(32) std::uint8_t text[32];

@@ -7,8 +7,6 @@
 
 #include <immintrin.h>
 
-#include <cstring>
-
 #define ZEL_AVX2 __attribute__((target("avx2")))
 
 namespace zel::base64::avx2 {
@@ -124,19 +122,10 @@ ZEL_AVX2 std::size_t EncodeBlocks(const std::uint8_t* in, std::size_t length, ch
   }
   for (; i + 24 <= length; i += 24) Store32(out + i / 3 * 4, EncodeBlock(in + i));
   const std::size_t end = i + (length - i) / 3 * 3;  // behind the last whole group
-  if (end == i) return i;
-  if (end >= 24) {
-    // One more block ending at the last whole group; it overlaps characters already
-    // written, with the same values.
-    Store32(out + (end - 24) / 3 * 4, EncodeBlock(in + end - 24));
-  } else {
-    // A short input through a stack copy.
-    alignas(32) std::uint8_t block[24] = {};
-    alignas(32) char text[32];
-    std::memcpy(block, in, end);
-    Store32(text, EncodeBlock(block));
-    std::memcpy(out, text, end / 3 * 4);
-  }
+  // One more block ending at the last whole group, overlapping characters already written
+  // with the same values. Inputs shorter than a block are left to the portable code.
+  if (end == i || end < 24) return i;
+  Store32(out + (end - 24) / 3 * 4, EncodeBlock(in + end - 24));
   return end;
 }
 
@@ -215,27 +204,15 @@ ZEL_AVX2 inline void DecodeAll(const std::uint8_t* in, std::size_t groups, std::
   }
   for (; g + 8 <= groups && 3 * g + 32 <= outRoom; g += 8) Store32(out + 3 * g, DecodeBlockAt<Check>(in, g, bad));
   for (; g + 8 <= groups; g += 8) Store24(out + 3 * g, DecodeBlockAt<Check>(in, g, bad));
-  if (g == groups) return;
-  if (groups >= 8) {
-    // One more block ending at the last group, overlapping bytes already written.
-    Store24(out + 3 * (groups - 8), DecodeBlockAt<Check>(in, groups - 8, bad));
-  } else {
-    // A short text through a stack copy filled up with "A" (value 0, in the alphabet).
-    alignas(32) std::uint8_t text[32];
-    alignas(32) std::uint8_t bytes[32];
-    std::memset(text, 'A', sizeof text);
-    std::memcpy(text, in, 4 * groups);
-    const __m256i t = _mm256_load_si256(reinterpret_cast<const __m256i*>(text));
-    if (Check) bad = _mm256_or_si256(bad, BadBytes(t));
-    Store32(bytes, PackValues(AsciiToValues(t)));
-    std::memcpy(out, bytes, 3 * groups);
-  }
+  // One more block ending at the last group, overlapping bytes already written.
+  if (g != groups) Store24(out + 3 * (groups - 8), DecodeBlockAt<Check>(in, groups - 8, bad));
 }
 
 }  // namespace
 
 ZEL_AVX2 std::size_t DecodeBlocks(const std::uint8_t* in, std::size_t groups, std::uint8_t* out,
                                   std::size_t outRoom) {
+  if (groups < kBlockGroups) return 0;
   __m256i unused = _mm256_setzero_si256();
   DecodeAll<false>(in, groups, out, outRoom, unused);
   return groups;
@@ -243,6 +220,7 @@ ZEL_AVX2 std::size_t DecodeBlocks(const std::uint8_t* in, std::size_t groups, st
 
 ZEL_AVX2 bool DecodeBlocksChecked(const std::uint8_t* in, std::size_t groups, std::uint8_t* out,
                                   std::size_t outRoom) {
+  if (groups < kBlockGroups) return false;
   __m256i bad = _mm256_setzero_si256();
   DecodeAll<true>(in, groups, out, outRoom, bad);
   return _mm256_testz_si256(bad, bad) != 0;

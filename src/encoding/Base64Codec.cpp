@@ -26,20 +26,27 @@ constexpr std::array<std::uint16_t, 4096> kEncodePair = [] {
   return t;
 }();
 
-// Two characters c0 c1, indexed c0 | c1 << 8, to their 12 bits (s0 << 6 | s1); a pair with a
-// character outside the alphabet has kBadPair set. Valid text only touches the 4096 valid
-// pairs, a few kilobytes of the table.
-constexpr std::uint16_t kBadPair = 0x8000;
+// Two characters c0 c1, indexed c0 | c1 << 8, to their 12 bits (s0 << 6 | s1) with kValidPair
+// set; 0 for a pair with a character outside the alphabet, so only the 80 x 80 window of
+// "+" .. "z" needs filling. Valid text only touches the 4096 valid pairs, a few kilobytes.
+constexpr unsigned kValidPair = 0x8000;
 constexpr std::array<std::uint16_t, 65536> kPairValue = [] {
   std::array<std::uint16_t, 65536> t{};
-  for (unsigned i = 0; i < 65536; ++i) {
-    const u8 s0 = kDecodeValue[i & 0xFF], s1 = kDecodeValue[i >> 8];
-    t[i] = (s0 == kInvalid || s1 == kInvalid) ? kBadPair : static_cast<std::uint16_t>(s0 << 6 | s1);
+  for (unsigned c0 = '+'; c0 <= 'z'; ++c0) {
+    for (unsigned c1 = '+'; c1 <= 'z'; ++c1) {
+      const u8 s0 = kDecodeValue[c0], s1 = kDecodeValue[c1];
+      if (s0 != kInvalid && s1 != kInvalid) t[c0 | c1 << 8] = static_cast<std::uint16_t>(kValidPair | s0 << 6 | s1);
+    }
   }
   return t;
 }();
 
 inline unsigned PairAt(const u8* p) { return kPairValue[unsigned{p[0]} | unsigned{p[1]} << 8]; }
+
+// Pairs are combined with XOR, so the kValidPair bits are taken out again by one XOR with
+// these constants (for two groups and for one).
+constexpr u64 kPairMarks4 = u64{kValidPair} << 36 ^ u64{kValidPair} << 24 ^ u64{kValidPair} << 12 ^ kValidPair;
+constexpr unsigned kPairMarks2 = kValidPair << 12 ^ kValidPair;
 
 // Value that a character outside the alphabet takes in the arithmetic of the last group,
 // where only "=" can occur once the text is validated.
@@ -101,31 +108,28 @@ void EncodeFinalGroup(const u8* in, std::size_t count, char* out) {
 // ---- decoding -----------------------------------------------------------------------------
 
 bool AllInAlphabetPortable(const u8* in, std::size_t length) {
-  // Two characters per lookup, several accumulators to keep the lookups independent.
-  unsigned a = 0, b = 0, c = 0, d = 0;
+  // Two characters per lookup, several accumulators to keep the lookups independent; a
+  // single invalid pair clears kValidPair for good.
+  unsigned a = kValidPair, b = kValidPair, c = kValidPair, d = kValidPair;
   std::size_t i = 0;
   for (; i + 16 <= length; i += 16) {
-    a |= PairAt(in + i) | PairAt(in + i + 2);
-    b |= PairAt(in + i + 4) | PairAt(in + i + 6);
-    c |= PairAt(in + i + 8) | PairAt(in + i + 10);
-    d |= PairAt(in + i + 12) | PairAt(in + i + 14);
+    a &= PairAt(in + i) & PairAt(in + i + 2);
+    b &= PairAt(in + i + 4) & PairAt(in + i + 6);
+    c &= PairAt(in + i + 8) & PairAt(in + i + 10);
+    d &= PairAt(in + i + 12) & PairAt(in + i + 14);
   }
-  for (; i + 2 <= length; i += 2) a |= PairAt(in + i);
+  for (; i + 2 <= length; i += 2) a &= PairAt(in + i);
   if (i < length && kDecodeValue[in[i]] == kInvalid) return false;
-  return ((a | b | c | d) & kBadPair) == 0;
+  return (a & b & c & d) != 0;
 }
 
-// Decodes `groups` groups, three bytes each. With Check, also tells whether they were all
-// alphabet characters (the output is then garbage where they were not); without, the text
-// must have been validated.
-template <bool Check>
-bool DecodeGroupsPortable(const u8* in, std::size_t groups, u8* out) {
-  unsigned bad = 0;
+// Decodes `groups` groups of validated alphabet characters, three bytes each.
+void DecodeGroupsPortable(const u8* in, std::size_t groups, u8* out) {
   // Two groups give six bytes, stored as eight while the room is there; four per step.
-  auto twoGroups = [&bad](const u8* p) {
-    const unsigned p0 = PairAt(p), p1 = PairAt(p + 2), p2 = PairAt(p + 4), p3 = PairAt(p + 6);
-    if (Check) bad |= p0 | p1 | p2 | p3;
-    return (u64{p0} << 36 | u64{p1} << 24 | u64{p2} << 12 | p3) << 16;
+  auto twoGroups = [](const u8* p) {
+    return ((u64{PairAt(p)} << 36 ^ u64{PairAt(p + 2)} << 24 ^ u64{PairAt(p + 4)} << 12 ^ PairAt(p + 6)) ^
+            kPairMarks4)
+           << 16;
   };
   std::size_t g = 0;
   for (; g + 5 <= groups; g += 4, in += 16, out += 12) {
@@ -135,14 +139,11 @@ bool DecodeGroupsPortable(const u8* in, std::size_t groups, u8* out) {
   }
   for (; g + 3 <= groups; g += 2, in += 8, out += 6) StoreBE64(out, twoGroups(in));
   for (; g < groups; ++g, in += 4, out += 3) {
-    const unsigned p0 = PairAt(in), p1 = PairAt(in + 2);
-    if (Check) bad |= p0 | p1;
-    const unsigned v = p0 << 12 | p1;
+    const unsigned v = (PairAt(in) << 12 ^ PairAt(in + 2)) ^ kPairMarks2;
     out[0] = static_cast<u8>(v >> 16);
     out[1] = static_cast<u8>(v >> 8);
     out[2] = static_cast<u8>(v);
   }
-  return (bad & kBadPair) == 0;
 }
 
 // The last group keeps the arithmetic of every group: an "=" enters it as the value 99 and
@@ -173,15 +174,17 @@ bool ValidLastGroup(const u8* g) {
   return true;
 }
 
-// Texts up to this many decoded bytes are decoded and checked in one pass into a stack
-// buffer, then copied out; longer ones are checked in a first pass and decoded in a second.
+// On the AVX2 path, texts up to this many decoded bytes are decoded and checked in one pass
+// into a stack buffer, then copied out. Longer ones, and every text on the portable path
+// (whose check is cheap beside its decoding), are checked in a first pass and decoded in a
+// second.
 constexpr std::size_t kStagingBytes = 3072;
 
 // All groups but the last, from a validated text, into `out` with `room` bytes.
 void DecodeBody(Path path, const u8* in, std::size_t groups, u8* out, std::size_t room) {
   std::size_t done = 0;
   if (path == Path::kAvx2) done = avx2::DecodeBlocks(in, groups, out, room);
-  DecodeGroupsPortable<false>(in + 4 * done, groups - done, out + 3 * done);
+  DecodeGroupsPortable(in + 4 * done, groups - done, out + 3 * done);
 }
 
 }  // namespace
@@ -240,11 +243,9 @@ RB_DECL_TYPE Decode(Path path, char* out, const char* in, u64 outCapacity, u64 i
   // The whole text is checked before the first byte is written, so a refused text leaves
   // the output untouched.
   if (!ValidLastGroup(last)) return RB_INVALID_CHARACTER;
-  if (decoded <= kStagingBytes) {
+  if (path == Path::kAvx2 && groups - 1 >= avx2::kBlockGroups && decoded <= kStagingBytes) {
     alignas(32) u8 staging[kStagingBytes + 32];  // vector stores run up to 8 bytes past
-    const bool valid = path == Path::kAvx2 ? avx2::DecodeBlocksChecked(src, groups - 1, staging, sizeof staging)
-                                           : DecodeGroupsPortable<true>(src, groups - 1, staging);
-    if (!valid) return RB_INVALID_CHARACTER;
+    if (!avx2::DecodeBlocksChecked(src, groups - 1, staging, sizeof staging)) return RB_INVALID_CHARACTER;
     DecodeLastGroup(last, staging + 3 * (groups - 1));
     std::memcpy(dst, staging, static_cast<std::size_t>(decoded));
   } else {

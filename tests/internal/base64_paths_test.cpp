@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <cryptopp/base64.h>
 #include <cryptopp/filters.h>
 
+#include "encoding/Base64Avx2.h"
 #include "encoding/Base64Codec.h"
 #include "support/TestSupport.h"
 
@@ -195,6 +197,25 @@ TEST(Base64Paths, BadByteInLongTexts) {
         text[at] = '\x80';
         ExpectRefusedOnEveryPath(text, "length " + std::to_string(length) + " pad " + std::to_string(pad) +
                                            " at " + std::to_string(at));
+      }
+    }
+  }
+}
+
+TEST(Base64Paths, VectorAlphabetCheckAtEveryLengthAndOffset) {
+  // The check that precedes decoding of long texts, on its own: every length from 0 to 130
+  // (whole blocks, partial tails, texts shorter than one block), a bad byte at each place.
+  if (!zel::base64::Avx2Supported()) GTEST_SKIP() << "no AVX2 on this CPU";
+  for (std::size_t length = 0; length <= 130; ++length) {
+    const std::string text = CryptoppEncode(Pattern(length, 3)).substr(0, length);
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    if (bytes.size() < length) bytes.resize(length, 'A');
+    EXPECT_TRUE(zel::base64::avx2::AllInAlphabet(bytes.data(), bytes.size())) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const std::uint8_t bad : {std::uint8_t{'='}, std::uint8_t{0}, std::uint8_t{0xFF}}) {
+        std::vector<std::uint8_t> copy = bytes;
+        copy[at] = bad;
+        EXPECT_FALSE(zel::base64::avx2::AllInAlphabet(copy.data(), copy.size())) << length << " at " << at;
       }
     }
   }

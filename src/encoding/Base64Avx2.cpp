@@ -162,32 +162,27 @@ ZEL_AVX2 bool AllInAlphabet(const std::uint8_t* in, std::size_t length) {
 
 namespace {
 
-// Decodes `groups` groups; with Check, also ORs the alphabet test of every character read
-// into `bad` (the output is then garbage where a character was outside the alphabet). The
-// cache-bypassing stores are for validated multi-megabyte texts only.
-// 32 characters from group `g` on to 24 bytes at the start of the register; with Check,
-// their alphabet test is ORed into `bad`.
-template <bool Check>
-ZEL_AVX2 inline __m256i DecodeBlockAt(const std::uint8_t* in, std::size_t g, __m256i& bad) {
-  const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * g));
-  if (Check) bad = _mm256_or_si256(bad, BadBytes(text));
-  return PackValues(AsciiToValues(text));
+// 32 validated characters from group `g` on to 24 bytes at the start of the register.
+ZEL_AVX2 inline __m256i DecodeBlockAt(const std::uint8_t* in, std::size_t g) {
+  return PackValues(AsciiToValues(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * g))));
 }
 
-template <bool Check>
-ZEL_AVX2 inline void DecodeAll(const std::uint8_t* in, std::size_t groups, std::uint8_t* out, std::size_t outRoom,
-                               __m256i& bad) {
+}  // namespace
+
+ZEL_AVX2 std::size_t DecodeBlocks(const std::uint8_t* in, std::size_t groups, std::uint8_t* out,
+                                  std::size_t outRoom) {
+  if (groups < kBlockGroups) return 0;
   std::size_t g = 0;
-  if (!Check && 3 * groups >= kStreamingThreshold) {
+  if (3 * groups >= kStreamingThreshold) {
     // From the first group whose bytes start on a 16-byte boundary, two blocks (48 bytes)
     // go out as three aligned stores that bypass the cache.
     const auto address = reinterpret_cast<std::uintptr_t>(out);
     std::size_t first = 0;
     while ((address + 3 * first) % 16 != 0) ++first;
-    Store32(out, DecodeBlockAt<Check>(in, 0, bad));
-    Store32(out + 24, DecodeBlockAt<Check>(in, 8, bad));
+    Store32(out, DecodeBlockAt(in, 0));
+    Store32(out + 24, DecodeBlockAt(in, 8));
     for (g = first; g + 16 <= groups; g += 16) {
-      const __m256i a = DecodeBlockAt<Check>(in, g, bad), b = DecodeBlockAt<Check>(in, g + 8, bad);
+      const __m256i a = DecodeBlockAt(in, g), b = DecodeBlockAt(in, g + 8);
       const __m128i bLow = _mm256_castsi256_si128(b);
       auto* o = reinterpret_cast<__m128i*>(out + 3 * g);
       _mm_stream_si128(o, _mm256_castsi256_si128(a));
@@ -198,32 +193,15 @@ ZEL_AVX2 inline void DecodeAll(const std::uint8_t* in, std::size_t groups, std::
   }
   // A 32-byte store carries 24 bytes of result: the 8 behind must still be room.
   for (; g + 16 <= groups && 3 * g + 56 <= outRoom; g += 16) {
-    const __m256i a = DecodeBlockAt<Check>(in, g, bad), b = DecodeBlockAt<Check>(in, g + 8, bad);
+    const __m256i a = DecodeBlockAt(in, g), b = DecodeBlockAt(in, g + 8);
     Store32(out + 3 * g, a);
     Store32(out + 3 * g + 24, b);
   }
-  for (; g + 8 <= groups && 3 * g + 32 <= outRoom; g += 8) Store32(out + 3 * g, DecodeBlockAt<Check>(in, g, bad));
-  for (; g + 8 <= groups; g += 8) Store24(out + 3 * g, DecodeBlockAt<Check>(in, g, bad));
+  for (; g + 8 <= groups && 3 * g + 32 <= outRoom; g += 8) Store32(out + 3 * g, DecodeBlockAt(in, g));
+  for (; g + 8 <= groups; g += 8) Store24(out + 3 * g, DecodeBlockAt(in, g));
   // One more block ending at the last group, overlapping bytes already written.
-  if (g != groups) Store24(out + 3 * (groups - 8), DecodeBlockAt<Check>(in, groups - 8, bad));
-}
-
-}  // namespace
-
-ZEL_AVX2 std::size_t DecodeBlocks(const std::uint8_t* in, std::size_t groups, std::uint8_t* out,
-                                  std::size_t outRoom) {
-  if (groups < kBlockGroups) return 0;
-  __m256i unused = _mm256_setzero_si256();
-  DecodeAll<false>(in, groups, out, outRoom, unused);
+  if (g != groups) Store24(out + 3 * (groups - 8), DecodeBlockAt(in, groups - 8));
   return groups;
-}
-
-ZEL_AVX2 bool DecodeBlocksChecked(const std::uint8_t* in, std::size_t groups, std::uint8_t* out,
-                                  std::size_t outRoom) {
-  if (groups < kBlockGroups) return false;
-  __m256i bad = _mm256_setzero_si256();
-  DecodeAll<true>(in, groups, out, outRoom, bad);
-  return _mm256_testz_si256(bad, bad) != 0;
 }
 
 }  // namespace zel::base64::avx2
@@ -235,7 +213,6 @@ namespace zel::base64::avx2 {
 std::size_t EncodeBlocks(const std::uint8_t*, std::size_t, char*) { return 0; }
 bool AllInAlphabet(const std::uint8_t*, std::size_t) { return false; }
 std::size_t DecodeBlocks(const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t) { return 0; }
-bool DecodeBlocksChecked(const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t) { return false; }
 }  // namespace zel::base64::avx2
 
 #endif

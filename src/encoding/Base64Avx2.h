@@ -23,9 +23,4 @@ bool AllInAlphabet(const std::uint8_t* in, std::size_t length);
 // there are fewer than kBlockGroups.
 std::size_t DecodeBlocks(const std::uint8_t* in, std::size_t groups, std::uint8_t* out, std::size_t outRoom);
 
-// The same for text not yet validated, at least kBlockGroups groups: returns whether every
-// character was in the alphabet. When not, the bytes written carry no meaning, so the caller
-// decodes into a scratch buffer.
-bool DecodeBlocksChecked(const std::uint8_t* in, std::size_t groups, std::uint8_t* out, std::size_t outRoom);
-
 }  // namespace zel::base64::avx2

@@ -156,29 +156,16 @@ void DecodeLastGroup(const u8* g, u8* out) {
   out[2] = static_cast<u8>((s[2] << 6) | s[3]);
 }
 
-// Number of trailing "=" of a text whose length is a multiple of 4.
-unsigned PadCount(const u8* in, u64 length) {
-  unsigned pad = 0;
-  if (length >= 1 && in[length - 1] == kPad) ++pad;
-  if (length >= 2 && in[length - 2] == kPad) ++pad;
+// The number of final "=" (0, 1 or 2) of the last group, or -1 when the group is not
+// alphabet characters followed by that many "=": an "=" at the second-to-last place before a
+// non-"=" is thus refused.
+int LastGroupPadding(const u8* g) {
+  int pad = 0;
+  if (g[3] == kPad) pad = g[2] == kPad ? 2 : 1;
+  for (int i = 0; i < 4 - pad; ++i)
+    if (kDecodeValue[g[i]] == kInvalid) return -1;
   return pad;
 }
-
-// The last group: alphabet characters, then up to two "=" that end the text. An "=" at
-// the second-to-last place before a non-"=" is thus refused.
-bool ValidLastGroup(const u8* g) {
-  unsigned pad = 0;
-  if (g[3] == kPad) pad = g[2] == kPad ? 2 : 1;
-  for (unsigned i = 0; i < 4 - pad; ++i)
-    if (kDecodeValue[g[i]] == kInvalid) return false;
-  return true;
-}
-
-// On the AVX2 path, texts up to this many decoded bytes are decoded and checked in one pass
-// into a stack buffer, then copied out. Longer ones, and every text on the portable path
-// (whose check is cheap beside its decoding), are checked in a first pass and decoded in a
-// second.
-constexpr std::size_t kStagingBytes = 3072;
 
 // All groups but the last, from a validated text, into `out` with `room` bytes.
 void DecodeBody(Path path, const u8* in, std::size_t groups, u8* out, std::size_t room) {
@@ -242,20 +229,14 @@ RB_DECL_TYPE Decode(Path path, char* out, const char* in, u64 outCapacity, u64 i
   const u8* last = src + 4 * (groups - 1);
   // The whole text is checked before the first byte is written, so a refused text leaves
   // the output untouched.
-  if (!ValidLastGroup(last)) return RB_INVALID_CHARACTER;
-  if (path == Path::kAvx2 && groups - 1 >= avx2::kBlockGroups && decoded <= kStagingBytes) {
-    alignas(32) u8 staging[kStagingBytes + 32];  // vector stores run up to 8 bytes past
-    if (!avx2::DecodeBlocksChecked(src, groups - 1, staging, sizeof staging)) return RB_INVALID_CHARACTER;
-    DecodeLastGroup(last, staging + 3 * (groups - 1));
-    std::memcpy(dst, staging, static_cast<std::size_t>(decoded));
-  } else {
-    const std::size_t body = 4 * (groups - 1);
-    const bool valid = path == Path::kAvx2 ? avx2::AllInAlphabet(src, body) : AllInAlphabetPortable(src, body);
-    if (!valid) return RB_INVALID_CHARACTER;
-    DecodeBody(path, src, groups - 1, dst, static_cast<std::size_t>(decoded));
-    DecodeLastGroup(last, dst + 3 * (groups - 1));
-  }
-  *outLength = decoded - PadCount(src, inLength);
+  const int pad = LastGroupPadding(last);
+  if (pad < 0) return RB_INVALID_CHARACTER;
+  const std::size_t body = 4 * (groups - 1);
+  const bool valid = path == Path::kAvx2 ? avx2::AllInAlphabet(src, body) : AllInAlphabetPortable(src, body);
+  if (!valid) return RB_INVALID_CHARACTER;
+  DecodeBody(path, src, groups - 1, dst, static_cast<std::size_t>(decoded));
+  DecodeLastGroup(last, dst + 3 * (groups - 1));
+  *outLength = decoded - static_cast<unsigned>(pad);
   return RB_OK;
 }
 

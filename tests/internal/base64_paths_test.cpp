@@ -184,8 +184,7 @@ TEST(Base64Paths, BadByteAtEachOffsetOfEveryShortText) {
 }
 
 TEST(Base64Paths, BadByteInLongTexts) {
-  // Around the size where decoding switches from one checked pass into a scratch buffer to
-  // a checking pass before a decoding pass, and well beyond it.
+  // Long enough for the unrolled vector loops, the cache-bypassing stores excepted.
   for (std::size_t length : {4092u, 4096u, 4100u, 4104u, 10000u, 65536u}) {
     for (unsigned pad = 0; pad <= 2; ++pad) {
       const std::string good = ValidText(length, pad, static_cast<unsigned>(length + pad));
@@ -203,8 +202,8 @@ TEST(Base64Paths, BadByteInLongTexts) {
 }
 
 TEST(Base64Paths, VectorAlphabetCheckAtEveryLengthAndOffset) {
-  // The check that precedes decoding of long texts, on its own: every length from 0 to 130
-  // (whole blocks, partial tails, texts shorter than one block), a bad byte at each place.
+  // The vector check on its own: every length from 0 to 130 (whole blocks, partial tails,
+  // texts shorter than one block), a bad byte at each place.
   if (!zel::base64::Avx2Supported()) GTEST_SKIP() << "no AVX2 on this CPU";
   for (std::size_t length = 0; length <= 130; ++length) {
     const std::string text = CryptoppEncode(Pattern(length, 3)).substr(0, length);

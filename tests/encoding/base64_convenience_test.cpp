@@ -2,6 +2,7 @@
 // returned buffer, and decoding that reports exactly what the decoder produced.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct ArgumentCase {
   unsigned int length;
   int result;
 };
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.name; }
 
 class CZelBase64Arguments : public ::testing::TestWithParam<ArgumentCase> {};
 
@@ -71,6 +73,7 @@ struct Vector {
   const char* plain;
   const char* encoded;
 };
+void PrintTo(const Vector& c, std::ostream* os) { *os << '"' << c.plain << '"'; }
 // RFC 4648, section 10 (the empty input is refused by these operations).
 const Vector kRfc4648[] = {{"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
                            {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
@@ -123,6 +126,7 @@ struct DecodeCase {
   std::string text;
   std::string bytes;
 };
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 class CZelBase64Decode : public ::testing::TestWithParam<DecodeCase> {};
 

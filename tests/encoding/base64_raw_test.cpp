@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ struct Rfc4648 {
   const char* plain;
   const char* encoded;
 };
+void PrintTo(const Rfc4648& c, std::ostream* os) { *os << '"' << c.plain << '"'; }
 const Rfc4648 kRfc4648[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
                             {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
 
@@ -88,6 +90,7 @@ struct EncodeCase {
   ull stored;
   const char* text;  // expected text on RB_OK
 };
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
 
 class Base64EncodeEdges : public ::testing::TestWithParam<EncodeCase> {};
 
@@ -132,6 +135,7 @@ struct DecodeCase {
   ull stored;
   const char* writtenHex;  // every byte written on RB_OK, meaningful or not
 };
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 class Base64DecodeEdges : public ::testing::TestWithParam<DecodeCase> {};
 
@@ -179,6 +183,7 @@ struct RefusedText {
   const char* name;
   std::string text;
 };
+void PrintTo(const RefusedText& c, std::ostream* os) { *os << c.name; }
 
 class Base64DecodeRefuses : public ::testing::TestWithParam<RefusedText> {};
 

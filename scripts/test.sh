@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build needs, then configures, builds and runs every test: the dev build,
-# the AddressSanitizer + UndefinedBehaviorSanitizer build, the concurrency tests under
-# ThreadSanitizer, and the fuzz targets (corpus replay, then a bounded fuzzing session of
-# each, ZEL_FUZZ_SECONDS seconds; clang with libFuzzer, ASan and UBSan).
+# the AddressSanitizer + UndefinedBehaviorSanitizer build, the portable-only build that
+# runs every fallback path, the concurrency tests under ThreadSanitizer, and the fuzz targets
+# (corpus replay, then a bounded fuzzing session of each, ZEL_FUZZ_SECONDS seconds; clang
+# with libFuzzer, ASan and UBSan).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +11,7 @@ scripts/deps.sh
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 
-for preset in dev asan-ubsan tsan fuzz; do
+for preset in dev asan-ubsan portable tsan fuzz; do
   echo "=== workflow: $preset"
   cmake --workflow --preset "$preset" --fresh
 done

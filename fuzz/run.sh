@@ -40,9 +40,11 @@ run_one() {
     -artifact_prefix="$bin/artifacts/$t-" "${dict[@]}" "$bin/work/$t" "fuzz/corpus/$t" >"$logs/$t.log" 2>&1
   echo $? >"$logs/$t.rc"
 }
-running=0
 for t in "$@"; do
   [[ -x $bin/$t ]] || { echo "no such fuzz target: $t" >&2; exit 2; }
+done
+running=0
+for t in "$@"; do
   run_one "$t" &
   running=$((running + 1))
   if ((running >= parallel)); then

@@ -11,6 +11,7 @@
 #include "encoding/Base64Codec.h"
 #include "frame/CallFrame.h"
 #include "frame/OutputBuffer.h"
+#include "frame/SecureWipe.h"
 #include "platform/COsString.h"
 
 namespace {
@@ -39,8 +40,11 @@ int CheckDecodeArguments(const char* data, unsigned int length) {
 
 const byte* Bytes(const char* data) { return reinterpret_cast<const byte*>(data); }
 
+// Both strings are sized up front: a sink that grows the string would release copies of
+// the secret's bytes (or its text) unwiped along the way.
 std::string EncodeText(const char* data, unsigned int length) {
   std::string text;
+  text.reserve(static_cast<std::size_t>(EncodedLength(length)));
   CryptoPP::StringSource source(Bytes(data), length, true,
                                 new CryptoPP::Base64Encoder(new CryptoPP::StringSink(text), false, 72));
   return text;
@@ -48,6 +52,7 @@ std::string EncodeText(const char* data, unsigned int length) {
 
 std::string DecodeText(const char* data, unsigned int length) {
   std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(std::uint64_t{length} * 3 / 4));
   CryptoPP::StringSource source(Bytes(data), length, true,
                                 new CryptoPP::Base64Decoder(new CryptoPP::StringSink(bytes)));
   return bytes;
@@ -70,9 +75,11 @@ void CZelBase64::BASE64_Initialize() {}
 int CZelBase64::Encode(const char* data, unsigned int length, char** output) {
   if (const int result = CheckEncodeArguments(data, length); result != RESULT_OK) return result;
   return zel::frame::GuardedKeepingOutput([&] {
-    const std::string text = EncodeText(data, length);
+    std::string text = EncodeText(data, length);
     COsString::Copy(text.c_str(), output);
-    return static_cast<int>(text.size());
+    const auto size = static_cast<int>(text.size());
+    zel::frame::SecureWipe(&text[0], text.size());  // the caller has its copy
+    return size;
   });
 }
 
@@ -83,7 +90,8 @@ std::string CZelBase64::Encode(const char* data, unsigned int length) {
     text = EncodeText(data, length);
     return RESULT_OK;
   });
-  return result == RESULT_OK ? text : std::string();
+  if (result != RESULT_OK) return std::string();
+  return text;  // moved out, not copied
 }
 
 int CZelBase64::Decode(const char* data, unsigned int length, char** output) {
@@ -117,5 +125,6 @@ std::string CZelBase64::Decode(const char* data, unsigned int length) {
     bytes = DecodeText(data, length);
     return RESULT_OK;
   });
-  return result == RESULT_OK ? bytes : std::string();
+  if (result != RESULT_OK) return std::string();
+  return bytes;  // moved out, not copied
 }

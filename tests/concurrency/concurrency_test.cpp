@@ -262,6 +262,40 @@ std::vector<Job> DigestJobs(int) {
   return jobs;
 }
 
+// CZelBase64: the raw routines into the caller's buffer and both convenience pairs.
+std::vector<Job> Base64Jobs(int) {
+  static const std::string text = CZelBase64::Encode(Input().data(), 1000);
+  std::vector<Job> jobs;
+  jobs.push_back([] {
+    std::string out(1400, '\0');
+    unsigned long long length = 0;
+    const int r = CZelBase64::BASE64_Encode(&out[0], Input().data(), out.size(), 1000, &length);
+    return std::to_string(r) + (r == RB_OK ? out.substr(0, static_cast<std::size_t>(length)) : "");
+  });
+  jobs.push_back([] {
+    std::string out(text.size() / 4 * 3, '\0');
+    unsigned long long length = 0;
+    const int r = CZelBase64::BASE64_Decode(&out[0], text.data(), out.size(), text.size(), &length);
+    return std::to_string(r) + (r == RB_OK ? ToHex(out.data(), static_cast<std::size_t>(length)) : "");
+  });
+  jobs.push_back([] {
+    Output o;
+    const int r = CZelBase64::Encode(Input().data(), 1000, o.slot());
+    return std::to_string(r) + (r > 0 ? std::string(o.get()) : "");
+  });
+  jobs.push_back([] { return CZelBase64::Encode(Input().data(), 999); });
+  jobs.push_back([] {
+    Output o;
+    const int r = CZelBase64::Decode(text.data(), static_cast<unsigned int>(text.size()), o.slot());
+    return std::to_string(r) + (r >= 0 ? ToHex(o.get(), static_cast<std::size_t>(r) + 1) : "");
+  });
+  jobs.push_back([] {
+    const std::string bytes = CZelBase64::Decode(text.data(), 1001);
+    return ToHex(bytes.data(), bytes.size());
+  });
+  return jobs;
+}
+
 // CZelAES128: one instance per thread, used by that thread alone.
 std::vector<Job> Aes128Jobs(int) {
   std::shared_ptr<CZelAES128> aes(CZelAES128::CreateInstance(),
@@ -362,7 +396,8 @@ std::vector<Job> RsaJobs(int) {
 
 INSTANTIATE_TEST_SUITE_P(Families, Concurrency,
                          ::testing::Values(Family{"CZelAES", AesJobs}, Family{"CZelDES", DesJobs},
-                                           Family{"Digests", DigestJobs}, Family{"CZelAES128", Aes128Jobs},
+                                           Family{"Digests", DigestJobs}, Family{"CZelBase64", Base64Jobs},
+                                           Family{"CZelAES128", Aes128Jobs},
                                            Family{"CZelRSA", RsaJobs}),
                          [](const ::testing::TestParamInfo<Family>& info) { return info.param.name; });
 

@@ -6,6 +6,7 @@
 
 #include <zelencrypt/CZelAES.h>
 #include <zelencrypt/CZelAES128.h>
+#include <zelencrypt/CZelBase64.h>
 #include <zelencrypt/CZelRSA.h>
 
 #include "cipher/Aes128Dispatch.h"
@@ -155,6 +156,50 @@ TEST(SecretHygiene, RefusedRsaDecryptionLeavesNoPlaintextBehind) {
   EXPECT_EQ(RESULT_CRYPTO_EXCEPTION, result);
   EXPECT_EQ(nullptr, out);
   CZelRSA::FreeInstance(&rsa);
+}
+
+// Base64 carries secrets too (keys, tokens): neither the decoded bytes nor the text made
+// from them may be left behind in memory the conversion released.
+TEST(SecretHygiene, Base64ConversionsLeaveNoCopies) {
+  const Bytes secretBytes = Pattern(3000, 21);
+  const std::string secret(secretBytes.begin(), secretBytes.end());
+  const std::string text = CZelBase64::Encode(secret.data(), 3000);
+  ASSERT_EQ(4000u, text.size());
+  auto sawAnyWindow = [](ReleaseProbe& probe, const std::string& s) {
+    for (std::size_t at = 0; at + 24 <= s.size(); at += 24)
+      if (probe.SawBytes(s.substr(at, 24))) return true;
+    return false;
+  };
+  {
+    ReleaseProbe probe;
+    const std::string decoded = CZelBase64::Decode(text.data(), 4000);
+    probe.Stop();
+    EXPECT_EQ(secret, decoded);
+    EXPECT_FALSE(sawAnyWindow(probe, secret)) << "string Decode";
+  }
+  {
+    ReleaseProbe probe;
+    char* decoded = nullptr;
+    EXPECT_EQ(3000, CZelBase64::Decode(text.data(), 4000, &decoded));
+    probe.Stop();
+    EXPECT_FALSE(sawAnyWindow(probe, secret)) << "char** Decode";
+    delete[] decoded;
+  }
+  {
+    ReleaseProbe probe;
+    const std::string encoded = CZelBase64::Encode(secret.data(), 3000);
+    probe.Stop();
+    EXPECT_EQ(text, encoded);
+    EXPECT_FALSE(sawAnyWindow(probe, text)) << "string Encode";
+  }
+  {
+    ReleaseProbe probe;
+    char* encoded = nullptr;
+    EXPECT_EQ(4000, CZelBase64::Encode(secret.data(), 3000, &encoded));
+    probe.Stop();
+    EXPECT_FALSE(sawAnyWindow(probe, text)) << "char** Encode";
+    delete[] encoded;
+  }
 }
 
 }  // namespace

@@ -77,6 +77,12 @@ def aes_seeds():
             bad = bytearray(ct)
             bad[-1] ^= 0x01
             write(t, f"{m}-{scheme}-20-flipped", aes_decrypt_seed(m, value, filler_raw(len(ct) - 20), bytes(bad)))
+        for value in (0, 4):  # the flipped last block under the other two values
+            ct = aes(m, SP_KEY, pad("pkcs" if value == 4 else "none", SP_PLAIN[:32]))
+            bad = bytearray(ct)
+            bad[-3] ^= 0x10
+            write(t, f"{m}-padding{value}-flipped", aes_decrypt_seed(m, value, filler_raw(16 if value else 0),
+                                                                     bytes(bad)))
         write(t, f"{m}-pkcs-whole-block", aes_decrypt_seed(m, 2, filler_named("block"),
                                                            aes(m, SP_KEY, pad("pkcs", SP_PLAIN[:16]))))
         write(t, f"{m}-default-keyless", aes_decrypt_seed(m, 4, filler_raw(12), aes(m, SP_KEY, pad("pkcs", msg)),
@@ -86,6 +92,9 @@ def aes_seeds():
         write(t, f"{m}-default-5", aes_decrypt_seed(m, 4, filler_raw(11), ct))
         write(t, f"{m}-none-5", aes_decrypt_seed(m, 0, filler_named("zero"), aes(m, SP_KEY, SP_PLAIN[:5])))
         write(t, f"{m}-pkcs-refused", aes_decrypt_seed(m, 2, filler_raw(11), ct))
+        bad = bytearray(ct)
+        bad[4] ^= 0x01
+        write(t, f"{m}-default-5-flipped", aes_decrypt_seed(m, 4, filler_raw(11), bytes(bad)))
     # The named bad inputs: lengths 0, 1 and 17, out-of-range padding values, filler counts
     # at every boundary, null arguments.
     write(t, "empty-ecb-none", aes_decrypt_seed("ecb", 0, filler_named("zero"), b""))

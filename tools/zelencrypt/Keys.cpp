@@ -83,7 +83,7 @@ std::unique_ptr<Secret> KeyFromFileContents(const std::string& contents, const s
     std::string bytes;
     bool ok = FromHex(text.data(), text.size(), bytes);
     Secret wipeText(std::move(text));
-    if (!ok) throw Failure(kBadKey, source + ": hex key with an odd number of digits");
+    if (!ok) throw Failure(kBadKey, source + ": odd number of hex digits");
     return std::make_unique<Secret>(std::move(bytes));
   }
   Secret wipeText(std::move(text));

@@ -1,0 +1,489 @@
+#!/usr/bin/env python3
+"""Drives the built zelencrypt binary as a user would: round trips per family and mode, the
+JSON round trip, --check, exit codes and messages on bad input, and interoperability with
+openssl, md5sum, sha1sum and base64.
+
+Usage: zelencrypt_test.py --tool PATH --families aes,des,... --aes-iv HEX --aes-key HEX
+       [unittest arguments, e.g. a test class name]
+"""
+import argparse
+import json
+import os
+import pty
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+_parser = argparse.ArgumentParser()
+_parser.add_argument("--tool", required=True)
+_parser.add_argument("--families", required=True)
+_parser.add_argument("--aes-iv", required=True)
+_parser.add_argument("--aes-key", required=True)
+ARGS, _REST = _parser.parse_known_args()
+ARGS.families = ARGS.families.split(",")
+
+USAGE, IO, BAD_KEY, REFUSED = 2, 3, 4, 5
+
+
+def pattern(n, seed=1):
+    """Deterministic bytes of every value, different per seed."""
+    return bytes((i * 131 + seed * 7 + (i >> 8)) & 0xFF for i in range(n))
+
+
+class Result:
+    def __init__(self, code, out, err):
+        self.code, self.out, self.err = code, out, err
+
+    def __repr__(self):
+        return f"exit {self.code}, stdout {self.out[:200]!r}, stderr {self.err!r}"
+
+
+def has(family):
+    return family in ARGS.families
+
+
+class ToolCase(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="zelencrypt-test-")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data, mode=None):
+        p = self.path(name)
+        with open(p, "wb") as f:
+            f.write(data)
+        if mode is not None:
+            os.chmod(p, mode)
+        return p
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def run_tool(self, *args, stdin=b"", env=None, timeout=120):
+        full_env = dict(os.environ)
+        full_env.update(env or {})
+        p = subprocess.run([ARGS.tool, *args], input=stdin, capture_output=True, env=full_env, timeout=timeout)
+        return Result(p.returncode, p.stdout, p.stderr.decode(errors="replace"))
+
+    def ok(self, *args, **kw):
+        r = self.run_tool(*args, **kw)
+        self.assertEqual(r.code, 0, r)
+        return r
+
+    def fails(self, code, *args, message=None, **kw):
+        r = self.run_tool(*args, **kw)
+        self.assertEqual(r.code, code, r)
+        lines = r.err.splitlines()
+        self.assertTrue(lines and lines[-1].startswith("zelencrypt: "), r)
+        # One line names the failure; any other line is a notice of the tool's own.
+        self.assertTrue(all(line.startswith(("zelencrypt: ", "filler: ")) for line in lines), r)
+        if message:
+            self.assertIn(message, lines[-1])
+        return r
+
+    def run_on_tty(self, *args, stream="stdout"):
+        """Runs the tool with standard output (or error) on a pseudo-terminal."""
+        master, slave = pty.openpty()
+        kw = {"stdout": slave, "stderr": subprocess.PIPE} if stream == "stdout" else \
+             {"stdout": subprocess.PIPE, "stderr": slave}
+        p = subprocess.Popen([ARGS.tool, *args], stdin=subprocess.DEVNULL, **kw)
+        os.close(slave)
+        chunks = []
+        while True:
+            try:
+                data = os.read(master, 4096)
+            except OSError:
+                break
+            if not data:
+                break
+            chunks.append(data)
+        piped = (p.stderr if stream == "stdout" else p.stdout).read()
+        p.wait(timeout=120)
+        os.close(master)
+        return p.returncode, b"".join(chunks).decode(errors="replace"), piped
+
+    def key_file(self, hex_key, name="key.hex"):
+        return self.write(name, (hex_key + "\n").encode())
+
+    def no_leftovers(self):
+        """No temporary file is left behind in the test directory."""
+        left = [n for n in os.listdir(self.dir) if ".zelencrypt-" in n]
+        self.assertEqual(left, [])
+
+
+# ---------------------------------------------------------------------------------------
+class Frame(ToolCase):
+    """Options, exit codes and the input/output layer, through the aes family."""
+
+    def test_version_and_help(self):
+        self.assertIn(b"zelencrypt 1.", self.ok("--version").out)
+        help_text = self.ok("--help").out.decode()
+        for family in ARGS.families:
+            self.assertIn(family, help_text)
+        self.assertIn("Exit codes", help_text)
+        self.ok("aes", "--help")
+
+    def test_usage_errors_exit_2(self):
+        for args in ([], ["nosuch"], ["aes"], ["aes", "encrypt", "--mode", "xts"], ["aes", "encrypt", "--bogus"],
+                     ["aes", "encrypt", "--key", "00" * 16], ["aes", "decrypt", "--filler", "-1"],
+                     ["aes", "decrypt", "--filler", "99999999999999999999"],
+                     ["aes", "encrypt", "--key-file", "a", "--key-env", "B"]):
+            with self.subTest(args=args):
+                r = self.run_tool(*args)
+                self.assertEqual(r.code, USAGE, r)
+                self.assertIn("zelencrypt", r.err)
+
+    def test_missing_input_file(self):
+        self.fails(IO, "aes", "encrypt", self.path("absent"), message="absent: No such file")
+
+    def test_directory_as_input(self):
+        self.fails(IO, "aes", "encrypt", self.dir, message="is a directory")
+        self.fails(IO, "aes", "decrypt", self.dir, message="is a directory")
+
+    def test_directory_as_output(self):
+        src = self.write("in", b"data")
+        self.fails(IO, "aes", "encrypt", src, "-o", self.dir, message="is a directory")
+
+    def test_unwritable_output_directory(self):
+        src = self.write("in", b"data")
+        self.fails(IO, "aes", "encrypt", src, "-o", self.path("no/such/dir/out"))
+
+    def test_empty_input_refused_by_library(self):
+        src = self.write("empty", b"")
+        self.fails(REFUSED, "aes", "encrypt", src, "-o", self.path("out"), message="input is empty")
+        self.assertFalse(os.path.exists(self.path("out")))
+
+    def test_empty_stdin_decrypts_to_nothing(self):
+        r = self.run_tool("aes", "decrypt", "--mode", "ofb")
+        self.assertEqual((r.code, r.out), (0, b""), r)
+
+    def test_failed_decrypt_leaves_no_output(self):
+        src = self.write("in", pattern(100))
+        self.ok("aes", "encrypt", src, "-o", self.path("ct"))
+        # Another key finds no valid PKCS padding in this ciphertext: the library refuses it.
+        wrong = self.write("wrong.key", b"\x01" * 16)
+        self.fails(REFUSED, "aes", "decrypt", self.path("ct"), "--filler", "12", "--key-file", wrong,
+                   "--padding", "pkcs", "-o", self.path("pt"), message="(RESULT_CRYPTO_EXCEPTION)")
+        self.assertFalse(os.path.exists(self.path("pt")))
+        # An existing target keeps its contents.
+        self.write("pt", b"keep me")
+        self.fails(REFUSED, "aes", "decrypt", self.path("ct"), "--filler", "300", "-o", self.path("pt"),
+                   message="RESULT_NOT_BLOCK_ALIGNED")
+        self.assertEqual(self.read("pt"), b"keep me")
+        self.no_leftovers()
+
+    def test_huge_filler(self):
+        src = self.write("in", pattern(32))
+        self.ok("aes", "encrypt", src, "-o", self.path("ct"))
+        self.fails(REFUSED, "aes", "decrypt", self.path("ct"), "--filler", "4294967295",
+                   message="filler count exceeds")
+
+    def test_truncated_ciphertext(self):
+        src = self.write("in", pattern(64))
+        self.ok("aes", "encrypt", src, "-o", self.path("ct"))
+        self.write("short", self.read("ct")[:-5])
+        self.fails(REFUSED, "aes", "decrypt", self.path("short"), "--filler", "16", "-o", self.path("pt"),
+                   message="not whole cipher blocks")
+        self.assertFalse(os.path.exists(self.path("pt")))
+
+    def test_output_mode_follows_umask(self):
+        src = self.write("in", b"x" * 20)
+        self.ok("aes", "encrypt", src, "-o", self.path("ct"))
+        self.assertEqual(os.stat(self.path("ct")).st_mode & 0o777, 0o666 & ~current_umask())
+
+    def test_output_to_device(self):
+        src = self.write("in", b"x" * 20)
+        self.ok("aes", "encrypt", src, "-o", "/dev/null")
+
+    def test_binary_to_terminal_refused(self):
+        src = self.write("in", b"x" * 20)
+        code, _, err = self.run_on_tty("aes", "encrypt", src)
+        self.assertEqual(code, USAGE)
+        self.assertIn(b"refusing to write binary output to a terminal", err)
+        self.assertIn(b"--out hex|base64", err)
+        code, shown, _ = self.run_on_tty("aes", "encrypt", src, "--out", "hex")
+        self.assertEqual(code, 0)
+        self.assertRegex(shown.strip(), "^[0-9a-f]{64}$")
+
+    def test_text_plaintext_may_go_to_terminal(self):
+        src = self.write("in", b"plain text\n")
+        self.ok("aes", "encrypt", src, "-o", self.path("ct"))
+        code, shown, _ = self.run_on_tty("aes", "decrypt", self.path("ct"), "--filler", "5")
+        self.assertEqual(code, 0)
+        self.assertIn("plain text", shown)
+
+    def test_in_out_forms(self):
+        data = pattern(77)
+        key = self.key_file("000102030405060708090a0b0c0d0e0f")
+        raw = self.ok("aes", "encrypt", "--key-file", key, stdin=data).out
+        as_hex = self.ok("aes", "encrypt", "--key-file", key, "--out", "hex", stdin=data).out
+        self.assertEqual(as_hex, raw.hex().encode() + b"\n")
+        forms = [("hex", as_hex)]
+        if has("base64"):
+            as_b64 = self.ok("aes", "encrypt", "--key-file", key, "--out", "base64", stdin=data).out
+            self.assertEqual(as_b64, subprocess.run(["base64", "-w0"], input=raw, capture_output=True).stdout + b"\n")
+            forms.append(("base64", as_b64))
+        for form, text in forms:
+            r = self.ok("aes", "decrypt", "--key-file", key, "--in", form, "--filler", "3", stdin=text)
+            self.assertEqual(r.out, data)
+        self.fails(IO, "aes", "decrypt", "--in", "hex", stdin=b"abc", message="not hex")
+        self.fails(IO, "aes", "decrypt", "--in", "hex", stdin=b"zz", message="not hex")
+        if has("base64"):
+            self.fails(IO, "aes", "decrypt", "--in", "base64", stdin=b"QQ=A", message="not Base64")
+
+
+def current_umask():
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
+
+
+# ---------------------------------------------------------------------------------------
+class Keys(ToolCase):
+    KEY = "2b7e151628aed2a6abf7158809cf4f3c"
+
+    def test_hex_and_raw_key_files_and_env_agree(self):
+        data = pattern(40)
+        hex_file = self.key_file(self.KEY)
+        raw_file = self.write("key.bin", bytes.fromhex(self.KEY))
+        spaced = self.write("key.spaced", ("  " + self.KEY.upper() + "\r\n").encode())
+        outs = {self.ok("aes", "encrypt", "--key-file", f, stdin=data).out for f in (hex_file, raw_file, spaced)}
+        outs.add(self.ok("aes", "encrypt", "--key-env", "ZK", stdin=data, env={"ZK": self.KEY}).out)
+        self.assertEqual(len(outs), 1)
+
+    def test_default_key_notice(self):
+        r = self.ok("aes", "encrypt", stdin=b"abc")
+        self.assertIn("default AES key", r.err)
+        self.assertIn("filler: 13", r.err)
+        # The default key is the deployment's: here the dev preset's.
+        keyed = self.ok("aes", "encrypt", "--key-env", "ZK", stdin=b"abc", env={"ZK": ARGS.aes_key})
+        self.assertEqual(r.out, keyed.out)
+        self.assertNotIn("default", keyed.err)
+
+    def test_default_key_needs_default_padding(self):
+        self.fails(USAGE, "aes", "encrypt", "--padding", "pkcs", stdin=b"abc", message="--padding default")
+
+    def test_wrong_key_size(self):
+        for key in ("00" * 15, "00" * 17, "00" * 32):
+            with self.subTest(key=key):
+                f = self.key_file(key)
+                self.fails(BAD_KEY, "aes", "encrypt", "--key-file", f, stdin=b"x",
+                           message=f"{len(key) // 2}-byte key, AES needs 16 bytes")
+        raw15 = self.write("raw15", b"\x01" * 15)
+        self.fails(BAD_KEY, "aes", "encrypt", "--key-file", raw15, stdin=b"x", message="15-byte key")
+
+    def test_bad_key_sources(self):
+        self.fails(BAD_KEY, "aes", "encrypt", "--key-file", self.path("nokey"), stdin=b"x", message="nokey")
+        self.fails(BAD_KEY, "aes", "encrypt", "--key-file", self.dir, stdin=b"x", message="key file")
+        odd = self.key_file("0" * 31)
+        self.fails(BAD_KEY, "aes", "encrypt", "--key-file", odd, stdin=b"x", message="odd number of hex digits")
+        self.fails(BAD_KEY, "aes", "encrypt", "--key-env", "ZEL_UNSET_VARIABLE", stdin=b"x", message="not set")
+        self.fails(BAD_KEY, "aes", "encrypt", "--key-env", "ZK", stdin=b"x", env={"ZK": "xyz"}, message="not hex")
+        big = self.write("big", b"\x01" * 100000)
+        self.fails(BAD_KEY, "aes", "encrypt", "--key-file", big, stdin=b"x", message="too large")
+
+    def test_key_never_printed(self):
+        f = self.key_file(self.KEY)
+        r = self.run_tool("aes", "encrypt", "--key-file", f, "--padding", "none", stdin=b"abc")
+        self.assertNotIn(self.KEY, r.err.lower())
+
+
+# ---------------------------------------------------------------------------------------
+@unittest.skipUnless(has("aes"), "aes family not built")
+class Aes(ToolCase):
+    KEY = "000102030405060708090a0b0c0d0e0f"
+    MODES = ("ecb", "cbc", "cfb", "ofb")
+    PADDINGS = ("none", "zeros", "pkcs", "one-and-zeros", "default")
+
+    def test_round_trip_every_mode_and_padding(self):
+        key = self.key_file(self.KEY)
+        for mode in self.MODES:
+            for padding in self.PADDINGS:
+                for n in (1, 15, 16, 17, 1000):
+                    with self.subTest(mode=mode, padding=padding, n=n):
+                        data = pattern(n, seed=n)
+                        common = ["--mode", mode, "--padding", padding, "--key-file", key]
+                        r = self.run_tool("aes", "encrypt", *common, stdin=data)
+                        refused = (mode in ("cfb", "ofb") and padding in ("pkcs", "one-and-zeros")) or \
+                                  (mode in ("ecb", "cbc") and padding == "none" and n % 16)
+                        if refused:
+                            self.assertEqual(r.code, REFUSED, r)
+                            continue
+                        self.assertEqual(r.code, 0, r)
+                        filler = int(r.err.split("filler: ")[1])
+                        self.assertEqual(len(r.out), n + filler)
+                        back = self.ok("aes", "decrypt", *common, "--filler", str(filler), stdin=r.out)
+                        self.assertEqual(back.out, data)
+
+    def test_round_trip_default_key(self):
+        data = pattern(50)
+        for mode in self.MODES:
+            r = self.ok("aes", "encrypt", "--mode", mode, stdin=data)
+            filler = r.err.split("filler: ")[1].strip()
+            self.assertEqual(self.ok("aes", "decrypt", "--mode", mode, "--filler", filler, stdin=r.out).out, data)
+
+    def openssl(self, *args, stdin):
+        p = subprocess.run(["openssl", "enc", *args], input=stdin, capture_output=True)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        return p.stdout
+
+    def test_openssl_cbc_interop(self):
+        key = self.key_file(self.KEY)
+        ossl = ["-aes-128-cbc", "-K", self.KEY, "-iv", ARGS.aes_iv]
+        for n in (1, 16, 33, 4096):
+            data = pattern(n, seed=3)
+            with self.subTest(padding="pkcs", n=n):
+                ours = self.ok("aes", "encrypt", "--mode", "cbc", "--padding", "pkcs", "--key-file", key, stdin=data)
+                self.assertEqual(ours.out, self.openssl(*ossl, stdin=data))
+                theirs = self.openssl(*ossl, stdin=data)
+                filler = len(theirs) - n  # openssl keeps no filler count: it follows from the lengths
+                back = self.ok("aes", "decrypt", "--mode", "cbc", "--padding", "pkcs", "--key-file", key,
+                               "--filler", str(filler), stdin=theirs)
+                self.assertEqual(back.out, data)
+                self.assertEqual(self.openssl("-d", *ossl, stdin=ours.out), data)
+        for n in (16, 64):
+            data = pattern(n, seed=4)
+            with self.subTest(padding="none", n=n):
+                ours = self.ok("aes", "encrypt", "--mode", "cbc", "--padding", "none", "--key-file", key, stdin=data)
+                self.assertEqual(ours.out, self.openssl(*ossl, "-nopad", stdin=data))
+                self.assertIn("filler: 0", ours.err)
+                theirs = self.openssl(*ossl, "-nopad", stdin=data)
+                back = self.ok("aes", "decrypt", "--mode", "cbc", "--padding", "none", "--key-file", key, stdin=theirs)
+                self.assertEqual(back.out, data)
+
+    def test_openssl_other_modes(self):
+        key = self.key_file(self.KEY)
+        data = pattern(100, seed=5)
+        for mode, cipher, extra in (("ecb", "-aes-128-ecb", []), ("cfb", "-aes-128-cfb", ["-iv", ARGS.aes_iv]),
+                                    ("ofb", "-aes-128-ofb", ["-iv", ARGS.aes_iv])):
+            with self.subTest(mode=mode):
+                padding = "pkcs" if mode == "ecb" else "none"
+                ours = self.ok("aes", "encrypt", "--mode", mode, "--padding", padding, "--key-file", key, stdin=data)
+                self.assertEqual(ours.out, self.openssl(cipher, "-K", self.KEY, *extra, stdin=data))
+
+    @unittest.skipUnless(has("base64"), "JSON carries Base64")
+    def test_json_round_trip(self):
+        key = self.key_file(self.KEY)
+        data = pattern(45)
+        for mode, padding in (("cbc", "pkcs"), ("ecb", "zeros"), ("ofb", "none"), ("cfb", "default")):
+            with self.subTest(mode=mode, padding=padding):
+                r = self.ok("aes", "encrypt", "--json", "--mode", mode, "--padding", padding, "--key-file", key,
+                            stdin=data)
+                obj = json.loads(r.out)
+                self.assertEqual(obj["family"], "aes")
+                self.assertEqual((obj["mode"], obj["padding"]), (mode, padding))
+                self.assertEqual(obj["outputLength"], len(data) + obj["fillerCount"])
+                self.assertEqual(r.out.count(b"\n"), 1)
+                # The object alone carries mode, padding and filler count back.
+                back = self.ok("aes", "decrypt", "--json-in", "--key-file", key, stdin=r.out)
+                self.assertEqual(back.out, data)
+
+    @unittest.skipUnless(has("base64"), "JSON carries Base64")
+    def test_json_in_bad_objects(self):
+        key = self.key_file(self.KEY)
+        r = self.ok("aes", "encrypt", "--json", "--mode", "ecb", "--padding", "pkcs", "--key-file", key,
+                    stdin=b"json")
+        obj = json.loads(r.out)
+        self.fails(USAGE, "aes", "decrypt", "--json-in", "--mode", "cbc", "--key-file", key, stdin=r.out,
+                   message="contradicts")
+        self.ok("aes", "decrypt", "--json-in", "--mode", "ecb", "--key-file", key, stdin=r.out)
+        cases = [
+            (b"not json", "not a JSON object"),
+            (b"[1,2]", "not a JSON object"),
+            (json.dumps({**obj, "family": "des"}).encode(), "written by des"),
+            (json.dumps({**obj, "mode": "xts"}).encode(), "does not take"),
+            (json.dumps({**obj, "outputLength": 3}).encode(), "outputLength"),
+            (json.dumps({**obj, "fillerCount": -1}).encode(), "fillerCount"),
+            (json.dumps({**obj, "fillerCount": 2 ** 40}).encode(), "fillerCount"),
+            (json.dumps({k: v for k, v in obj.items() if k != "output"}).encode(), "output"),
+        ]
+        if has("base64"):
+            cases.append((json.dumps({**obj, "output": "@@@@"}).encode(), "not Base64"))
+        for text, message in cases:
+            with self.subTest(text=text):
+                self.fails(IO, "aes", "decrypt", "--json-in", "--key-file", key, stdin=text, message=message)
+        self.fails(REFUSED, "aes", "decrypt", "--json-in", "--key-file", key,
+                   stdin=json.dumps({**obj, "fillerCount": 7}).encode())
+
+
+# ---------------------------------------------------------------------------------------
+@unittest.skipUnless(has("des"), "des family not built")
+class Des(ToolCase):
+    KEYS = {"des": "0123456789abcdef", "des2": "0123456789abcdef23456789abcdef01",
+            "des3": "0123456789abcdef23456789abcdef01456789abcdef0123"}
+    KNOWN = {"des": "3fa40e8a984d4815", "des2": "b7835779ee26acb7", "des3": "314f8327fa7a09a8"}
+
+    def test_known_answers(self):
+        for variant, key in self.KEYS.items():
+            with self.subTest(variant=variant):
+                r = self.ok("des", "encrypt", "--variant", variant, "--key-file", self.key_file(key), "--out", "hex",
+                            stdin=b"Now is t")
+                self.assertEqual(r.out.decode().strip(), self.KNOWN[variant])
+                self.assertIn("filler: 0", r.err)
+
+    def test_round_trip_every_variant(self):
+        for variant, key in self.KEYS.items():
+            f = self.key_file(key)
+            for n in (1, 7, 8, 9, 1000):
+                with self.subTest(variant=variant, n=n):
+                    data = pattern(n, seed=n)
+                    r = self.ok("des", "encrypt", "--variant", variant, "--key-file", f, stdin=data)
+                    filler = int(r.err.split("filler: ")[1])
+                    self.assertEqual(filler, -n % 8)
+                    back = self.ok("des", "decrypt", "--variant", variant, "--key-file", f, "--filler", str(filler),
+                                   stdin=r.out)
+                    self.assertEqual(back.out, data)
+            with self.subTest(variant=variant, default_key=True):
+                r = self.ok("des", "encrypt", "--variant", variant, stdin=b"default key")
+                self.assertIn("default", r.err)
+                back = self.ok("des", "decrypt", "--variant", variant, "--filler", "5", stdin=r.out)
+                self.assertEqual(back.out, b"default key")
+
+    def test_openssl_des3_interop(self):
+        key = self.KEYS["des3"]
+        data = pattern(64, seed=9)
+        ours = self.ok("des", "encrypt", "--key-file", self.key_file(key), stdin=data).out
+        p = subprocess.run(["openssl", "enc", "-des-ede3", "-nopad", "-K", key], input=data, capture_output=True)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(ours, p.stdout)
+
+    def test_wrong_key_size_per_variant(self):
+        f = self.key_file(self.KEYS["des2"])
+        self.fails(BAD_KEY, "des", "encrypt", "--variant", "des3", "--key-file", f, stdin=b"x",
+                   message="16-byte key, three-key triple DES needs 24 bytes")
+        self.fails(BAD_KEY, "des", "encrypt", "--variant", "des", "--key-file", f, stdin=b"x", message="needs 8")
+
+    @unittest.skipUnless(has("base64"), "JSON carries Base64")
+    def test_json_round_trip(self):
+        f = self.key_file(self.KEYS["des2"])
+        r = self.ok("des", "encrypt", "--json", "--variant", "des2", "--key-file", f, stdin=b"json des")
+        obj = json.loads(r.out)
+        self.assertEqual((obj["family"], obj["variant"], obj["fillerCount"]), ("des", "des2", 0))
+        self.assertEqual(self.ok("des", "decrypt", "--json-in", "--key-file", f, stdin=r.out).out, b"json des")
+
+    def test_bad_filler(self):
+        f = self.key_file(self.KEYS["des"])
+        r = self.ok("des", "encrypt", "--variant", "des", "--key-file", f, stdin=b"abc")
+        self.fails(REFUSED, "des", "decrypt", "--variant", "des", "--key-file", f, "--filler", "9", stdin=r.out,
+                   message="RESULT_NOT_BLOCK_ALIGNED")
+
+
+# ---------------------------------------------------------------------------------------
+class SelfTest(ToolCase):
+    def test_every_family_passes(self):
+        r = self.ok("selftest")
+        lines = r.out.decode().splitlines()
+        self.assertEqual([line.split()[0] for line in lines], sorted(ARGS.families, key=ARGS.families.index))
+        for line in lines:
+            self.assertEqual(line.split()[1], "pass", line)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], *_REST], verbosity=1)

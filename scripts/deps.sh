@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, when they are missing.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libcrypto++-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev)
+packages=(cmake g++ make pkg-config libcrypto++-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  libssl-dev libisal-dev)  # the last two: benchmark references only
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

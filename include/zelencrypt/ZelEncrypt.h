@@ -4,3 +4,7 @@
 #include <zelencrypt/ZelResult.h>
 #include <zelencrypt/CZelAES.h>
 #include <zelencrypt/CZelDES.h>
+#include <zelencrypt/CZelCRC.h>
+#include <zelencrypt/CZelHashEncrypt.h>
+#include <zelencrypt/CZelMD5.h>
+#include <zelencrypt/CZelSHA1.h>

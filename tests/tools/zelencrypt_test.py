@@ -476,6 +476,105 @@ class Des(ToolCase):
 
 
 # ---------------------------------------------------------------------------------------
+@unittest.skipUnless(has("md5"), "digest families not built")
+class Digests(ToolCase):
+    def files(self):
+        names = ["plain.txt", "with space", "back\\slash", "new\nline", "empty"]
+        paths = []
+        for i, name in enumerate(names):
+            paths.append(self.write(name, b"" if name == "empty" else pattern(1000 * i + 3, seed=i)))
+        return paths
+
+    def coreutils(self, tool, *args, stdin=b""):
+        return subprocess.run([tool, *args], input=stdin, capture_output=True)
+
+    def test_lines_match_coreutils_byte_for_byte(self):
+        paths = self.files()
+        for family, tool in (("md5", "md5sum"), ("sha1", "sha1sum")):
+            with self.subTest(family=family):
+                ours = self.ok(family, *paths)
+                self.assertEqual(ours.out, self.coreutils(tool, *paths).stdout)
+                data = pattern(5000)
+                self.assertEqual(self.ok(family, stdin=data).out, self.coreutils(tool, stdin=data).stdout)
+                self.assertEqual(self.ok(family, "-", stdin=data).out, self.coreutils(tool, "-", stdin=data).stdout)
+                upper = self.ok(family, "--upper", *paths).out
+                self.assertEqual(upper, re_upper_digests(ours.out))
+
+    def test_crc16_lines(self):
+        import binascii
+        paths = self.files()
+        expected = b""
+        for p in paths:
+            with open(p, "rb") as f:
+                crc = binascii.crc_hqx(f.read(), 0)  # CRC-16/XMODEM
+            name = p.replace("\\", "\\\\").replace("\n", "\\n")
+            expected += (("\\" if name != p else "") + f"{crc:04x}  {name}\n").encode()
+        self.assertEqual(self.ok("crc16", *paths).out, expected)
+        self.assertEqual(self.ok("crc16", stdin=b"123456789").out, b"31c3  -\n")
+        sevens = b"\xff" * 7
+        self.assertEqual(self.ok("crc16", "--upper", stdin=sevens).out,
+                         f"{binascii.crc_hqx(sevens, 0):04X}  -\n".encode())
+
+    def test_check_matches_coreutils(self):
+        paths = self.files()
+        for family, tool in (("md5", "md5sum"), ("sha1", "sha1sum"), ("crc16", None)):
+            with self.subTest(family=family):
+                listing = self.ok(family, *paths).out
+                self.write("sums", listing)
+                ok = self.ok(family, "--check", self.path("sums"))
+                if tool:
+                    self.assertEqual(ok.out, self.coreutils(tool, "-c", self.path("sums")).stdout)
+                self.assertEqual(ok.out.count(b": OK\n"), len(paths))
+                # Upper-case lists verify too.
+                self.write("upper", self.ok(family, "--upper", *paths).out)
+                self.ok(family, "--check", self.path("upper"))
+                # One damaged file, one missing, one malformed line.
+                self.write("plain.txt", b"changed")
+                os.rename(self.path("empty"), self.path("gone"))
+                self.write("sums", listing + b"not a checksum line\n")
+                r = self.run_tool(family, "--check", self.path("sums"))
+                self.assertEqual(r.code, 1, r)
+                self.assertIn(b"plain.txt: FAILED\n", r.out)
+                self.assertIn(b"empty: FAILED open or read\n", r.out)
+                self.assertIn("1 computed checksum did NOT match", r.err)
+                self.assertIn("1 listed file could not be read", r.err)
+                self.assertIn("1 line is improperly formatted", r.err)
+                if tool:
+                    theirs = self.coreutils(tool, "-c", self.path("sums"))
+                    self.assertEqual(r.out, theirs.stdout)
+                    self.assertEqual(theirs.returncode, 1)
+                os.rename(self.path("gone"), self.path("empty"))
+                paths = self.files()
+                quiet = self.run_tool(family, "--check", self.path("sums"), "--quiet")
+                self.assertNotIn(b": OK", quiet.out)
+        self.write("junk", b"nothing here\n")
+        self.fails(1, "md5", "--check", self.path("junk"), message="no properly formatted")
+
+    def test_bad_inputs(self):
+        good = self.write("good", b"abc")
+        r = self.run_tool("md5", self.path("absent"), good)
+        self.assertEqual(r.code, IO, r)
+        self.assertIn("absent: No such file", r.err)
+        self.assertIn(b"900150983cd24fb0d6963f7d28e17f72  " + good.encode(), r.out)
+        self.fails(IO, "sha1", self.dir, message="is a directory")
+        # A list with a missing file is not written at all.
+        self.fails(IO, "crc16", good, self.path("absent"), "-o", self.path("list"))
+        self.assertFalse(os.path.exists(self.path("list")))
+        self.fails(IO, "md5", "--check", self.path("absent"), message="absent")
+        self.fails(USAGE, "md5", "--check", good, good)
+
+
+def re_upper_digests(listing):
+    out = []
+    for line in listing.splitlines(keepends=True):
+        prefix = line[:1] if line.startswith(b"\\") else b""
+        rest = line[len(prefix):]
+        digest, name = rest.split(b"  ", 1)
+        out.append(prefix + digest.upper() + b"  " + name)
+    return b"".join(out)
+
+
+# ---------------------------------------------------------------------------------------
 class SelfTest(ToolCase):
     def test_every_family_passes(self):
         r = self.ok("selftest")

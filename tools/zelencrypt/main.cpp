@@ -64,10 +64,10 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "zelencrypt: %s\nRun with --help for more information.\n", e.what());
+    std::fprintf(stderr, "zelencrypt: %s (see --help)\n", e.what());
     return zeltool::kUsage;
   } catch (const zeltool::Failure& f) {
-    zeltool::Notice(f.what());
+    if (*f.what()) zeltool::Notice(f.what());
     return f.exitCode();
   } catch (const std::bad_alloc&) {
     zeltool::Notice("out of memory");

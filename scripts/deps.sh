@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libcrypto++-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  libssl-dev libisal-dev)  # the last two: benchmark references only
+  valgrind                              # the constant-time check
+  libssl-dev libisal-dev libbotan-2-dev)  # benchmark references only
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

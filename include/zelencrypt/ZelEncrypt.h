@@ -8,3 +8,4 @@
 #include <zelencrypt/CZelHashEncrypt.h>
 #include <zelencrypt/CZelMD5.h>
 #include <zelencrypt/CZelSHA1.h>
+#include <zelencrypt/CZelAES128.h>

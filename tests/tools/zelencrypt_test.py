@@ -414,6 +414,59 @@ class Aes(ToolCase):
 
 
 # ---------------------------------------------------------------------------------------
+@unittest.skipUnless(has("aes128"), "aes128 family not built")
+class Aes128(ToolCase):
+    KEY = "2b7e151628aed2a6abf7158809cf4f3c"
+
+    def test_known_answer(self):
+        r = self.ok("aes128", "encrypt", "--key-file", self.key_file(self.KEY), "--in", "hex", "--out", "hex",
+                    stdin=b"3243f6a8885a308d313198a2e0370734\n")
+        self.assertEqual(r.out, b"3925841d02dc09fbdc118597196a0b32\n")
+
+    def test_round_trip_and_agreement_with_aes_ecb(self):
+        key = self.key_file(self.KEY)
+        for n in (0, 1, 15, 16, 17, 1000):
+            with self.subTest(n=n):
+                data = pattern(n, seed=n)
+                r = self.ok("aes128", "encrypt", "--key-file", key, stdin=data)
+                filler = -n % 16
+                self.assertIn(f"filler: {filler}", r.err)
+                self.assertEqual(len(r.out), n + filler)
+                if n % 16:  # the same zero completion as CZelAES's zeros padding
+                    ecb = self.ok("aes", "encrypt", "--mode", "ecb", "--padding", "zeros", "--key-file", key,
+                                  stdin=data)
+                    self.assertEqual(r.out, ecb.out)
+                p = subprocess.run(["openssl", "enc", "-aes-128-ecb", "-nopad", "-K", self.KEY],
+                                   input=data + bytes(filler), capture_output=True)
+                self.assertEqual(r.out, p.stdout)
+                back = self.ok("aes128", "decrypt", "--key-file", key, "--filler", str(filler), stdin=r.out)
+                self.assertEqual(back.out, data)
+
+    def test_default_key_is_the_aes_default(self):
+        data = pattern(32)
+        ours = self.ok("aes128", "encrypt", stdin=data)
+        self.assertIn("default AES key", ours.err)
+        ecb = self.ok("aes", "encrypt", "--mode", "ecb", "--padding", "none", "--key-env", "ZK", stdin=data,
+                      env={"ZK": ARGS.aes_key})
+        self.assertEqual(ours.out, ecb.out)
+
+    def test_bad_inputs(self):
+        key = self.key_file(self.KEY)
+        self.fails(REFUSED, "aes128", "decrypt", "--key-file", key, stdin=b"x" * 17, message="whole 16-byte blocks")
+        self.fails(REFUSED, "aes128", "decrypt", "--key-file", key, "--filler", "17", stdin=b"x" * 16,
+                   message="filler count exceeds")
+        self.fails(BAD_KEY, "aes128", "encrypt", "--key-file", self.key_file("00" * 5), stdin=b"x",
+                   message="5-byte key, AES needs 16")
+
+    @unittest.skipUnless(has("base64"), "JSON carries Base64")
+    def test_json_round_trip(self):
+        key = self.key_file(self.KEY)
+        r = self.ok("aes128", "encrypt", "--json", "--key-file", key, stdin=b"engine")
+        self.assertEqual(json.loads(r.out)["fillerCount"], 10)
+        self.assertEqual(self.ok("aes128", "decrypt", "--json-in", "--key-file", key, stdin=r.out).out, b"engine")
+
+
+# ---------------------------------------------------------------------------------------
 @unittest.skipUnless(has("des"), "des family not built")
 class Des(ToolCase):
     KEYS = {"des": "0123456789abcdef", "des2": "0123456789abcdef23456789abcdef01",

@@ -9,3 +9,4 @@
 #include <zelencrypt/CZelMD5.h>
 #include <zelencrypt/CZelSHA1.h>
 #include <zelencrypt/CZelAES128.h>
+#include <zelencrypt/CZelRSA.h>

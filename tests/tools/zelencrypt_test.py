@@ -529,6 +529,193 @@ class Des(ToolCase):
 
 
 # ---------------------------------------------------------------------------------------
+@unittest.skipUnless(has("rsa"), "rsa family not built")
+class Rsa(ToolCase):
+    """One 1024-bit key pair, generated once for the class (k = 86 for OAEP, 117 for PKCS #1 v1.5)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.keys = tempfile.mkdtemp(prefix="zelencrypt-rsa-")
+        cls.key = os.path.join(cls.keys, "alice.key")
+        cls.pub = os.path.join(cls.keys, "alice.pub")
+        subprocess.run([ARGS.tool, "rsa", "keygen", "--bits", "1024", "-o", cls.key], check=True)
+        subprocess.run([ARGS.tool, "rsa", "pubkey", "--key", cls.key, "-o", cls.pub], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.keys, ignore_errors=True)
+
+    def components(self, path):
+        with open(path) as f:
+            return dict(line.strip().replace(" ", "").split("=") for line in f if "=" in line and not line.startswith("#"))
+
+    def test_key_files(self):
+        self.assertEqual(os.stat(self.key).st_mode & 0o777, 0o600)
+        k = self.components(self.key)
+        self.assertEqual(sorted(k), ["d", "e", "n"])
+        self.assertEqual(k["e"], "17")
+        self.assertEqual(int(k["n"]).bit_length(), 1024)
+        self.assertEqual(self.components(self.pub), {"n": k["n"], "e": "17"})
+
+    def test_keygen_refusals(self):
+        self.fails(USAGE, "rsa", "keygen", "--bits", "1024")  # no -o
+        self.fails(USAGE, "rsa", "keygen", "--bits", "1024", "-o", "-", message="never printed")
+        self.fails(USAGE, "rsa", "keygen", "--bits", "100", "-o", self.path("k"))
+        self.fails(USAGE, "rsa", "keygen", "--bits", "99999999999", "-o", self.path("k"))
+        self.fails(IO, "rsa", "keygen", "--bits", "1024", "-o", self.dir, message="is a directory")
+
+    def test_keygen_progress_on_a_terminal(self):
+        code, shown, _ = self.run_on_tty("rsa", "keygen", "--bits", "2048", "-o", self.path("big.key"), stream="stderr")
+        self.assertEqual(code, 0)
+        self.assertIn("generating a 2048-bit RSA key", shown)
+        self.assertIn("done", shown)
+        quiet = self.ok("rsa", "keygen", "--bits", "2048", "-o", self.path("big2.key"))
+        self.assertEqual(quiet.err, "")
+
+    def test_round_trips(self):
+        for scheme, k in (("oaep", 86), ("pkcs1v15", 117)):
+            for n in (1, k, k + 1, 1000):
+                with self.subTest(scheme=scheme, n=n):
+                    data = pattern(n, seed=n)
+                    r = self.ok("rsa", "encrypt", "--scheme", scheme, "--key", self.pub, stdin=data)
+                    blocks = -(-n // k)
+                    self.assertEqual(len(r.out), 128 * blocks)
+                    self.assertIn(f"filler: {blocks * k - n}", r.err)
+                    again = self.ok("rsa", "encrypt", "--scheme", scheme, "--key", self.pub, stdin=data)
+                    self.assertNotEqual(r.out, again.out)
+                    for ct in (r.out, again.out):
+                        back = self.ok("rsa", "decrypt", "--scheme", scheme, "--key", self.key,
+                                       "--filler", str(blocks * k - n), stdin=ct)
+                        self.assertEqual(back.out, data)
+
+    @unittest.skipUnless(has("base64"), "JSON carries Base64")
+    def test_json_round_trip(self):
+        r = self.ok("rsa", "encrypt", "--json", "--scheme", "pkcs1v15", "--key", self.key, stdin=b"json rsa")
+        obj = json.loads(r.out)
+        self.assertEqual((obj["family"], obj["scheme"], obj["fillerCount"]), ("rsa", "pkcs1v15", 109))
+        self.assertEqual(self.ok("rsa", "decrypt", "--json-in", "--key", self.key, stdin=r.out).out, b"json rsa")
+
+    def test_every_decryption_failure_says_the_same(self):
+        data = pattern(100)
+        ct = self.ok("rsa", "encrypt", "--key", self.pub, stdin=data).out
+        other = self.path("other.key")
+        self.ok("rsa", "keygen", "--bits", "1024", "-o", other)
+        flipped = bytearray(ct)
+        flipped[5] ^= 1
+        cases = [
+            (["--key", other, "--filler", "72"], ct),                  # wrong key
+            (["--key", self.key, "--filler", "72"], ct[:-1]),          # one byte short
+            (["--key", self.key, "--filler", "72"], bytes(flipped)),   # damaged block
+            (["--key", self.key, "--filler", "1000"], ct),             # filler beyond the capacity
+            (["--key", self.key, "--filler", "72", "--scheme", "pkcs1v15"], ct),  # other scheme
+            (["--key", self.key, "--filler", "0"], b"\xff" * 128),     # not below the modulus
+        ]
+        messages = set()
+        for args, text in cases:
+            with self.subTest(args=args):
+                r = self.fails(REFUSED, "rsa", "decrypt", *args, "-o", self.path("pt"), stdin=text)
+                messages.add(r.err)
+                self.assertFalse(os.path.exists(self.path("pt")))
+        self.assertEqual(messages, {"zelencrypt: rsa decrypt: decryption failed\n"})
+
+    def test_bad_keys(self):
+        self.fails(BAD_KEY, "rsa", "decrypt", "--key", self.pub, stdin=b"x" * 128, message="no d")
+        cases = {
+            "only n": "n = 3233\n",
+            "letters": "n = 32a3\ne = 17\n",
+            "unknown": "n = 3233\ne = 17\nq = 5\n",
+            "twice": "n = 3233\nn = 3233\ne = 17\n",
+            "garbage": "\x00\x01garbage",
+            "PEM": "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n",
+            "encrypted PEM": "-----BEGIN ENCRYPTED PRIVATE KEY-----\nAAAA\n-----END ENCRYPTED PRIVATE KEY-----\n",
+        }
+        for name, text in cases.items():
+            if "PEM" in name and not has("base64"):
+                continue
+            with self.subTest(name=name):
+                f = self.write(name, text.encode())
+                self.fails(BAD_KEY, "rsa", "encrypt", "--key", f, stdin=b"x")
+        self.fails(BAD_KEY, "rsa", "encrypt", "--key", self.path("absent"), stdin=b"x", message="absent")
+        tiny = self.write("tiny", b"n = 3233\ne = 17\nd = 2753\n")
+        self.fails(BAD_KEY, "rsa", "encrypt", "--key", tiny, stdin=b"x", message="too short for oaep")
+        # A prime modulus would make the private factors underivable: refused, never a hang.
+        prime = self.write("prime", b"n = 1000003\ne = 5\nd = 200001\n")
+        self.fails(BAD_KEY, "rsa", "export", "--pem", "--key", prime, "-o", self.path("p.pem"), timeout=30)
+        self.fails(REFUSED, "rsa", "decrypt", "--key", prime, stdin=b"x" * 3, timeout=30)
+
+    def openssl(self, *args, stdin=b""):
+        p = subprocess.run(["openssl", *args], input=stdin, capture_output=True)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        return p.stdout
+
+    @unittest.skipUnless(has("base64"), "PEM carries Base64")
+    def test_pem_export_and_import(self):
+        pem = self.path("alice.pem")
+        self.ok("rsa", "export", "--pem", "--key", self.key, "-o", pem)
+        self.assertEqual(os.stat(pem).st_mode & 0o777, 0o600)
+        with open(pem) as f:
+            self.assertTrue(f.read().startswith("-----BEGIN PRIVATE KEY-----\n"))
+        self.assertIn(b"RSA key ok", self.openssl("pkey", "-in", pem, "-check", "-noout"))
+        text = self.openssl("pkey", "-in", pem, "-text", "-noout").decode()
+        self.assertIn("publicExponent: 17", text)
+        pub_pem = self.ok("rsa", "export", "--pem", "--public", "--key", self.key).out
+        self.assertTrue(pub_pem.startswith(b"-----BEGIN PUBLIC KEY-----\n"))
+        self.assertEqual(pub_pem, self.openssl("pkey", "-in", pem, "-pubout"))
+        self.fails(USAGE, "rsa", "export", "--pem", "--key", self.key, message="never printed")
+        # And back: the text form of the import equals the original key.
+        self.ok("rsa", "import", "--pem", pem, "-o", self.path("back.key"))
+        self.assertEqual(self.components(self.path("back.key")), self.components(self.key))
+        self.assertEqual(os.stat(self.path("back.key")).st_mode & 0o777, 0o600)
+        self.write("pub.pem", pub_pem)
+        self.assertEqual(self.ok("rsa", "import", "--pem", self.path("pub.pem")).out,
+                         open(self.pub, "rb").read())
+
+    @unittest.skipUnless(has("base64"), "PEM carries Base64")
+    def test_openssl_pkeyutl_both_ways(self):
+        pem = self.path("alice.pem")
+        self.ok("rsa", "export", "--pem", "--key", self.key, "-o", pem)
+        pub_pem = self.write("alice.pub.pem", self.ok("rsa", "export", "--pem", "--key", self.pub).out)
+        for scheme, k, padding in (("oaep", 86, "oaep"), ("pkcs1v15", 117, "pkcs1")):
+            for n in (1, 40, k):
+                with self.subTest(scheme=scheme, n=n):
+                    data = pattern(n, seed=n)
+                    ours = self.ok("rsa", "encrypt", "--scheme", scheme, "--key", self.pub, stdin=data).out
+                    self.assertEqual(len(ours), 128)
+                    self.write("ct", ours)
+                    got = self.openssl("pkeyutl", "-decrypt", "-inkey", pem, "-pkeyopt",
+                                       f"rsa_padding_mode:{padding}", "-in", self.path("ct"))
+                    self.assertEqual(got, data)
+                    self.write("msg", data)
+                    theirs = self.openssl("pkeyutl", "-encrypt", "-pubin", "-inkey", pub_pem, "-pkeyopt",
+                                          f"rsa_padding_mode:{padding}", "-in", self.path("msg"))
+                    back = self.ok("rsa", "decrypt", "--scheme", scheme, "--key", self.key, "--filler", str(k - n),
+                                   stdin=theirs)
+                    self.assertEqual(back.out, data)
+                    # The PEM key serves directly as well.
+                    self.assertEqual(self.ok("rsa", "decrypt", "--scheme", scheme, "--key", pem,
+                                             "--filler", str(k - n), stdin=theirs).out, data)
+
+    @unittest.skipUnless(has("base64"), "PEM carries Base64")
+    def test_openssl_generated_key(self):
+        pem = self.path("bob.pem")
+        self.openssl("genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:1024", "-out", pem)
+        self.ok("rsa", "import", "--pem", pem, "-o", self.path("bob.key"))
+        pub = self.write("bob.pub.pem", self.openssl("pkey", "-in", pem, "-pubout"))
+        self.write("msg", b"from openssl")
+        theirs = self.openssl("pkeyutl", "-encrypt", "-pubin", "-inkey", pub, "-pkeyopt", "rsa_padding_mode:oaep",
+                              "-in", self.path("msg"))
+        back = self.ok("rsa", "decrypt", "--key", self.path("bob.key"), "--filler", str(86 - 12), stdin=theirs)
+        self.assertEqual(back.out, b"from openssl")
+        # PKCS #1 (traditional) PEM reads too.
+        trad = self.write("bob.rsa.pem", self.openssl("pkey", "-in", pem, "-traditional"))
+        self.ok("rsa", "import", "--pem", trad, "-o", self.path("bob2.key"))
+        self.assertEqual(self.components(self.path("bob2.key")), self.components(self.path("bob.key")))
+        ec = self.path("ec.pem")
+        self.openssl("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", ec)
+        self.fails(BAD_KEY, "rsa", "import", "--pem", ec, "-o", self.path("ec.key"), message="not a valid RSA key")
+
+
+# ---------------------------------------------------------------------------------------
 @unittest.skipUnless(has("md5"), "digest families not built")
 class Digests(ToolCase):
     def files(self):

@@ -193,6 +193,22 @@ class Frame(ToolCase):
                    message="not whole cipher blocks")
         self.assertFalse(os.path.exists(self.path("pt")))
 
+    def test_input_beyond_one_library_call(self):
+        big = self.path("sparse")
+        with open(big, "wb") as f:
+            f.truncate(2 ** 32)  # sparse: one byte more than a call takes
+        self.fails(IO, "md5" if has("md5") else "aes", *([] if has("md5") else ["encrypt"]), big,
+                   message="more than the 4294967295")
+
+    def test_in_place(self):
+        data = pattern(300)
+        f = self.write("file", data)
+        self.ok("aes", "encrypt", f, "-o", f)
+        self.assertEqual(len(self.read("file")), 304)
+        self.ok("aes", "decrypt", f, "--filler", "4", "-o", f)
+        self.assertEqual(self.read("file"), data)
+        self.no_leftovers()
+
     def test_output_mode_follows_umask(self):
         src = self.write("in", b"x" * 20)
         self.ok("aes", "encrypt", src, "-o", self.path("ct"))

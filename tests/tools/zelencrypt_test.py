@@ -426,7 +426,7 @@ class Aes(ToolCase):
             with self.subTest(text=text):
                 self.fails(IO, "aes", "decrypt", "--json-in", "--key-file", key, stdin=text, message=message)
         self.fails(REFUSED, "aes", "decrypt", "--json-in", "--key-file", key,
-                   stdin=json.dumps({**obj, "fillerCount": 7}).encode())
+                   stdin=json.dumps({**obj, "fillerCount": 17}).encode(), message="RESULT_NOT_BLOCK_ALIGNED")
 
 
 # ---------------------------------------------------------------------------------------
@@ -671,7 +671,7 @@ class Rsa(ToolCase):
         self.assertEqual(os.stat(pem).st_mode & 0o777, 0o600)
         with open(pem) as f:
             self.assertTrue(f.read().startswith("-----BEGIN PRIVATE KEY-----\n"))
-        self.assertIn(b"RSA key ok", self.openssl("pkey", "-in", pem, "-check", "-noout"))
+        self.assertIn(b"Key is valid", self.openssl("pkey", "-in", pem, "-check", "-noout"))
         text = self.openssl("pkey", "-in", pem, "-text", "-noout").decode()
         self.assertIn("publicExponent: 17", text)
         pub_pem = self.ok("rsa", "export", "--pem", "--public", "--key", self.key).out
@@ -828,6 +828,51 @@ def re_upper_digests(listing):
         digest, name = rest.split(b"  ", 1)
         out.append(prefix + digest.upper() + b"  " + name)
     return b"".join(out)
+
+
+# ---------------------------------------------------------------------------------------
+@unittest.skipUnless(has("base64"), "base64 family not built")
+class Base64(ToolCase):
+    def coreutils(self, *args, stdin):
+        p = subprocess.run(["base64", *args], input=stdin, capture_output=True)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        return p.stdout
+
+    def test_encode_matches_coreutils(self):
+        for n in (0, 1, 2, 3, 56, 57, 58, 1000):
+            data = pattern(n, seed=n)
+            with self.subTest(n=n):
+                self.assertEqual(self.ok("base64", "encode", stdin=data).out, self.coreutils(stdin=data))
+                for wrap in ("0", "10", "76"):
+                    self.assertEqual(self.ok("base64", "encode", "-w", wrap, stdin=data).out,
+                                     self.coreutils("-w", wrap, stdin=data))
+        f = self.write("file", pattern(5000))
+        self.ok("base64", "encode", f, "-o", self.path("file.b64"))
+        self.assertEqual(self.read("file.b64"), self.coreutils(f, stdin=b""))
+
+    def test_decode_round_trip(self):
+        for n in (0, 1, 2, 3, 100, 4096):
+            data = pattern(n, seed=n)
+            with self.subTest(n=n):
+                for text in (self.coreutils(stdin=data), self.coreutils("-w", "0", stdin=data),
+                             self.coreutils(stdin=data).replace(b"\n", b"\r\n")):
+                    r = self.ok("base64", "decode", "-o", self.path("out"), stdin=text)
+                    self.assertEqual(self.read("out"), data)
+                ours = self.ok("base64", "encode", stdin=data).out
+                self.assertEqual(self.coreutils("-d", stdin=ours), data)
+
+    def test_garbage_refused(self):
+        for text in (b"QQ=A", b"Zm9v!mFy", b"QQ", b"QUJD\x00", b"====", b"QQ==QQ=="):
+            with self.subTest(text=text):
+                self.fails(IO, "base64", "decode", "-o", self.path("out"), stdin=text, message="not Base64")
+                self.assertFalse(os.path.exists(self.path("out")))
+
+    def test_decode_to_terminal(self):
+        code, shown, _ = self.run_on_tty("base64", "decode", self.write("t.b64", b"aGVsbG8K\n"))
+        self.assertEqual((code, shown.strip()), (0, "hello"))
+        code, _, err = self.run_on_tty("base64", "decode", self.write("b.b64", b"AAEC\n"))
+        self.assertEqual(code, USAGE)
+        self.assertIn(b"terminal", err)
 
 
 # ---------------------------------------------------------------------------------------

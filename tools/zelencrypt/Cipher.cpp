@@ -38,7 +38,7 @@ void AddCipherIo(CLI::App* command, CipherIo& io, bool encrypting) {
   }
 }
 
-void RunEncrypt(const std::string& command, const std::string& family, const CipherIo& io,
+void RunEncrypt(const std::string& /*command*/, const std::string& family, const CipherIo& io,
                 const std::vector<Param>& params, const EncryptFn& encrypt) {
   Input in = Input::Open(io.input);
   Payload data = Decode(in, ParseFormat(io.inFormat));
@@ -58,7 +58,6 @@ void RunEncrypt(const std::string& command, const std::string& family, const Cip
   }
   sink.Commit();
   std::fprintf(stderr, "filler: %u\n", result.filler);
-  (void)command;
 }
 
 void RunDecrypt(const std::string& command, const std::string& family, const CipherIo& io,

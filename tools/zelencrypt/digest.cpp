@@ -122,7 +122,7 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
 int Check(const Algorithm& a, const Options& o) {
   Input list = Input::Open(o.check);
   Sink sink(o.output);
-  std::size_t lines = 0, good = 0, malformed = 0, mismatched = 0, unreadable = 0;
+  std::size_t good = 0, malformed = 0, mismatched = 0, unreadable = 0;
   std::string text(list.data(), list.size());
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -130,7 +130,6 @@ int Check(const Algorithm& a, const Options& o) {
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(pos, end - pos);
     pos = end + 1;
-    ++lines;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     bool escaped = !line.empty() && line[0] == '\\';
     if (escaped) line.erase(0, 1);
@@ -174,7 +173,6 @@ int Check(const Algorithm& a, const Options& o) {
   if (unreadable) Notice("WARNING: " + Plural(unreadable, "listed file", "listed files") + " could not be read");
   if (mismatched)
     Notice("WARNING: " + Plural(mismatched, "computed checksum", "computed checksums") + " did NOT match");
-  (void)lines;
   return mismatched || unreadable ? kMismatch : kOk;
 }
 

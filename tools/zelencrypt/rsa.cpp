@@ -5,7 +5,6 @@
 // "#" starts a comment. PEM keys (PKCS #8 or PKCS #1 private, SubjectPublicKeyInfo or
 // PKCS #1 public) are read wherever a key file is, and written by export; their DER goes
 // through Crypto++'s ASN.1 code here, in the tool only.
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>

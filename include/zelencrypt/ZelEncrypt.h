@@ -10,3 +10,4 @@
 #include <zelencrypt/CZelSHA1.h>
 #include <zelencrypt/CZelAES128.h>
 #include <zelencrypt/CZelRSA.h>
+#include <zelencrypt/CZelBase64.h>

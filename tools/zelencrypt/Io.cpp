@@ -10,10 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#if __has_include(<zelencrypt/CZelBase64.h>)
 #include <zelencrypt/CZelBase64.h>
-#define ZEL_TOOL_HAS_BASE64 1
-#endif
 
 #include "Tool.h"
 
@@ -171,10 +168,6 @@ bool FromHex(const char* text, std::size_t n, std::string& out) {
   return true;
 }
 
-#ifndef ZEL_TOOL_HAS_BASE64
-std::string ToBase64(const char*, std::size_t) { throw Failure(kUsage, "Base64 is not in this build"); }
-bool FromBase64(const char*, std::size_t, std::string&) { throw Failure(kUsage, "Base64 is not in this build"); }
-#else
 std::string ToBase64(const char* bytes, std::size_t n) {
   unsigned long long needed = 0;
   (void)CZelBase64::BASE64_Encode(nullptr, bytes, 0, n, &needed);
@@ -194,7 +187,6 @@ bool FromBase64(const char* text, std::size_t n, std::string& out) {
   out.resize(length);
   return true;
 }
-#endif
 
 Payload Decode(const Input& in, Format format) {
   std::string out;

@@ -820,6 +820,24 @@ class Digests(ToolCase):
         self.fails(USAGE, "md5", "--check", good, good)
 
 
+    def test_signal_leaves_no_temporary_file(self):
+        import signal
+        import time
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        # The list's temporary file exists while the tool waits for the FIFO's writer.
+        p = subprocess.Popen([ARGS.tool, "md5", "-o", self.path("list"), fifo], stderr=subprocess.PIPE)
+        for _ in range(200):
+            if any(".zelencrypt-" in n for n in os.listdir(self.dir)):
+                break
+            time.sleep(0.01)
+        self.assertTrue(any(".zelencrypt-" in n for n in os.listdir(self.dir)))
+        p.send_signal(signal.SIGTERM)
+        self.assertEqual(p.wait(timeout=30), -signal.SIGTERM)
+        self.no_leftovers()
+        self.assertFalse(os.path.exists(self.path("list")))
+
+
 def re_upper_digests(listing):
     out = []
     for line in listing.splitlines(keepends=True):

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the build needs, then configures, builds and runs every test: the dev build
-# and the AddressSanitizer + UndefinedBehaviorSanitizer build.
+# Installs what the build needs, then configures, builds and runs every test: the dev build,
+# the AddressSanitizer + UndefinedBehaviorSanitizer build, and the Windows DLL cross-built
+# with MinGW-w64 and tested under Wine (ZEL_SKIP_WINDOWS=1 leaves that one out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,4 +13,8 @@ for preset in dev asan-ubsan; do
   echo "=== workflow: $preset"
   cmake --workflow --preset "$preset" --fresh
 done
+if [[ "${ZEL_SKIP_WINDOWS:-0}" != 1 ]]; then
+  echo "=== windows: MinGW-w64 cross-build, tests under Wine"
+  scripts/test-windows.sh
+fi
 echo "=== all tests passed"

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine, headless: the emulator for cross-built tests.
+# WINEPREFIX defaults to a throwaway prefix per user under the temporary directory.
+set -euo pipefail
+
+wine=""
+for candidate in "${ZEL_WINE:-}" /usr/lib/wine/wine64 "$(command -v wine64 || true)" "$(command -v wine || true)"; do
+  if [[ -n "$candidate" && -x "$candidate" ]]; then wine="$candidate"; break; fi
+done
+if [[ -z "$wine" ]]; then
+  echo "wine-run: no wine64 found (install the Debian package wine64)" >&2
+  exit 127
+fi
+
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEPREFIX="${WINEPREFIX:-${TMPDIR:-/tmp}/zelencrypt-wine-$(id -u)}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"   # no Mono/Gecko prompts
+unset DISPLAY
+
+# Creating a prefix takes seconds; parallel tests must not create it twice at once.
+if [[ ! -f "$WINEPREFIX/.zel-ready" ]]; then
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  (
+    flock 9
+    if [[ ! -f "$WINEPREFIX/.zel-ready" ]]; then
+      "$wine" cmd /c exit >/dev/null 2>&1 || true
+      touch "$WINEPREFIX/.zel-ready"
+    fi
+  ) 9>"$WINEPREFIX.lock"
+fi
+
+exec "$wine" "$@"

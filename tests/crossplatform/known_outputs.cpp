@@ -1,0 +1,132 @@
+// Prints the library's outputs for fixed inputs, one "name result" line each, or checks
+// them against such a file written by a build for another platform: the Linux and the
+// Windows build must produce the same bytes for the same deployment settings.
+//
+//   zel_known_outputs --write FILE    write every line to FILE
+//   zel_known_outputs --check FILE    compare with FILE; exit 1 on any difference
+//
+// Adding a family: one `{"name", [] { return ...; }}` line per output in Cases().
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <zelencrypt/ZelEncrypt.h>
+
+#include "cipher/AesModes.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using zeltest::Bytes;
+
+struct Case {
+  std::string name;
+  std::function<std::string()> produce;
+};
+
+// "rc=<code> len=<outputLength> filler=<fillerCount> <hex>" for one encrypting call.
+template <typename Call>
+std::string Encrypted(Call call) {
+  zeltest::Output out;
+  unsigned int length = 0, filler = 0;
+  const int rc = call(out.slot(), length, filler);
+  std::string line = "rc=" + std::to_string(rc) + " len=" + std::to_string(length) +
+                     " filler=" + std::to_string(filler);
+  if (rc == RESULT_OK) line += " " + zeltest::ToHex(out.get(), length);
+  return line;
+}
+
+// Every AES mode under every padding value, for lengths around the block size, with an
+// explicit key and through the short overload (deployment key and IV).
+void AddAesCases(std::vector<Case>& cases) {
+  static const Bytes key = zeltest::FromHex("000102030405060708090a0b0c0d0e0f");
+  for (const auto& mode : zeltest::kAllAesModes) {
+    for (unsigned int length : {1u, 15u, 16u, 17u, 32u, 33u}) {
+      const std::string base = "aes." + mode.name + ".len" + std::to_string(length);
+      for (int padding = 0; padding <= 4; ++padding) {
+        cases.push_back({base + ".pad" + std::to_string(padding), [&mode, length, padding] {
+                           const Bytes data = zeltest::Pattern(length, length);
+                           return Encrypted([&](char** out, unsigned int& len, unsigned int& filler) {
+                             return mode.cipher(data.data(), length, zeltest::Padding(padding), key.data(), out,
+                                                len, filler);
+                           });
+                         }});
+      }
+      cases.push_back({base + ".short", [&mode, length] {
+                         const Bytes data = zeltest::Pattern(length, length + 100);
+                         return Encrypted([&](char** out, unsigned int& len, unsigned int& filler) {
+                           return mode.shortCipher(data.data(), length, out, len, filler);
+                         });
+                       }});
+    }
+  }
+}
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  AddAesCases(cases);
+  return cases;
+}
+
+std::map<std::string, std::string> Produce() {
+  std::map<std::string, std::string> lines;
+  for (const auto& c : Cases()) lines[c.name] = c.produce();
+  return lines;
+}
+
+int Write(const char* path) {
+  std::ofstream file(path, std::ios::binary);
+  for (const auto& [name, result] : Produce()) file << name << ' ' << result << '\n';
+  file.close();
+  if (!file) {
+    std::fprintf(stderr, "cannot write %s\n", path);
+    return 1;
+  }
+  return 0;
+}
+
+int Check(const char* path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    std::fprintf(stderr, "cannot read %s (build and test the host build first)\n", path);
+    return 77;
+  }
+  std::map<std::string, std::string> expected;
+  for (std::string line; std::getline(file, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto space = line.find(' ');
+    if (space != std::string::npos) expected[line.substr(0, space)] = line.substr(space + 1);
+  }
+  const auto actual = Produce();
+  int differences = 0;
+  for (const auto& [name, result] : actual) {
+    const auto it = expected.find(name);
+    if (it == expected.end()) {
+      std::printf("only here: %s %s\n", name.c_str(), result.c_str());
+      ++differences;
+    } else if (it->second != result) {
+      std::printf("differs: %s\n  there: %s\n  here:  %s\n", name.c_str(), it->second.c_str(), result.c_str());
+      ++differences;
+    }
+  }
+  for (const auto& [name, result] : expected) {
+    if (actual.count(name) == 0) {
+      std::printf("only there: %s %s\n", name.c_str(), result.c_str());
+      ++differences;
+    }
+  }
+  std::printf("%zu outputs compared, %d differences\n", actual.size(), differences);
+  return differences == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--write") return Write(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--check") return Check(argv[2]);
+  std::fprintf(stderr, "usage: %s --write FILE | --check FILE\n", argv[0]);
+  return 2;
+}

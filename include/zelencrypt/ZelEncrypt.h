@@ -3,3 +3,4 @@
 
 #include <zelencrypt/ZelResult.h>
 #include <zelencrypt/CZelAES.h>
+#include <zelencrypt/CZelDES.h>

@@ -1,0 +1,92 @@
+#include <zelencrypt/CZelDES.h>
+
+#include <cryptopp/des.h>
+
+#include "cipher/DesEcb.h"
+#include "frame/DeploymentSettings.h"
+
+namespace {
+
+// One cipher object per call, on the stack; its type fixes the variant, the direction and
+// the number of key bytes read.
+template <typename Cipher>
+int Encrypt(const char* data, unsigned int length, const char* key, char** output, unsigned int& outputLength,
+            unsigned int& fillerCount) {
+  Cipher cipher;
+  return zel::des::Encrypt(cipher, data, length, key, output, outputLength, fillerCount);
+}
+
+template <typename Cipher>
+int Decrypt(const char* data, unsigned int length, unsigned int fillerCount, const char* key, char** output,
+            unsigned int& outputLength) {
+  Cipher cipher;
+  return zel::des::Decrypt(cipher, data, length, fillerCount, key, output, outputLength);
+}
+
+}  // namespace
+
+// Single DES --------------------------------------------------------------------------
+
+int CZelDES::DesCipher(const char* data, unsigned int length, const char* key, char** output,
+                       unsigned int& outputLength, unsigned int& fillerCount) {
+  return Encrypt<CryptoPP::DES::Encryption>(data, length, key, output, outputLength, fillerCount);
+}
+
+int CZelDES::DesCipher(const char* data, unsigned int length, char** output, unsigned int& outputLength,
+                       unsigned int& fillerCount) {
+  return DesCipher(data, length, zel::settings::DefaultDesKey(), output, outputLength, fillerCount);
+}
+
+int CZelDES::DesInvCipher(const char* data, unsigned int length, unsigned int fillerCount, const char* key,
+                          char** output, unsigned int& outputLength) {
+  return Decrypt<CryptoPP::DES::Decryption>(data, length, fillerCount, key, output, outputLength);
+}
+
+int CZelDES::DesInvCipher(const char* data, unsigned int length, unsigned int fillerCount, char** output,
+                          unsigned int& outputLength) {
+  return DesInvCipher(data, length, fillerCount, zel::settings::DefaultDesKey(), output, outputLength);
+}
+
+// Two-key triple DES ------------------------------------------------------------------
+
+int CZelDES::Des2Cipher(const char* data, unsigned int length, const char* key, char** output,
+                        unsigned int& outputLength, unsigned int& fillerCount) {
+  return Encrypt<CryptoPP::DES_EDE2::Encryption>(data, length, key, output, outputLength, fillerCount);
+}
+
+int CZelDES::Des2Cipher(const char* data, unsigned int length, char** output, unsigned int& outputLength,
+                        unsigned int& fillerCount) {
+  return Des2Cipher(data, length, zel::settings::DefaultDesKey(), output, outputLength, fillerCount);
+}
+
+int CZelDES::Des2InvCipher(const char* data, unsigned int length, unsigned int fillerCount, const char* key,
+                           char** output, unsigned int& outputLength) {
+  return Decrypt<CryptoPP::DES_EDE2::Decryption>(data, length, fillerCount, key, output, outputLength);
+}
+
+int CZelDES::Des2InvCipher(const char* data, unsigned int length, unsigned int fillerCount, char** output,
+                           unsigned int& outputLength) {
+  return Des2InvCipher(data, length, fillerCount, zel::settings::DefaultDesKey(), output, outputLength);
+}
+
+// Three-key triple DES ----------------------------------------------------------------
+
+int CZelDES::Des3Cipher(const char* data, unsigned int length, const char* key, char** output,
+                        unsigned int& outputLength, unsigned int& fillerCount) {
+  return Encrypt<CryptoPP::DES_EDE3::Encryption>(data, length, key, output, outputLength, fillerCount);
+}
+
+int CZelDES::Des3Cipher(const char* data, unsigned int length, char** output, unsigned int& outputLength,
+                        unsigned int& fillerCount) {
+  return Des3Cipher(data, length, zel::settings::DefaultDesKey(), output, outputLength, fillerCount);
+}
+
+int CZelDES::Des3InvCipher(const char* data, unsigned int length, unsigned int fillerCount, const char* key,
+                           char** output, unsigned int& outputLength) {
+  return Decrypt<CryptoPP::DES_EDE3::Decryption>(data, length, fillerCount, key, output, outputLength);
+}
+
+int CZelDES::Des3InvCipher(const char* data, unsigned int length, unsigned int fillerCount, char** output,
+                           unsigned int& outputLength) {
+  return Des3InvCipher(data, length, fillerCount, zel::settings::DefaultDesKey(), output, outputLength);
+}

@@ -16,6 +16,7 @@
 #include <zelencrypt/ZelEncrypt.h>
 
 #include "cipher/AesModes.h"
+#include "cipher/DesVariants.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -65,9 +66,33 @@ void AddAesCases(std::vector<Case>& cases) {
   }
 }
 
+// Single, two-key and three-key DES, with an explicit key and with the deployment key.
+void AddDesCases(std::vector<Case>& cases) {
+  static const Bytes key = zeltest::FromHex("133457799bbcdff10123456789abcdef23456789abcdef01");
+  for (const auto& variant : zeltest::kAllDesVariants) {
+    for (unsigned int length : {1u, 7u, 8u, 9u, 24u}) {
+      const std::string base = "des." + variant.name + ".len" + std::to_string(length);
+      cases.push_back({base + ".key", [&variant, length] {
+                         const Bytes data = zeltest::Pattern(length, length + 200);
+                         return Encrypted([&](char** out, unsigned int& len, unsigned int& filler) {
+                           return variant.cipher(data.data(), length, key.data(), out, len, filler);
+                         });
+                       }});
+      cases.push_back({base + ".short", [&variant, length] {
+                         const Bytes data = zeltest::Pattern(length, length + 300);
+                         return Encrypted([&](char** out, unsigned int& len, unsigned int& filler) {
+                           return variant.shortCipher(data.data(), length, out, len, filler);
+                         });
+                       }});
+    }
+  }
+}
+
+// One line per family; a single output is one `cases.push_back({"name", [] { ... }});`.
 std::vector<Case> Cases() {
   std::vector<Case> cases;
   AddAesCases(cases);
+  AddDesCases(cases);
   return cases;
 }
 

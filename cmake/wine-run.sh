@@ -17,15 +17,22 @@ export WINEPREFIX="${WINEPREFIX:-${TMPDIR:-/tmp}/zelencrypt-wine-$(id -u)}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"   # no Mono/Gecko prompts
 unset DISPLAY
 
-# Creating a prefix takes seconds; parallel tests must not create it twice at once.
-if [[ ! -f "$WINEPREFIX/.zel-ready" ]]; then
-  mkdir -p "$(dirname "$WINEPREFIX")"
+# The wine server and the helper processes it starts (services.exe and friends) outlive the
+# program. Started here with no inherited output they do not hold ctest's pipes open (ctest
+# would wait for them), and they stay a while for the next test.
+mkdir -p "$WINEPREFIX"
+wineserver="$(dirname "$wine")/wineserver"
+if [[ -x "$wineserver" ]]; then
+  "$wineserver" -p"${ZEL_WINESERVER_LINGER:-20}" </dev/null >/dev/null 2>&1 || true
+fi
+if [[ -f "$WINEPREFIX/.zel-ready" ]]; then
+  "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+else
+  # Creating a prefix takes seconds; parallel tests must not create it twice at once.
   (
     flock 9
-    if [[ ! -f "$WINEPREFIX/.zel-ready" ]]; then
-      "$wine" cmd /c exit >/dev/null 2>&1 || true
-      touch "$WINEPREFIX/.zel-ready"
-    fi
+    "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+    touch "$WINEPREFIX/.zel-ready"
   ) 9>"$WINEPREFIX.lock"
 fi
 

@@ -2,7 +2,9 @@
 # Installs the Debian packages the build needs, when they are missing.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libcrypto++-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev)
+packages=(cmake g++ make pkg-config libcrypto++-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  valgrind                              # the constant-time check
+  libssl-dev libisal-dev libbotan-2-dev)  # benchmark references only
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,3 +4,8 @@
 #include <zelencrypt/ZelResult.h>
 #include <zelencrypt/CZelAES.h>
 #include <zelencrypt/CZelDES.h>
+#include <zelencrypt/CZelCRC.h>
+#include <zelencrypt/CZelHashEncrypt.h>
+#include <zelencrypt/CZelMD5.h>
+#include <zelencrypt/CZelSHA1.h>
+#include <zelencrypt/CZelAES128.h>

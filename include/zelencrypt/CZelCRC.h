@@ -1,0 +1,28 @@
+// CRC-16/XMODEM checksum over a range of bytes.
+#pragma once
+
+#include <zelencrypt/ZelExport.h>
+
+// CZelCRC computes the CRC-16/XMODEM checksum: polynomial 0x1021, initial value 0x0000,
+// input and output not reflected, no final XOR. Its check value over "123456789" is 0x31C3.
+//
+// The operation is static, keeps nothing between calls and may run on any number of
+// threads at once.
+//
+// WARNING: a CRC detects accidental corruption only; anyone can forge data with a chosen
+// checksum. It is no substitute for a message authentication code.
+class ZEL_API CZelCRC {
+ public:
+  // Returns the CRC of the bytes of `data` at offsets `start` to `end` - 1, or 0 when
+  // `start` >= `end` (then `data` is not read and may be null). The register always starts
+  // at 0x0000. Bytes count by their unsigned value, whatever the signedness of char.
+  // `data` must hold at least `end` bytes when `start` < `end`; offsets from 2^31 on are
+  // not supported.
+  [[nodiscard]] static unsigned short CalcCRC16(const char* data, unsigned int start, unsigned int end);
+
+  CZelCRC& operator=(const CZelCRC&) { return *this; }
+
+ protected:
+  CZelCRC() {}
+  ~CZelCRC() {}
+};

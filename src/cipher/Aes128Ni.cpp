@@ -1,0 +1,151 @@
+#include "cipher/Aes128Ni.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(ZEL_AES128_PORTABLE_ONLY)
+#define ZEL_AES128_HAVE_NI 1
+#endif
+
+#if defined(ZEL_AES128_HAVE_NI)
+
+#include <cpuid.h>
+#include <immintrin.h>
+
+#include <cstring>
+
+// Only these functions may use the AES and SSE4.1 instructions; the rest of the build
+// stays baseline x86-64.
+#define ZEL_TARGET_AES __attribute__((target("aes,sse4.1")))
+#define ZEL_TARGET_AES_INLINE __attribute__((target("aes,sse4.1"), always_inline)) inline
+
+namespace zel::aes128::ni {
+namespace {
+
+constexpr std::size_t kLanes = 8;  // blocks in flight: enough to cover the instruction latency
+
+ZEL_TARGET_AES_INLINE __m128i ExpandStep(__m128i key, __m128i assist) {
+  assist = _mm_shuffle_epi32(assist, 0xff);
+  key = _mm_xor_si128(key, _mm_slli_si128(key, 4));
+  key = _mm_xor_si128(key, _mm_slli_si128(key, 4));
+  key = _mm_xor_si128(key, _mm_slli_si128(key, 4));
+  return _mm_xor_si128(key, assist);
+}
+
+ZEL_TARGET_AES_INLINE void ExpandEncryptionKeys(const std::uint8_t key[16], __m128i rk[11]) {
+  rk[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key));
+  rk[1] = ExpandStep(rk[0], _mm_aeskeygenassist_si128(rk[0], 0x01));
+  rk[2] = ExpandStep(rk[1], _mm_aeskeygenassist_si128(rk[1], 0x02));
+  rk[3] = ExpandStep(rk[2], _mm_aeskeygenassist_si128(rk[2], 0x04));
+  rk[4] = ExpandStep(rk[3], _mm_aeskeygenassist_si128(rk[3], 0x08));
+  rk[5] = ExpandStep(rk[4], _mm_aeskeygenassist_si128(rk[4], 0x10));
+  rk[6] = ExpandStep(rk[5], _mm_aeskeygenassist_si128(rk[5], 0x20));
+  rk[7] = ExpandStep(rk[6], _mm_aeskeygenassist_si128(rk[6], 0x40));
+  rk[8] = ExpandStep(rk[7], _mm_aeskeygenassist_si128(rk[7], 0x80));
+  rk[9] = ExpandStep(rk[8], _mm_aeskeygenassist_si128(rk[8], 0x1b));
+  rk[10] = ExpandStep(rk[9], _mm_aeskeygenassist_si128(rk[9], 0x36));
+}
+
+// The equivalent inverse cipher's keys: reversed, InvMixColumns applied to rounds 1 to 9.
+ZEL_TARGET_AES_INLINE void ExpandDecryptionKeys(const std::uint8_t key[16], __m128i dk[11]) {
+  __m128i rk[11];
+  ExpandEncryptionKeys(key, rk);
+  dk[0] = rk[10];
+  for (int i = 1; i < 10; ++i) dk[i] = _mm_aesimc_si128(rk[10 - i]);
+  dk[10] = rk[0];
+  volatile __m128i* p = rk;
+  for (int i = 0; i < 11; ++i) p[i] = _mm_setzero_si128();
+}
+
+struct Enc {
+  ZEL_TARGET_AES_INLINE static __m128i Step(__m128i x, __m128i k) { return _mm_aesenc_si128(x, k); }
+  ZEL_TARGET_AES_INLINE static __m128i Last(__m128i x, __m128i k) { return _mm_aesenclast_si128(x, k); }
+};
+struct Dec {
+  ZEL_TARGET_AES_INLINE static __m128i Step(__m128i x, __m128i k) { return _mm_aesdec_si128(x, k); }
+  ZEL_TARGET_AES_INLINE static __m128i Last(__m128i x, __m128i k) { return _mm_aesdeclast_si128(x, k); }
+};
+
+template <class Op>
+ZEL_TARGET_AES_INLINE __m128i OneBlock(__m128i x, const __m128i k[11]) {
+  x = _mm_xor_si128(x, k[0]);
+  for (int r = 1; r < 10; ++r) x = Op::Step(x, k[r]);
+  return Op::Last(x, k[10]);
+}
+
+template <class Op>
+ZEL_TARGET_AES void Run(const __m128i k[11], const std::uint8_t* in, std::size_t length, std::uint8_t* out) {
+  std::size_t blocks = length / 16;
+  while (blocks >= kLanes) {
+    __m128i x[kLanes];
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < kLanes; ++i) {
+      x[i] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + i), k[0]);
+    }
+#pragma GCC unroll 9
+    for (int r = 1; r < 10; ++r) {
+#pragma GCC unroll 8
+      for (std::size_t i = 0; i < kLanes; ++i) x[i] = Op::Step(x[i], k[r]);
+    }
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < kLanes; ++i) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + i, Op::Last(x[i], k[10]));
+    }
+    in += 16 * kLanes;
+    out += 16 * kLanes;
+    blocks -= kLanes;
+  }
+  for (; blocks > 0; --blocks, in += 16, out += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), OneBlock<Op>(x, k));
+  }
+  if (const std::size_t tail = length % 16) {
+    // A partial last block is completed with zero bytes.
+    alignas(16) std::uint8_t block[16] = {};
+    std::memcpy(block, in, tail);
+    _mm_store_si128(reinterpret_cast<__m128i*>(block),
+                    OneBlock<Op>(_mm_load_si128(reinterpret_cast<const __m128i*>(block)), k));
+    std::memcpy(out, block, 16);
+    *reinterpret_cast<volatile __m128i*>(block) = _mm_setzero_si128();
+  }
+}
+
+ZEL_TARGET_AES_INLINE void WipeKeys(__m128i k[11]) {
+  volatile __m128i* p = k;
+  for (int i = 0; i < 11; ++i) p[i] = _mm_setzero_si128();
+}
+
+}  // namespace
+
+bool Supported() noexcept {
+  unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+  return (ecx & bit_AES) != 0 && (ecx & bit_SSE4_1) != 0;
+}
+
+ZEL_TARGET_AES void Encrypt(const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
+                            std::uint8_t* out) noexcept {
+  __m128i k[11];
+  ExpandEncryptionKeys(key, k);
+  Run<Enc>(k, in, length, out);
+  WipeKeys(k);
+}
+
+ZEL_TARGET_AES void Decrypt(const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
+                            std::uint8_t* out) noexcept {
+  __m128i k[11];
+  ExpandDecryptionKeys(key, k);
+  Run<Dec>(k, in, length, out);
+  WipeKeys(k);
+}
+
+}  // namespace zel::aes128::ni
+
+#else  // no AES-NI path in this build
+
+namespace zel::aes128::ni {
+
+bool Supported() noexcept { return false; }
+void Encrypt(const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint8_t*) noexcept {}
+void Decrypt(const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint8_t*) noexcept {}
+
+}  // namespace zel::aes128::ni
+
+#endif

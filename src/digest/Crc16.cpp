@@ -1,0 +1,58 @@
+#include "digest/Crc16.h"
+
+#include <array>
+
+namespace zel::digest {
+namespace {
+
+constexpr int kSlices = 16;
+using Tables = std::array<std::array<std::uint16_t, 256>, kSlices>;
+
+// tables[k][v]: the register after byte v followed by k zero bytes, from 0. A run of
+// sixteen bytes is then the XOR of sixteen independent look-ups.
+constexpr Tables MakeTables() {
+  Tables t{};
+  for (unsigned v = 0; v < 256; ++v) {
+    std::uint32_t crc = v << 8;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000u) ? (crc << 1) ^ kCrc16Polynomial : crc << 1;
+    t[0][v] = static_cast<std::uint16_t>(crc);
+  }
+  for (int k = 1; k < kSlices; ++k)
+    for (unsigned v = 0; v < 256; ++v) {
+      const std::uint16_t prev = t[k - 1][v];
+      t[k][v] = static_cast<std::uint16_t>((prev << 8) ^ t[0][prev >> 8]);
+    }
+  return t;
+}
+
+constexpr Tables kTables = MakeTables();
+
+}  // namespace
+
+std::uint16_t Crc16Portable(std::uint16_t crc, const unsigned char* p, std::size_t length) noexcept {
+  std::uint32_t r = crc;
+  for (; length >= kSlices; length -= kSlices, p += kSlices) {
+    r = kTables[15][p[0] ^ (r >> 8)] ^ kTables[14][p[1] ^ (r & 0xFF)] ^ kTables[13][p[2]] ^ kTables[12][p[3]] ^
+        kTables[11][p[4]] ^ kTables[10][p[5]] ^ kTables[9][p[6]] ^ kTables[8][p[7]] ^ kTables[7][p[8]] ^
+        kTables[6][p[9]] ^ kTables[5][p[10]] ^ kTables[4][p[11]] ^ kTables[3][p[12]] ^ kTables[2][p[13]] ^
+        kTables[1][p[14]] ^ kTables[0][p[15]];
+  }
+  for (; length != 0; --length, ++p) r = ((r << 8) & 0xFF00u) ^ kTables[0][(r >> 8) ^ *p];
+  return static_cast<std::uint16_t>(r);
+}
+
+std::uint16_t Crc16OfLane(std::uint64_t high, std::uint64_t low) noexcept {
+  std::uint32_t r = 0;
+  for (int k = 0; k < 8; ++k)
+    r ^= kTables[15 - k][(high >> (56 - 8 * k)) & 0xFF] ^ kTables[7 - k][(low >> (56 - 8 * k)) & 0xFF];
+  return static_cast<std::uint16_t>(r);
+}
+
+bool Crc16Accelerated() noexcept { return Cpu().pclmul; }
+
+std::uint16_t Crc16(std::uint16_t crc, const unsigned char* data, std::size_t length, Path path) noexcept {
+  if (path == Path::kBest && Crc16Accelerated()) return Crc16Clmul(crc, data, length);
+  return Crc16Portable(crc, data, length);
+}
+
+}  // namespace zel::digest

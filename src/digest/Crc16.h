@@ -1,0 +1,42 @@
+// CRC-16/XMODEM (polynomial 0x1021, not reflected), with a carry-less-multiply folding
+// path chosen at run time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "digest/CpuFeatures.h"
+
+namespace zel::digest {
+
+inline constexpr std::uint32_t kCrc16Polynomial = 0x1021;
+
+// Continues the CRC register `crc` over the `length` bytes at `data` (not read when
+// `length` is 0). Starting from 0 gives CRC-16/XMODEM.
+std::uint16_t Crc16(std::uint16_t crc, const unsigned char* data, std::size_t length,
+                    Path path = Path::kBest) noexcept;
+
+// True when kBest runs the PCLMULQDQ path on this CPU.
+bool Crc16Accelerated() noexcept;
+
+// Table-driven, sixteen bytes per step.
+std::uint16_t Crc16Portable(std::uint16_t crc, const unsigned char* data, std::size_t length) noexcept;
+// The register after sixteen bytes, starting from 0, given as two words that hold them most
+// significant byte first (`high` the first eight). Finishes the folding path without a
+// round trip through memory.
+std::uint16_t Crc16OfLane(std::uint64_t high, std::uint64_t low) noexcept;
+// Folding with PCLMULQDQ; only to be called when Cpu().pclmul is true.
+std::uint16_t Crc16Clmul(std::uint16_t crc, const unsigned char* data, std::size_t length) noexcept;
+
+// x^k mod P(x), the multiplier that moves a remainder k bit positions towards the end of
+// the message: the folding constants are values of it.
+constexpr std::uint32_t XPowModPoly(unsigned k) noexcept {
+  std::uint32_t r = 1;
+  for (unsigned i = 0; i < k; ++i) {
+    r <<= 1;
+    if (r & 0x10000u) r ^= 0x10000u | kCrc16Polynomial;
+  }
+  return r;
+}
+
+}  // namespace zel::digest

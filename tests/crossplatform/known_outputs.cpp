@@ -15,6 +15,8 @@
 
 #include <zelencrypt/ZelEncrypt.h>
 
+#include <memory>
+
 #include "cipher/AesModes.h"
 #include "cipher/DesVariants.h"
 #include "support/TestSupport.h"
@@ -88,11 +90,88 @@ void AddDesCases(std::vector<Case>& cases) {
   }
 }
 
+// Raw bytes that a library call handed back (released with delete[]), as hex.
+template <typename Byte>
+std::string Hex(Byte* bytes, unsigned int length) {
+  const std::unique_ptr<Byte[]> owner(bytes);
+  return "len=" + std::to_string(length) + " " + zeltest::ToHex(reinterpret_cast<const char*>(bytes), length);
+}
+
+// "rc=<code> <text>" for a call that hands back a zero-terminated text.
+std::string Text(int rc, char* text) {
+  const std::unique_ptr<char[]> owner(text);
+  return "rc=" + std::to_string(rc) + " " + (rc >= 0 && text ? text : "");
+}
+
+// The digests and the checksum around the MD5/SHA-1 block boundaries.
+void AddDigestCases(std::vector<Case>& cases) {
+  for (unsigned int length : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 1000u}) {
+    const std::string len = ".len" + std::to_string(length);
+    const auto data = [length] { return zeltest::Pattern(length, length + 400); };
+    const auto bytes = [](const Bytes& b) { return reinterpret_cast<const unsigned char*>(b.data()); };
+    cases.push_back({"hash.md5" + len, [=] {
+                       const Bytes d = data();
+                       unsigned char* digest = nullptr;
+                       const unsigned int n = CZelHashEncrypt::CalcMD5(bytes(d), length, &digest);
+                       return Hex(digest, n) + " " + CZelHashEncrypt::CalcMD5(d.data(), length);
+                     }});
+    cases.push_back({"hash.sha1" + len, [=] {
+                       const Bytes d = data();
+                       unsigned char* digest = nullptr;
+                       const unsigned int n = CZelHashEncrypt::CalcSHA1(bytes(d), length, &digest);
+                       return Hex(digest, n) + " " + CZelHashEncrypt::CalcSHA1(d.data(), length);
+                     }});
+    cases.push_back({"md5.cipher16" + len, [=] {
+                       const Bytes d = data();
+                       char* text = nullptr;
+                       const int rc = CZelMD5::Cipher16(d.data(), length, &text);
+                       return Text(rc, text);
+                     }});
+    cases.push_back({"sha1.cipher20" + len, [=] {
+                       const Bytes d = data();
+                       char* text = nullptr;
+                       const int rc = CZelSHA1::Cipher20(d.data(), length, &text);
+                       return Text(rc, text);
+                     }});
+    if (length > 0) {
+      cases.push_back({"crc16" + len, [=] {
+                         const Bytes d = data();
+                         return std::to_string(CZelCRC::CalcCRC16(d.data(), 0, length - 1)) + " " +
+                                std::to_string(CZelCRC::CalcCRC16(d.data(), length / 3, length - 1));
+                       }});
+    }
+  }
+}
+
+// The library's own AES-128 engine, with a key and with the deployment key.
+void AddAes128Cases(std::vector<Case>& cases) {
+  static const Bytes key = zeltest::FromHex("2b7e151628aed2a6abf7158809cf4f3c");
+  for (int length : {1, 16, 17, 64, 1000}) {
+    const std::string base = "aes128.len" + std::to_string(length);
+    for (bool withKey : {true, false}) {
+      cases.push_back({base + (withKey ? ".key" : ".short"), [length, withKey] {
+                         Bytes d = zeltest::Pattern(static_cast<std::size_t>(length), length + 500u);
+                         auto* in = reinterpret_cast<unsigned char*>(d.data());
+                         CZelAES128* engine = CZelAES128::CreateInstance();
+                         unsigned char* out = nullptr;
+                         const unsigned int n =
+                             withKey ? engine->Cipher(in, length, reinterpret_cast<const unsigned char*>(key.data()),
+                                                      16, &out)
+                                     : engine->Cipher(in, length, &out);
+                         CZelAES128::FreeInstance(&engine);
+                         return Hex(out, n);
+                       }});
+    }
+  }
+}
+
 // One line per family; a single output is one `cases.push_back({"name", [] { ... }});`.
 std::vector<Case> Cases() {
   std::vector<Case> cases;
   AddAesCases(cases);
   AddDesCases(cases);
+  AddDigestCases(cases);
+  AddAes128Cases(cases);
   return cases;
 }
 

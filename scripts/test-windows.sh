@@ -30,10 +30,11 @@ trap cleanup EXIT
 
 cmake --workflow --preset windows --fresh
 
-tool="build/windows/bin/zelencrypt.exe"
-if [[ -f "$tool" ]]; then
+tool="$(find build/windows -name zelencrypt.exe -type f -print -quit)"
+if [[ -n "$tool" ]]; then
   echo "--- zelencrypt.exe selftest under Wine"
-  cmake/wine-run.sh "$tool" selftest
+  # zelencrypt.dll is in bin/, beside the tool unless the tool was put elsewhere.
+  WINEPATH="Z:${PWD}/build/windows/bin" cmake/wine-run.sh "$tool" selftest
 else
   echo "--- zelencrypt.exe selftest skipped: no command-line tool in this build"
 fi

@@ -36,4 +36,17 @@ else
   ) 9>"$WINEPREFIX.lock"
 fi
 
-exec "$wine" "$@"
+# Rarely (about one start in a thousand under ctest) wine ends with status 1 before the
+# program has printed anything. A failing test program always prints, so a silent failure
+# is retried once, unless stdin is data the first run may have consumed.
+out="$(mktemp)" err="$(mktemp)"
+trap 'rm -f "$out" "$err"' EXIT
+for attempt in 1 2; do
+  rc=0
+  "$wine" "$@" >"$out" 2>"$err" || rc=$?
+  if ((rc == 0)) || [[ -s "$out" || -s "$err" || -p /dev/stdin || -f /dev/stdin ]]; then break; fi
+  echo "wine-run: $1 ended with status $rc and no output (attempt $attempt)" >&2
+done
+cat "$out"
+cat "$err" >&2
+exit "$rc"

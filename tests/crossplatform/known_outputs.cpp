@@ -5,17 +5,17 @@
 //   zel_known_outputs --write FILE    write every line to FILE
 //   zel_known_outputs --check FILE    compare with FILE; exit 1 on any difference
 //
-// Adding a family: one `{"name", [] { return ...; }}` line per output in Cases().
+// Adding outputs: one `cases.push_back({"name", [] { return ...; }});` per output, or one
+// Add...Cases(cases) line per family in Cases().
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <zelencrypt/ZelEncrypt.h>
-
-#include <memory>
 
 #include "cipher/AesModes.h"
 #include "cipher/DesVariants.h"

@@ -9,3 +9,5 @@
 #include <zelencrypt/CZelMD5.h>
 #include <zelencrypt/CZelSHA1.h>
 #include <zelencrypt/CZelAES128.h>
+#include <zelencrypt/CZelRSA.h>
+#include <zelencrypt/CZelBase64.h>

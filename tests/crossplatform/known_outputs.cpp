@@ -165,6 +165,111 @@ void AddAes128Cases(std::vector<Case>& cases) {
   }
 }
 
+// Base64: the raw routines and the convenience operations, and decoding of texts with
+// characters outside the alphabet.
+void AddBase64Cases(std::vector<Case>& cases) {
+  for (unsigned int length : {1u, 2u, 3u, 4u, 5u, 57u, 1000u}) {
+    const std::string len = ".len" + std::to_string(length);
+    cases.push_back({"base64.encode" + len, [length] {
+                       const Bytes d = zeltest::Pattern(length, length + 600);
+                       char* text = nullptr;
+                       const int rc = CZelBase64::Encode(d.data(), length, &text);
+                       return Text(rc, text) + " " + CZelBase64::Encode(d.data(), length);
+                     }});
+    cases.push_back({"base64.raw" + len, [length] {
+                       const Bytes d = zeltest::Pattern(length, length + 700);
+                       unsigned long long textLength = 0, decodedLength = 0;
+                       std::string text(4 * ((length + 2) / 3) + 1, '\0');
+                       const int encoded = CZelBase64::BASE64_Encode(&text[0], d.data(), text.size(), length, &textLength);
+                       Bytes back(textLength, '\0');
+                       const int decoded =
+                           CZelBase64::BASE64_Decode(back.data(), text.data(), back.size(), textLength, &decodedLength);
+                       return std::to_string(encoded) + " " + text.c_str() + " " + std::to_string(decoded) + " " +
+                              zeltest::ToHex(back.data(), static_cast<std::size_t>(decodedLength));
+                     }});
+  }
+  for (const char* text : {"QUJD", "QUJDRA==", "QUJDRA", "QUJD\nRA==", "QQ==QQ==", "Q", "!@#$QUJD"}) {
+    cases.push_back({std::string("base64.decode.") + zeltest::ToHex(text, std::char_traits<char>::length(text)),
+                     [text] {
+                       const auto n = static_cast<unsigned int>(std::char_traits<char>::length(text));
+                       const std::string decoded = CZelBase64::Decode(text, n);
+                       return zeltest::ToHex(decoded.data(), decoded.size());
+                     }});
+  }
+}
+
+// RSA: key texts read and printed (Crypto++'s Integer, whose `long` is 32 bits on Windows),
+// and decryption of ciphertexts made once under a fixed 512-bit key. Encryption itself is
+// randomised, so only its lengths are compared.
+void AddRsaCases(std::vector<Case>& cases) {
+  static const std::string n =
+      "10206249177904262722040914245676195374853377123547462671622755087540491467886980208889073268710173544455856190"
+      "433291590230996433399841186764449958487213881";
+  static const std::string e = "17";
+  static const std::string d =
+      "60036759870025074835534789680448208087372806609102721597780912279649949811098694993257123527634699272635388527"
+      "6700831203027459370809965487457065089547045";
+  const auto components = [](CZelRSA* rsa) {
+    std::string line = rsa->GetModulus() + " " + rsa->GetPublicExponent() + " " + rsa->GetPrivateExponent();
+    for (unsigned int count : {rsa->GetModulusBitCount(), rsa->GetPublicExponentBitCount(),
+                               rsa->GetPrivateExponentBitCount(), rsa->GetModulusByteCount(),
+                               rsa->GetPublicExponentByteCount(), rsa->GetPrivateExponentByteCount()}) {
+      line += " " + std::to_string(count);
+    }
+    CZelRSA::FreeInstance(&rsa);
+    return line;
+  };
+  cases.push_back({"rsa.key.decimal", [=] { return components(CZelRSA::CreateInstance(n, e, d, RSA_BIG_ENDIAN)); }});
+  cases.push_back({"rsa.key.texts", [=] {
+                     return components(CZelRSA::CreateInstance("0x0102", "-0x123", "17o", RSA_LITTLE_ENDIAN)) + " " +
+                            components(CZelRSA::CreateInstance("ffh", "1,000 000", "-42", RSA_BIG_ENDIAN));
+                   }});
+  cases.push_back({"rsa.key.ints", [=] { return components(CZelRSA::CreateInstance(-2147483647 - 1, 65537, -1)); }});
+
+  struct Fixed {
+    const char* name;
+    const char* cipherHex;
+    unsigned int filler;
+    bool oaep;
+  };
+  static const Fixed fixed[] = {
+      {"rsa.oaep.decrypt",
+       "0bea226504e990431a0163c8dc4ff702c715ab9568c2618f2dad875c976e79ea809e271a7262c62747b5ed8c51e58bd93025059c83ac6e"
+       "b5eb16caa7c1d894b8868799dc7232ec30ca900d5cd16b2eb4e9789f6dbf5b1b94db1a97ace74f46af3e915cf7d52ad68c2bac72275106"
+       "b44b985a2a0ae925f39df649992d7437db73",
+       4, true},
+      {"rsa.pkcs.decrypt",
+       "5e4459b785d9400a79237f447c6e60f163f934c3f7514d934d6453d1855b276906572a1e48f336f591e182b41ab8cbb7e607c3848edb92"
+       "30bf37b02ce959e7ed",
+       13, false},
+  };
+  for (const auto& f : fixed) {
+    cases.push_back({f.name, [=, &f] {
+                       CZelRSA* rsa = CZelRSA::CreateInstance(n, e, d, RSA_BIG_ENDIAN);
+                       const Bytes cipher = zeltest::FromHex(f.cipherHex);
+                       const auto length = static_cast<unsigned int>(cipher.size());
+                       zeltest::Output out;
+                       unsigned int outLength = 0;
+                       const int rc = f.oaep ? rsa->InvCipherOAEP(cipher.data(), length, f.filler, out.slot(), outLength)
+                                             : rsa->InvCipherPK1v15(cipher.data(), length, f.filler, out.slot(), outLength);
+                       const std::string plain = rc == RESULT_OK ? std::string(out.get(), outLength) : "";
+
+                       // A fresh encryption on this side must decrypt and have the same lengths.
+                       zeltest::Output again, back;
+                       unsigned int againLength = 0, againFiller = 0, backLength = 0;
+                       const int rcEnc = f.oaep ? rsa->CipherOAEP(plain.data(), outLength, again.slot(), againLength, againFiller)
+                                                : rsa->CipherPK1v15(plain.data(), outLength, again.slot(), againLength, againFiller);
+                       const int rcDec = f.oaep ? rsa->InvCipherOAEP(again.get(), againLength, againFiller, back.slot(), backLength)
+                                                : rsa->InvCipherPK1v15(again.get(), againLength, againFiller, back.slot(), backLength);
+                       const bool same = rcDec == RESULT_OK && std::string(back.get(), backLength) == plain;
+                       CZelRSA::FreeInstance(&rsa);
+                       return "rc=" + std::to_string(rc) + " " + plain + " | rc=" + std::to_string(rcEnc) + " len=" +
+                              std::to_string(againLength) + " filler=" + std::to_string(againFiller) +
+                              (same ? " roundtrip" : " ROUNDTRIP-FAILED");
+                     }});
+  }
+}
+
 // One line per family; a single output is one `cases.push_back({"name", [] { ... }});`.
 std::vector<Case> Cases() {
   std::vector<Case> cases;
@@ -172,6 +277,8 @@ std::vector<Case> Cases() {
   AddDesCases(cases);
   AddDigestCases(cases);
   AddAes128Cases(cases);
+  AddBase64Cases(cases);
+  AddRsaCases(cases);
   return cases;
 }
 

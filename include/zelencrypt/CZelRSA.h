@@ -1,0 +1,153 @@
+// An RSA key object that encrypts and decrypts byte buffers of any length in chunks.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <zelencrypt/ZelExport.h>
+#include <zelencrypt/ZelResult.h>
+
+// How a key component given as text is read. Any value other than RSA_BIG_ENDIAN reads
+// as RSA_LITTLE_ENDIAN.
+enum RSAByteOrder : int {
+  // Least significant part first. With a hexadecimal text ("0x..." or a final "h") the
+  // digits are taken in pairs, one byte each, the first pair the least significant byte;
+  // with any other radix the digits are read from the end of the text.
+  RSA_LITTLE_ENDIAN = 0,
+  // Most significant digit first: the ordinary way of writing numbers.
+  RSA_BIG_ENDIAN = 1,
+};
+
+// CZelRSA holds one RSA key (modulus n, public exponent e, private exponent d and the
+// private factors that belong to them) and its own random generator.
+//
+// Instances are made only by CreateInstance and released only by FreeInstance.
+//
+// Key component texts are read as follows (the characters up to the first zero byte):
+//   - the radix comes from the last character: "h"/"H" 16, "o"/"O" 8, "b"/"B" 2, else 10;
+//     a leading "0x"/"0X" (with more than two characters after the sign) means 16, "0o"
+//     8 and "0n" 10, whatever the last character;
+//   - a "-" as the very first character makes the value negative;
+//   - every character that is no digit of the radix (blanks, commas, the radix letter)
+//     is skipped; an empty text is 0. Reading never fails: a malformed text is some number.
+//   So "ffh" is 255, but "ff" is 0 (decimal, both letters skipped).
+// Getters return the value in decimal digits, "-" in front of a negative value, "0" for zero.
+//
+// Setters store the one component as given, without any check. The decrypting operations
+// work out p, q, dP, dQ and qInv from n, e and d again the first time they run after n, e
+// or d changed (a few milliseconds for 2048 bits). A triple that is no RSA key makes them
+// fail with RESULT_CRYPTO_EXCEPTION until a component changes again; refused too are
+// triples that Crypto++ cannot factor n from within a bounded search (n, e and d must be
+// odd, 1 < e < n and 1 < d < n; a prime n, for one, is refused). The encrypting
+// operations use n and e alone and follow every change at once.
+//
+// Thread safety: an instance is not synchronised; use it from one thread at a time (every
+// operation advances its random generator). Separate instances are independent.
+class ZEL_API CZelRSA {
+ public:
+  // Returns a new instance with a freshly generated key of `keyBits` bits and e = 17.
+  // Throws CryptoPP::InvalidArgument for `keyBits` below 16 or of 2^31 and above; no
+  // instance is made then. Generation takes milliseconds (1024 bits) to a second (4096).
+  static CZelRSA* CreateInstance(unsigned int keyBits);
+  // Returns a new instance holding n, e and d read from the three texts with `byteOrder`.
+  // No key is generated; nothing is checked.
+  static CZelRSA* CreateInstance(const std::string& modulus, const std::string& publicExponent,
+                                 const std::string& privateExponent, RSAByteOrder byteOrder);
+  // Returns a new instance holding the three signed values as n, e and d. A modulus of at
+  // most 4 bytes is too short for every operation: such an instance serves the setters
+  // and getters only.
+  static CZelRSA* CreateInstance(int modulus, int publicExponent, int privateExponent);
+
+  // Destroys the instance `*handle` points to and sets `*handle` to null. Does nothing when
+  // `handle` or `*handle` is null. The key is overwritten with zeros on release.
+  static void FreeInstance(CZelRSA** handle);
+
+  // Replace one key component: from text read with `byteOrder`, or from a signed value.
+  void SetModulus(const std::string& modulus, RSAByteOrder byteOrder);
+  void SetModulus(int modulus);
+  void SetPublicExponent(const std::string& publicExponent, RSAByteOrder byteOrder);
+  void SetPublicExponent(int publicExponent);
+  void SetPrivateExponent(const std::string& privateExponent, RSAByteOrder byteOrder);
+  void SetPrivateExponent(int privateExponent);
+
+  // The components in decimal digits.
+  std::string GetModulus() const;
+  std::string GetPublicExponent() const;
+  std::string GetPrivateExponent() const;
+
+  // Significant bits and bytes of each component's magnitude (0 for zero).
+  unsigned int GetModulusBitCount() const;
+  unsigned int GetPublicExponentBitCount() const;
+  unsigned int GetPrivateExponentBitCount() const;
+  unsigned int GetModulusByteCount() const;
+  unsigned int GetPublicExponentByteCount() const;
+  unsigned int GetPrivateExponentByteCount() const;
+
+  // Chunked encryption. With m = GetModulusByteCount() and k = m - 42 (OAEP) or m - 11
+  // (PKCS #1 v1.5), the input is cut into c = ceil(`length` / k) chunks of k bytes, the
+  // last one shorter, and each is encrypted into one block of exactly m bytes; the blocks
+  // follow each other with nothing in between.
+  //
+  // On RESULT_OK, `*output` receives a new buffer of `outputLength` = c·m bytes plus one
+  // zero byte; the caller owns it and releases it with `delete[]`. `fillerCount` = c·k -
+  // `length`, the room left in the last chunk, is not part of the ciphertext: keep it
+  // beside the ciphertext and hand it to the decrypting operation.
+  //
+  // Returns RESULT_INVALID_PARAM for a null `data` or `output` or a zero `length`;
+  // RESULT_INVALID_SIZE when m <= 42 (OAEP, i.e. a modulus below 337 bits) or m <= 11
+  // (PKCS #1 v1.5, below 89 bits), or when c·m + 1 does not fit in 32 bits. After these
+  // nothing is written. RESULT_CRYPTO_EXCEPTION when the key is refused (n even or below
+  // 2, e even, below 2 or not below n): `*output` is then null and the lengths unwritten.
+  //
+  // Every encryption draws fresh random padding: encrypting the same data twice gives
+  // different ciphertexts.
+  //
+  // CipherOAEP uses RSAES-OAEP with SHA-1 and MGF1-SHA-1 and an empty label.
+  [[nodiscard]] int CipherOAEP(const char* data, unsigned int length, char** output, unsigned int& outputLength,
+                               unsigned int& fillerCount);
+  // CipherPK1v15 uses RSAES-PKCS1-v1_5. Prefer CipherOAEP; see InvCipherPK1v15.
+  [[nodiscard]] int CipherPK1v15(const char* data, unsigned int length, char** output, unsigned int& outputLength,
+                                 unsigned int& fillerCount);
+
+  // Chunked decryption of what the matching encrypting operation produced. The input is
+  // read as c = ceil(`length` / m) blocks of m bytes; each is decrypted into k bytes (a
+  // shorter message is followed by zero bytes), laid end to end, and the output is the
+  // first c·k - `fillerCount` bytes of that: with the encrypting side's `fillerCount`,
+  // exactly the data that was encrypted. Every block is decrypted and checked, also one
+  // whose bytes fall beyond the output.
+  //
+  // On RESULT_OK, `*output` receives a new buffer of `outputLength` bytes plus one zero
+  // byte; the caller owns it and releases it with `delete[]`.
+  //
+  // Returns RESULT_INVALID_PARAM for a null `data` or `output` or a zero `length`;
+  // RESULT_INVALID_SIZE when m <= 42 (OAEP) or m <= 11 (PKCS #1 v1.5);
+  // RESULT_NOT_BLOCK_ALIGNED when `fillerCount` > c·k. After these nothing is written.
+  // RESULT_CRYPTO_EXCEPTION, with `*output` set to null and `outputLength` unwritten, for
+  // every refused ciphertext or key, whatever the cause: a `length` that is no multiple of
+  // m, a block that does not decode under the scheme, a block not below n, a key whose n,
+  // e and d do not belong together.
+  [[nodiscard]] int InvCipherOAEP(const char* data, unsigned int length, unsigned int fillerCount, char** output,
+                                  unsigned int& outputLength);
+  // As InvCipherOAEP, for RSAES-PKCS1-v1_5.
+  //
+  // WARNING: PKCS #1 v1.5 decryption that tells the caller whether the padding was valid
+  // is a padding oracle (Bleichenbacher's attack): whoever can submit ciphertexts and see
+  // the result code, or time the call, can decrypt other ciphertexts under the same key.
+  // Never expose its result to untrusted parties; use OAEP for new designs.
+  [[nodiscard]] int InvCipherPK1v15(const char* data, unsigned int length, unsigned int fillerCount, char** output,
+                                    unsigned int& outputLength);
+
+  CZelRSA(const CZelRSA&) = delete;
+  CZelRSA& operator=(const CZelRSA&) = delete;
+
+ protected:
+  explicit CZelRSA(unsigned int keyBits = 1024);
+  CZelRSA(const std::string& modulus, const std::string& publicExponent, const std::string& privateExponent,
+          RSAByteOrder byteOrder);
+  CZelRSA(int modulus, int publicExponent, int privateExponent);
+  ~CZelRSA();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};

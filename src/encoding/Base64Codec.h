@@ -1,0 +1,28 @@
+// The raw Base64 routines under CZelBase64::BASE64_Encode/BASE64_Decode, with the code path
+// chosen explicitly so that each path can be tested and measured on its own.
+#pragma once
+
+#include <zelencrypt/CZelBase64.h>
+
+namespace zel::base64 {
+
+enum class Path {
+  kPortable,  // plain C++, table-driven
+  kAvx2,      // AVX2 kernels for the bulk, the portable code for the ends
+};
+
+// True when this CPU and the operating system support AVX2.
+[[nodiscard]] bool Avx2Supported() noexcept;
+
+// The path the public routines take, decided on first use: AVX2 when supported, unless the
+// environment variable ZEL_FORCE_PORTABLE is "1" at that moment.
+[[nodiscard]] Path SelectedPath() noexcept;
+
+// BASE64_Encode / BASE64_Decode on a given path. kAvx2 must only be asked for when
+// Avx2Supported(); both paths give identical results and write identical bytes.
+[[nodiscard]] RB_DECL_TYPE Encode(Path path, char* out, const char* in, unsigned long long outCapacity,
+                                  unsigned long long inLength, unsigned long long* outLength);
+[[nodiscard]] RB_DECL_TYPE Decode(Path path, char* out, const char* in, unsigned long long outCapacity,
+                                  unsigned long long inLength, unsigned long long* outLength);
+
+}  // namespace zel::base64

@@ -1,0 +1,272 @@
+// The two code paths of the raw Base64 routines, against each other, against Crypto++'s
+// encoder and against a plain transcription of the group arithmetic.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <cryptopp/base64.h>
+#include <cryptopp/filters.h>
+
+#include "encoding/Base64Avx2.h"
+#include "encoding/Base64Codec.h"
+#include "support/TestSupport.h"
+
+namespace zeltest {
+namespace {
+
+using zel::base64::Path;
+using ull = unsigned long long;
+
+constexpr char kCanary = '\x5A';
+
+std::vector<Path> Paths() {
+  std::vector<Path> paths{Path::kPortable};
+  if (zel::base64::Avx2Supported()) paths.push_back(Path::kAvx2);
+  return paths;
+}
+
+const char* Name(Path p) { return p == Path::kAvx2 ? "avx2" : "portable"; }
+
+std::string CryptoppEncode(const Bytes& in) {
+  std::string text;
+  CryptoPP::StringSource(reinterpret_cast<const CryptoPP::byte*>(in.data()), in.size(), true,
+                         new CryptoPP::Base64Encoder(new CryptoPP::StringSink(text), false));
+  return text;
+}
+
+// Every group written in full, "=" and any other non-alphabet character as the value 99.
+Bytes ReferenceDecodeAllGroups(const std::string& text) {
+  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  auto value = [](char c) -> unsigned {
+    const auto pos = alphabet.find(c);
+    return pos == std::string::npos ? 99u : static_cast<unsigned>(pos);
+  };
+  Bytes out;
+  for (std::size_t i = 0; i + 4 <= text.size(); i += 4) {
+    const unsigned s0 = value(text[i]), s1 = value(text[i + 1]), s2 = value(text[i + 2]), s3 = value(text[i + 3]);
+    out.push_back(static_cast<char>((s0 << 2) | (s1 >> 4)));
+    out.push_back(static_cast<char>((s1 << 4) | (s2 >> 2)));
+    out.push_back(static_cast<char>((s2 << 6) | s3));
+  }
+  return out;
+}
+
+// Encodes into a buffer of exactly N + 1 bytes.
+std::string EncodeOn(Path path, const Bytes& in) {
+  const ull needed = (in.size() + 2) / 3 * 4;
+  std::vector<char> out(needed + 1, kCanary);
+  ull stored = 0;
+  EXPECT_EQ(RB_OK, zel::base64::Encode(path, out.data(), in.data(), out.size(), in.size(), &stored));
+  EXPECT_EQ(needed, stored);
+  EXPECT_EQ('\0', out[needed]);
+  return std::string(out.data(), needed);
+}
+
+struct Decoded {
+  RB_DECL_TYPE result;
+  ull stored;
+  Bytes out;  // the whole buffer, exactly D bytes
+};
+
+Decoded DecodeOn(Path path, const std::string& text) {
+  const Bytes in(text.begin(), text.end());  // exactly sized
+  Decoded d{RB_OK, 0, Bytes(text.size() / 4 * 3, kCanary)};
+  d.result = zel::base64::Decode(path, d.out.data(), in.data(), d.out.size(), in.size(), &d.stored);
+  return d;
+}
+
+TEST(Base64Paths, LargeBuffersAtEveryAlignment) {
+  // Outputs this large take the cache-bypassing stores, which depend on the alignment.
+  const std::size_t n = (5u << 20) + 1;
+  const Bytes in = Pattern(n, 77);
+  const std::string text = CryptoppEncode(in);
+  for (Path p : Paths()) {
+    for (std::size_t offset : {0u, 1u, 3u, 4u, 8u, 13u, 16u, 28u}) {
+      SCOPED_TRACE(std::string(Name(p)) + " offset " + std::to_string(offset));
+      std::vector<char> encoded(offset + text.size() + 1);
+      ull stored = 0;
+      ASSERT_EQ(RB_OK, zel::base64::Encode(p, encoded.data() + offset, in.data(), text.size() + 1, n, &stored));
+      EXPECT_TRUE(std::equal(text.begin(), text.end(), encoded.begin() + static_cast<std::ptrdiff_t>(offset)));
+      std::vector<char> decoded(offset + text.size() / 4 * 3);
+      ASSERT_EQ(RB_OK, zel::base64::Decode(p, decoded.data() + offset, text.data(), text.size() / 4 * 3,
+                                           text.size(), &stored));
+      ASSERT_EQ(n, stored);
+      EXPECT_TRUE(std::equal(in.begin(), in.end(), decoded.begin() + static_cast<std::ptrdiff_t>(offset)));
+    }
+  }
+}
+
+std::vector<std::size_t> Lengths() {
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+  for (std::size_t n : {1000u, 3069u, 3070u, 3072u, 3073u, 3075u, 4095u, 4096u, 65536u + 1, 1u << 20, (1u << 20) + 2})
+    lengths.push_back(n);
+  return lengths;
+}
+
+TEST(Base64Paths, EncodeMatchesCryptoppOnEveryPath) {
+  for (std::size_t n : Lengths()) {
+    const Bytes in = Pattern(n, static_cast<unsigned>(n) + 3);
+    const std::string expected = CryptoppEncode(in);
+    for (Path p : Paths()) {
+      SCOPED_TRACE(std::string(Name(p)) + " n=" + std::to_string(n));
+      EXPECT_EQ(expected, EncodeOn(p, in));
+    }
+  }
+}
+
+TEST(Base64Paths, DecodeRoundTripsAndWritesTheSameBytesOnEveryPath) {
+  for (std::size_t n : Lengths()) {
+    const Bytes in = Pattern(n, static_cast<unsigned>(n) + 11);
+    const std::string text = CryptoppEncode(in);
+    const Bytes reference = ReferenceDecodeAllGroups(text);
+    for (Path p : Paths()) {
+      SCOPED_TRACE(std::string(Name(p)) + " n=" + std::to_string(n));
+      const Decoded d = DecodeOn(p, text);
+      ASSERT_EQ(RB_OK, d.result);
+      EXPECT_EQ(n, d.stored);
+      // All D bytes, the meaningless ones from "=" included, as the group arithmetic gives.
+      ASSERT_EQ(reference.size(), d.out.size());
+      EXPECT_TRUE(std::equal(reference.begin(), reference.end(), d.out.begin()));
+      EXPECT_TRUE(std::equal(in.begin(), in.end(), d.out.begin()));
+    }
+  }
+}
+
+// A text of `length` characters ending like Crypto++'s output of `length` / 4 * 3 - `pad` bytes.
+std::string ValidText(std::size_t length, unsigned pad, unsigned seed) {
+  const Bytes in = Pattern(length / 4 * 3 - pad, seed);
+  return CryptoppEncode(in);
+}
+
+void ExpectRefusedOnEveryPath(const std::string& text, const std::string& trace) {
+  for (Path p : Paths()) {
+    SCOPED_TRACE(std::string(Name(p)) + " " + trace);
+    const Decoded d = DecodeOn(p, text);
+    ASSERT_EQ(RB_INVALID_CHARACTER, d.result);
+    EXPECT_EQ(text.size() / 4 * 3, d.stored);
+    for (char c : d.out) ASSERT_EQ(kCanary, c);
+  }
+}
+
+TEST(Base64Paths, BadByteAtEachOffsetOfA100CharacterText) {
+  const std::string good = ValidText(100, 0, 5);
+  ASSERT_EQ(100u, good.size());
+  for (const char bad : {'!', '\n', '\0', '\x80', '\xFF', '-', '_', '@', '[', '`', '{', '*', ':', '='}) {
+    for (std::size_t at = 0; at < good.size(); ++at) {
+      std::string text = good;
+      text[at] = bad;
+      // A single final "=" is padding, and valid.
+      if (bad == '=' && at == 99) continue;
+      ExpectRefusedOnEveryPath(text, "byte " + std::to_string(static_cast<unsigned char>(bad)) + " at " +
+                                         std::to_string(at));
+    }
+  }
+}
+
+TEST(Base64Paths, BadByteAtEachOffsetOfEveryShortText) {
+  // Covers the ends of the vector loops: partial blocks, overlapping tails, short texts.
+  for (std::size_t length = 4; length <= 160; length += 4) {
+    for (unsigned pad = 0; pad <= 2; ++pad) {
+      const std::string good = ValidText(length, pad, static_cast<unsigned>(length));
+      for (std::size_t at = 0; at < length - pad; ++at) {
+        std::string text = good;
+        text[at] = '#';
+        ExpectRefusedOnEveryPath(text, "length " + std::to_string(length) + " pad " + std::to_string(pad) +
+                                           " at " + std::to_string(at));
+      }
+    }
+  }
+}
+
+TEST(Base64Paths, BadByteInLongTexts) {
+  // Long enough for the unrolled vector loops, the cache-bypassing stores excepted.
+  for (std::size_t length : {4092u, 4096u, 4100u, 4104u, 10000u, 65536u}) {
+    for (unsigned pad = 0; pad <= 2; ++pad) {
+      const std::string good = ValidText(length, pad, static_cast<unsigned>(length + pad));
+      std::vector<std::size_t> offsets;
+      for (std::size_t at = 0; at < length - pad; at += 97) offsets.push_back(at);
+      for (std::size_t back = 1; back <= 70 && back <= length - pad; ++back) offsets.push_back(length - pad - back);
+      for (std::size_t at : offsets) {
+        std::string text = good;
+        text[at] = '\x80';
+        ExpectRefusedOnEveryPath(text, "length " + std::to_string(length) + " pad " + std::to_string(pad) +
+                                           " at " + std::to_string(at));
+      }
+    }
+  }
+}
+
+TEST(Base64Paths, VectorAlphabetCheckAtEveryLengthAndOffset) {
+  // The vector check on its own: every length from 0 to 130 (whole blocks, partial tails,
+  // texts shorter than one block), a bad byte at each place.
+  if (!zel::base64::Avx2Supported()) GTEST_SKIP() << "no AVX2 on this CPU";
+  for (std::size_t length = 0; length <= 130; ++length) {
+    const std::string text = CryptoppEncode(Pattern(length, 3)).substr(0, length);
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    if (bytes.size() < length) bytes.resize(length, 'A');
+    EXPECT_TRUE(zel::base64::avx2::AllInAlphabet(bytes.data(), bytes.size())) << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const std::uint8_t bad : {std::uint8_t{'='}, std::uint8_t{0}, std::uint8_t{0xFF}}) {
+        std::vector<std::uint8_t> copy = bytes;
+        copy[at] = bad;
+        EXPECT_FALSE(zel::base64::avx2::AllInAlphabet(copy.data(), copy.size())) << length << " at " << at;
+      }
+    }
+  }
+}
+
+TEST(Base64Paths, EveryByteValueIsJudgedByTheAlphabet) {
+  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::string good = ValidText(96, 0, 9);
+  for (int v = 0; v < 256; ++v) {
+    const char c = static_cast<char>(v);
+    const bool valid = alphabet.find(c) != std::string::npos;
+    for (std::size_t at : {0u, 31u, 32u, 63u, 70u, 95u}) {
+      std::string text = good;
+      text[at] = c;
+      for (Path p : Paths()) {
+        SCOPED_TRACE(std::string(Name(p)) + " value " + std::to_string(v) + " at " + std::to_string(at));
+        const Decoded d = DecodeOn(p, text);
+        if (c == '=' && at == 95) {
+          EXPECT_EQ(RB_OK, d.result);
+        } else {
+          EXPECT_EQ(valid ? RB_OK : RB_INVALID_CHARACTER, d.result);
+        }
+      }
+    }
+  }
+}
+
+TEST(Base64Paths, PadRulesAtTheEndOfALongText) {
+  const std::string good = ValidText(200, 0, 21);
+  struct Case {
+    const char* ending;
+    RB_DECL_TYPE result;
+  };
+  for (const Case& c : {Case{"A=", RB_OK}, Case{"==", RB_OK}, Case{"=A", RB_INVALID_CHARACTER}}) {
+    std::string text = good;
+    text.replace(text.size() - 2, 2, c.ending);
+    for (Path p : Paths()) {
+      SCOPED_TRACE(std::string(Name(p)) + " " + c.ending);
+      EXPECT_EQ(c.result, DecodeOn(p, text).result);
+    }
+  }
+  std::string three = good;
+  three.replace(three.size() - 3, 3, "===");
+  ExpectRefusedOnEveryPath(three, "three pads");
+}
+
+TEST(Base64Paths, SelectedPathFollowsTheForcingSwitch) {
+  const char* force = std::getenv("ZEL_FORCE_PORTABLE");
+  const bool forced = force != nullptr && std::string(force) == "1";
+  const Path expected = !forced && zel::base64::Avx2Supported() ? Path::kAvx2 : Path::kPortable;
+  EXPECT_EQ(expected, zel::base64::SelectedPath());
+}
+
+}  // namespace
+}  // namespace zeltest

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs, then configures, builds and runs every test: the dev build,
-# the AddressSanitizer + UndefinedBehaviorSanitizer build, and the Windows DLL cross-built
-# with MinGW-w64 and tested under Wine (ZEL_SKIP_WINDOWS=1 leaves that one out).
+# the AddressSanitizer + UndefinedBehaviorSanitizer build, the portable-only build that
+# runs every fallback path, and the Windows DLL cross-built with MinGW-w64 and tested under
+# Wine (ZEL_SKIP_WINDOWS=1 leaves that one out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,7 +10,7 @@ scripts/deps.sh
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 
-for preset in dev asan-ubsan; do
+for preset in dev asan-ubsan portable; do
   echo "=== workflow: $preset"
   cmake --workflow --preset "$preset" --fresh
 done

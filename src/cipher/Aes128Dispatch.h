@@ -17,7 +17,7 @@ enum class Engine {
 bool AesNiAvailable() noexcept;
 
 // The engine the whole-buffer operations use: an override if one is set, else kAesNi when
-// available and not disabled at build time (ZEL_AES128_PORTABLE_ONLY), else kPortable.
+// available and not disabled at build time (ZEL_PORTABLE_ONLY), else kPortable.
 Engine SelectedEngine() noexcept;
 
 // Makes SelectedEngine() return `engine` until ClearEngineOverride(); for tests and

@@ -1,12 +1,13 @@
 #include "cipher/Aes128Ni.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(ZEL_AES128_PORTABLE_ONLY)
+#include "platform/CpuFeatures.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(ZEL_PORTABLE_ONLY)
 #define ZEL_AES128_HAVE_NI 1
 #endif
 
 #if defined(ZEL_AES128_HAVE_NI)
 
-#include <cpuid.h>
 #include <immintrin.h>
 
 #include <cstring>
@@ -114,11 +115,7 @@ ZEL_TARGET_AES_INLINE void WipeKeys(__m128i k[11]) {
 
 }  // namespace
 
-bool Supported() noexcept {
-  unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
-  return (ecx & bit_AES) != 0 && (ecx & bit_SSE4_1) != 0;
-}
+bool Supported() noexcept { return platform::Cpu().aesNi; }
 
 ZEL_TARGET_AES void Encrypt(const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
                             std::uint8_t* out) noexcept {

@@ -1,5 +1,7 @@
 #include "digest/Crc16.h"
 
+#include "platform/CpuFeatures.h"
+
 #include <array>
 
 namespace zel::digest {
@@ -48,7 +50,7 @@ std::uint16_t Crc16OfLane(std::uint64_t high, std::uint64_t low) noexcept {
   return static_cast<std::uint16_t>(r);
 }
 
-bool Crc16Accelerated() noexcept { return Cpu().pclmul; }
+bool Crc16Accelerated() noexcept { return platform::Cpu().pclmul; }
 
 std::uint16_t Crc16(std::uint16_t crc, const unsigned char* data, std::size_t length, Path path) noexcept {
   if (path == Path::kBest && Crc16Accelerated()) return Crc16Clmul(crc, data, length);

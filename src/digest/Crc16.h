@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "digest/CpuFeatures.h"
+#include "digest/DigestPath.h"
 
 namespace zel::digest {
 
@@ -25,7 +25,7 @@ std::uint16_t Crc16Portable(std::uint16_t crc, const unsigned char* data, std::s
 // significant byte first (`high` the first eight). Finishes the folding path without a
 // round trip through memory.
 std::uint16_t Crc16OfLane(std::uint64_t high, std::uint64_t low) noexcept;
-// Folding with PCLMULQDQ; only to be called when Cpu().pclmul is true.
+// Folding with PCLMULQDQ; only to be called when platform::Cpu().pclmul is true.
 std::uint16_t Crc16Clmul(std::uint16_t crc, const unsigned char* data, std::size_t length) noexcept;
 
 // x^k mod P(x), the multiplier that moves a remainder k bit positions towards the end of

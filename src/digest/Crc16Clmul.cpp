@@ -117,7 +117,7 @@ ZEL_CLMUL_TARGET std::uint16_t Crc16Clmul(std::uint16_t crc, const unsigned char
 
 namespace zel::digest {
 
-// Never chosen off x86: Cpu().pclmul is false there.
+// Never chosen off x86: platform::Cpu().pclmul is false there.
 std::uint16_t Crc16Clmul(std::uint16_t crc, const unsigned char* p, std::size_t length) noexcept {
   return Crc16Portable(crc, p, length);
 }

@@ -1,5 +1,7 @@
 #include "digest/Sha1.h"
 
+#include "platform/CpuFeatures.h"
+
 #include "digest/OneShot.h"
 
 namespace zel::digest {
@@ -101,7 +103,7 @@ void Sha1BlocksPortable(std::uint32_t state[5], const unsigned char* p, std::siz
 #undef ZEL_SHA1_R4
 #undef ZEL_SHA1_FIVE
 
-bool Sha1Accelerated() noexcept { return Cpu().shaNi; }
+bool Sha1Accelerated() noexcept { return platform::Cpu().shaNi; }
 
 void Sha1(const unsigned char* data, std::uint64_t length, unsigned char* digest, Path path) noexcept {
   std::uint32_t state[5] = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u, 0xc3d2e1f0u};

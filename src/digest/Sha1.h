@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "digest/CpuFeatures.h"
+#include "digest/DigestPath.h"
 
 namespace zel::digest {
 
@@ -19,7 +19,7 @@ bool Sha1Accelerated() noexcept;
 
 // Compression function over `count` consecutive 64-byte blocks.
 void Sha1BlocksPortable(std::uint32_t state[5], const unsigned char* blocks, std::size_t count) noexcept;
-// The same with the SHA extensions; only to be called when Cpu().shaNi is true.
+// The same with the SHA extensions; only to be called when platform::Cpu().shaNi is true.
 void Sha1BlocksShaNi(std::uint32_t state[5], const unsigned char* blocks, std::size_t count) noexcept;
 
 }  // namespace zel::digest

@@ -73,7 +73,7 @@ ZEL_SHA_TARGET void Sha1BlocksShaNi(std::uint32_t state[5], const unsigned char*
 
 namespace zel::digest {
 
-// Never chosen off x86: Cpu().shaNi is false there.
+// Never chosen off x86: platform::Cpu().shaNi is false there.
 void Sha1BlocksShaNi(std::uint32_t state[5], const unsigned char* p, std::size_t count) noexcept {
   Sha1BlocksPortable(state, p, count);
 }

@@ -3,12 +3,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
 #include "encoding/Base64Avx2.h"
 #include "encoding/Base64Tables.h"
+#include "platform/CpuFeatures.h"
 
 namespace zel::base64 {
 namespace {
@@ -176,27 +176,9 @@ void DecodeBody(Path path, const u8* in, std::size_t groups, u8* out, std::size_
 
 }  // namespace
 
-bool Avx2Supported() noexcept {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  // Checks the CPU flag and that the OS saves the YMM registers.
-  static const bool supported = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return supported;
-#else
-  return false;
-#endif
-}
+bool Avx2Supported() noexcept { return platform::Cpu().avx2; }
 
-Path SelectedPath() noexcept {
-  static const Path path = [] {
-    const char* force = std::getenv("ZEL_FORCE_PORTABLE");
-    if (force != nullptr && std::strcmp(force, "1") == 0) return Path::kPortable;
-    return Avx2Supported() ? Path::kAvx2 : Path::kPortable;
-  }();
-  return path;
-}
+Path SelectedPath() noexcept { return Avx2Supported() ? Path::kAvx2 : Path::kPortable; }
 
 RB_DECL_TYPE Encode(Path path, char* out, const char* in, u64 outCapacity, u64 inLength, u64* outLength) {
   // N = 4 * ceil(inLength / 3), saturated instead of wrapping for lengths no buffer can have.

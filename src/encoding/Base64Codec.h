@@ -14,8 +14,8 @@ enum class Path {
 // True when this CPU and the operating system support AVX2.
 [[nodiscard]] bool Avx2Supported() noexcept;
 
-// The path the public routines take, decided on first use: AVX2 when supported, unless the
-// environment variable ZEL_FORCE_PORTABLE is "1" at that moment.
+// The path the public routines take: AVX2 when supported (never in a ZEL_PORTABLE_ONLY
+// build).
 [[nodiscard]] Path SelectedPath() noexcept;
 
 // BASE64_Encode / BASE64_Decode on a given path. kAvx2 must only be asked for when

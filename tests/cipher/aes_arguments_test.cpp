@@ -5,26 +5,11 @@
 #include <zelencrypt/CZelAES.h>
 
 #include "cipher/AesModes.h"
+#include "support/OutSlots.h"
 #include "support/TestSupport.h"
 
 namespace zeltest {
 namespace {
-
-constexpr unsigned int kUntouched = 0xA5A5A5A5u;
-char gSentinel = 's';
-
-// What the caller had in its out-parameters before the call.
-struct Slots {
-  char* output = &gSentinel;
-  unsigned int length = kUntouched;
-  unsigned int filler = kUntouched;
-
-  void ExpectUntouched() const {
-    EXPECT_EQ(&gSentinel, output);
-    EXPECT_EQ(kUntouched, length);
-    EXPECT_EQ(kUntouched, filler);
-  }
-};
 
 struct EncryptCase {
   const char* name;

@@ -7,26 +7,11 @@
 #include <zelencrypt/CZelDES.h>
 
 #include "cipher/DesVariants.h"
+#include "support/OutSlots.h"
 #include "support/TestSupport.h"
 
 namespace zeltest {
 namespace {
-
-constexpr unsigned int kUntouched = 0xA5A5A5A5u;
-char gSentinel = 's';
-
-// What the caller had in its out-parameters before the call.
-struct Slots {
-  char* output = &gSentinel;
-  unsigned int length = kUntouched;
-  unsigned int filler = kUntouched;
-
-  void ExpectUntouched() const {
-    EXPECT_EQ(&gSentinel, output);
-    EXPECT_EQ(kUntouched, length);
-    EXPECT_EQ(kUntouched, filler);
-  }
-};
 
 struct EncryptCase {
   const char* name;
@@ -151,7 +136,7 @@ TEST_P(DesLengths, DecryptingEmptyInput) {
   const Bytes key = Pattern(v.keyLength, 3);
   const char none = 'x';  // a valid pointer to no data
   Output dec;
-  unsigned int length = kUntouched;
+  unsigned int length = Slots::kUntouched;
   ASSERT_EQ(RESULT_OK, v.invCipher(&none, 0, 0, key.data(), dec.slot(), length));
   EXPECT_EQ(0u, length);
   ASSERT_NE(nullptr, dec.get());
@@ -167,7 +152,7 @@ TEST_P(DesLengths, DecryptingOneBlockWithFillerEightGivesNothing) {
   const DesVariant& v = GetParam();
   const Bytes key = Pattern(v.keyLength, 3), data = Pattern(8, 4);
   Output dec;
-  unsigned int length = kUntouched;
+  unsigned int length = Slots::kUntouched;
   ASSERT_EQ(RESULT_OK, v.invCipher(data.data(), 8, 8, key.data(), dec.slot(), length));
   EXPECT_EQ(0u, length);
   EXPECT_EQ(0, dec.get()[0]);
@@ -189,7 +174,7 @@ TEST_P(DesLengths, AnyFillerCountUpToTheRoundedLengthKeepsThePrefix) {
     for (unsigned int f = 0; f <= rounded; ++f) {
       SCOPED_TRACE("n = " + std::to_string(n) + ", f = " + std::to_string(f));
       Output dec;
-      unsigned int length = kUntouched;
+      unsigned int length = Slots::kUntouched;
       ASSERT_EQ(RESULT_OK, v.invCipher(cipher.data(), n, f, key.data(), dec.slot(), length));
       ASSERT_EQ(rounded - f, length);
       EXPECT_EQ(ToHex(full.get(), length), ToHex(dec.get(), length));

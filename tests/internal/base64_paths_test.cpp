@@ -261,10 +261,8 @@ TEST(Base64Paths, PadRulesAtTheEndOfALongText) {
   ExpectRefusedOnEveryPath(three, "three pads");
 }
 
-TEST(Base64Paths, SelectedPathFollowsTheForcingSwitch) {
-  const char* force = std::getenv("ZEL_FORCE_PORTABLE");
-  const bool forced = force != nullptr && std::string(force) == "1";
-  const Path expected = !forced && zel::base64::Avx2Supported() ? Path::kAvx2 : Path::kPortable;
+TEST(Base64Paths, SelectedPathIsAvx2ExactlyWhenSupported) {
+  const Path expected = zel::base64::Avx2Supported() ? Path::kAvx2 : Path::kPortable;
   EXPECT_EQ(expected, zel::base64::SelectedPath());
 }
 

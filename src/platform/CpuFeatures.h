@@ -1,0 +1,17 @@
+// The processor features that the accelerated code paths need, detected once with CPUID.
+#pragma once
+
+namespace zel::platform {
+
+struct CpuFeatures {
+  bool aesNi = false;   // AES-NI with SSE4.1 (CZelAES128)
+  bool pclmul = false;  // PCLMULQDQ with SSSE3 (CRC-16 folding)
+  bool shaNi = false;   // SHA extensions with SSE4.1 (SHA-1)
+  bool avx2 = false;    // AVX2, with the OS saving the YMM registers (Base64)
+};
+
+// What this processor offers. A build with ZEL_PORTABLE_ONLY reports nothing, so every
+// operation runs its portable C++ path; the test suite is run that way too.
+const CpuFeatures& Cpu() noexcept;
+
+}  // namespace zel::platform

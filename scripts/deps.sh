@@ -3,6 +3,8 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libcrypto++-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  libcli11-dev                          # the zelencrypt tool's argument parser
+  python3 openssl                       # the tool's tests drive it and check it against openssl
   valgrind                              # the constant-time check
   libssl-dev libisal-dev libbotan-2-dev)  # benchmark references only
 missing=()

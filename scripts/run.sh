@@ -1,10 +1,25 @@
 #!/usr/bin/env bash
-# The main job: builds the library and runs the demonstration program.
+# The main job: installs what is missing, builds the library and the zelencrypt tool, runs
+# the tool's self-test, then encrypts and decrypts a sample file with the dev preset's
+# default settings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh >&2
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 cmake --preset dev >/dev/null
-cmake --build --preset dev --target aes_roundtrip >/dev/null
-exec build/dev/examples/aes_roundtrip "$@"
+cmake --build --preset dev --target zelencrypt_tool >/dev/null
+tool=build/dev/tools/zelencrypt/zelencrypt
+
+"$tool" selftest
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+sample=README.md
+"$tool" aes encrypt --mode cbc "$sample" -o "$work/sample.enc" 2>"$work/stderr"
+filler=$(sed -n 's/^filler: //p' "$work/stderr")
+"$tool" aes decrypt --mode cbc --filler "$filler" "$work/sample.enc" -o "$work/sample.txt" 2>/dev/null
+cmp -s "$sample" "$work/sample.txt"
+echo "sample: $sample ($(stat -c %s "$sample") bytes) -> aes cbc, default key:" \
+  "$(stat -c %s "$work/sample.enc") bytes, filler $filler -> decrypted, identical"
+"$tool" md5 "$sample"

@@ -32,7 +32,7 @@ foreach(h IN LISTS headers)
   endif()
 endforeach()
 
-run(${CMAKE_COMMAND} -S "${SOURCE_DIR}/tests/install/consumer" -B "${WORK_DIR}/consumer"
+run(${CMAKE_COMMAND} -S "${SOURCE_DIR}/examples/consumer" -B "${WORK_DIR}/consumer"
     -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release
     "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}")
 run(${CMAKE_COMMAND} --build "${WORK_DIR}/consumer")
@@ -46,7 +46,11 @@ set(ENV{PKG_CONFIG_PATH} "${pc_dir}")
 run(${PKG_CONFIG} --cflags --libs zelencrypt)
 separate_arguments(pc_flags UNIX_COMMAND "${last_output}")
 separate_arguments(extra_flags UNIX_COMMAND "${CXX_FLAGS}")
-run(${CXX} -std=c++17 ${extra_flags} "${SOURCE_DIR}/tests/install/consumer/main.cpp" ${pc_flags}
+run(${CXX} -std=c++17 ${extra_flags} "${SOURCE_DIR}/examples/consumer/main.cpp" ${pc_flags}
     -Wl,-rpath,${prefix}/lib -o "${WORK_DIR}/pc_consumer")
 run("${WORK_DIR}/pc_consumer")
+# The installed command-line tool finds the installed library and passes its self-test.
+if(EXISTS "${prefix}/bin/zelencrypt")
+  run("${prefix}/bin/zelencrypt" selftest)
+endif()
 message(STATUS "installed package works through find_package and pkg-config")

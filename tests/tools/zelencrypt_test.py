@@ -1,0 +1,907 @@
+#!/usr/bin/env python3
+"""Drives the built zelencrypt binary as a user would: round trips per family and mode, the
+JSON round trip, --check, exit codes and messages on bad input, and interoperability with
+openssl, md5sum, sha1sum and base64.
+
+Usage: zelencrypt_test.py --tool PATH --families aes,des,... --aes-iv HEX --aes-key HEX
+       [unittest arguments, e.g. a test class name]
+"""
+import argparse
+import json
+import os
+import pty
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+_parser = argparse.ArgumentParser()
+_parser.add_argument("--tool", required=True)
+_parser.add_argument("--families", required=True)
+_parser.add_argument("--aes-iv", required=True)
+_parser.add_argument("--aes-key", required=True)
+ARGS, _REST = _parser.parse_known_args()
+ARGS.families = ARGS.families.split(",")
+
+USAGE, IO, BAD_KEY, REFUSED = 2, 3, 4, 5
+
+
+def pattern(n, seed=1):
+    """Deterministic bytes of every value, different per seed."""
+    return bytes((i * 131 + seed * 7 + (i >> 8)) & 0xFF for i in range(n))
+
+
+class Result:
+    def __init__(self, code, out, err):
+        self.code, self.out, self.err = code, out, err
+
+    def __repr__(self):
+        return f"exit {self.code}, stdout {self.out[:200]!r}, stderr {self.err!r}"
+
+
+def has(family):
+    return family in ARGS.families
+
+
+class ToolCase(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="zelencrypt-test-")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data, mode=None):
+        p = self.path(name)
+        with open(p, "wb") as f:
+            f.write(data)
+        if mode is not None:
+            os.chmod(p, mode)
+        return p
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def run_tool(self, *args, stdin=b"", env=None, timeout=120):
+        full_env = dict(os.environ)
+        full_env.update(env or {})
+        p = subprocess.run([ARGS.tool, *args], input=stdin, capture_output=True, env=full_env, timeout=timeout)
+        return Result(p.returncode, p.stdout, p.stderr.decode(errors="replace"))
+
+    def ok(self, *args, **kw):
+        r = self.run_tool(*args, **kw)
+        self.assertEqual(r.code, 0, r)
+        return r
+
+    def fails(self, code, *args, message=None, **kw):
+        r = self.run_tool(*args, **kw)
+        self.assertEqual(r.code, code, r)
+        lines = r.err.splitlines()
+        self.assertTrue(lines and lines[-1].startswith("zelencrypt: "), r)
+        # One line names the failure; any other line is a notice of the tool's own.
+        self.assertTrue(all(line.startswith(("zelencrypt: ", "filler: ")) for line in lines), r)
+        if message:
+            self.assertIn(message, lines[-1])
+        return r
+
+    def run_on_tty(self, *args, stream="stdout"):
+        """Runs the tool with standard output (or error) on a pseudo-terminal."""
+        master, slave = pty.openpty()
+        kw = {"stdout": slave, "stderr": subprocess.PIPE} if stream == "stdout" else \
+             {"stdout": subprocess.PIPE, "stderr": slave}
+        p = subprocess.Popen([ARGS.tool, *args], stdin=subprocess.DEVNULL, **kw)
+        os.close(slave)
+        chunks = []
+        while True:
+            try:
+                data = os.read(master, 4096)
+            except OSError:
+                break
+            if not data:
+                break
+            chunks.append(data)
+        piped = (p.stderr if stream == "stdout" else p.stdout).read()
+        p.wait(timeout=120)
+        os.close(master)
+        return p.returncode, b"".join(chunks).decode(errors="replace"), piped
+
+    def key_file(self, hex_key, name="key.hex"):
+        return self.write(name, (hex_key + "\n").encode())
+
+    def no_leftovers(self):
+        """No temporary file is left behind in the test directory."""
+        left = [n for n in os.listdir(self.dir) if ".zelencrypt-" in n]
+        self.assertEqual(left, [])
+
+
+# ---------------------------------------------------------------------------------------
+class Frame(ToolCase):
+    """Options, exit codes and the input/output layer, through the aes family."""
+
+    def test_version_and_help(self):
+        self.assertIn(b"zelencrypt 1.", self.ok("--version").out)
+        help_text = self.ok("--help").out.decode()
+        for family in ARGS.families:
+            self.assertIn(family, help_text)
+        self.assertIn("Exit codes", help_text)
+        self.ok("aes", "--help")
+
+    def test_usage_errors_exit_2(self):
+        for args in ([], ["nosuch"], ["aes"], ["aes", "encrypt", "--mode", "xts"], ["aes", "encrypt", "--bogus"],
+                     ["aes", "encrypt", "--key", "00" * 16], ["aes", "decrypt", "--filler", "-1"],
+                     ["aes", "decrypt", "--filler", "99999999999999999999"],
+                     ["aes", "encrypt", "--key-file", "a", "--key-env", "B"]):
+            with self.subTest(args=args):
+                r = self.run_tool(*args)
+                self.assertEqual(r.code, USAGE, r)
+                self.assertIn("zelencrypt", r.err)
+
+    def test_missing_input_file(self):
+        self.fails(IO, "aes", "encrypt", self.path("absent"), message="absent: No such file")
+
+    def test_directory_as_input(self):
+        self.fails(IO, "aes", "encrypt", self.dir, message="is a directory")
+        self.fails(IO, "aes", "decrypt", self.dir, message="is a directory")
+
+    def test_directory_as_output(self):
+        src = self.write("in", b"data")
+        self.fails(IO, "aes", "encrypt", src, "-o", self.dir, message="is a directory")
+
+    def test_unwritable_output_directory(self):
+        src = self.write("in", b"data")
+        self.fails(IO, "aes", "encrypt", src, "-o", self.path("no/such/dir/out"))
+
+    def test_empty_input_refused_by_library(self):
+        src = self.write("empty", b"")
+        self.fails(REFUSED, "aes", "encrypt", src, "-o", self.path("out"), message="input is empty")
+        self.assertFalse(os.path.exists(self.path("out")))
+
+    def test_empty_stdin_decrypts_to_nothing(self):
+        r = self.run_tool("aes", "decrypt", "--mode", "ofb")
+        self.assertEqual((r.code, r.out), (0, b""), r)
+
+    def test_failed_decrypt_leaves_no_output(self):
+        src = self.write("in", pattern(100))
+        self.ok("aes", "encrypt", src, "-o", self.path("ct"))
+        # Another key finds no valid PKCS padding in this ciphertext: the library refuses it.
+        wrong = self.write("wrong.key", b"\x01" * 16)
+        self.fails(REFUSED, "aes", "decrypt", self.path("ct"), "--filler", "12", "--key-file", wrong,
+                   "--padding", "pkcs", "-o", self.path("pt"), message="(RESULT_CRYPTO_EXCEPTION)")
+        self.assertFalse(os.path.exists(self.path("pt")))
+        # An existing target keeps its contents.
+        self.write("pt", b"keep me")
+        self.fails(REFUSED, "aes", "decrypt", self.path("ct"), "--filler", "300", "-o", self.path("pt"),
+                   message="RESULT_NOT_BLOCK_ALIGNED")
+        self.assertEqual(self.read("pt"), b"keep me")
+        self.no_leftovers()
+
+    def test_huge_filler(self):
+        src = self.write("in", pattern(32))
+        self.ok("aes", "encrypt", src, "-o", self.path("ct"))
+        self.fails(REFUSED, "aes", "decrypt", self.path("ct"), "--filler", "4294967295",
+                   message="filler count exceeds")
+
+    def test_truncated_ciphertext(self):
+        src = self.write("in", pattern(64))
+        self.ok("aes", "encrypt", src, "-o", self.path("ct"))
+        self.write("short", self.read("ct")[:-5])
+        self.fails(REFUSED, "aes", "decrypt", self.path("short"), "--filler", "16", "-o", self.path("pt"),
+                   message="not whole cipher blocks")
+        self.assertFalse(os.path.exists(self.path("pt")))
+
+    def test_input_beyond_one_library_call(self):
+        big = self.path("sparse")
+        with open(big, "wb") as f:
+            f.truncate(2 ** 32)  # sparse: one byte more than a call takes
+        self.fails(IO, "md5" if has("md5") else "aes", *([] if has("md5") else ["encrypt"]), big,
+                   message="more than the 4294967295")
+
+    def test_in_place(self):
+        data = pattern(300)
+        f = self.write("file", data)
+        self.ok("aes", "encrypt", f, "-o", f)
+        self.assertEqual(len(self.read("file")), 304)
+        self.ok("aes", "decrypt", f, "--filler", "4", "-o", f)
+        self.assertEqual(self.read("file"), data)
+        self.no_leftovers()
+
+    def test_output_mode_follows_umask(self):
+        src = self.write("in", b"x" * 20)
+        self.ok("aes", "encrypt", src, "-o", self.path("ct"))
+        self.assertEqual(os.stat(self.path("ct")).st_mode & 0o777, 0o666 & ~current_umask())
+
+    def test_output_to_device(self):
+        src = self.write("in", b"x" * 20)
+        self.ok("aes", "encrypt", src, "-o", "/dev/null")
+
+    def test_binary_to_terminal_refused(self):
+        src = self.write("in", b"x" * 20)
+        code, _, err = self.run_on_tty("aes", "encrypt", src)
+        self.assertEqual(code, USAGE)
+        self.assertIn(b"refusing to write binary output to a terminal", err)
+        self.assertIn(b"--out hex|base64", err)
+        code, shown, _ = self.run_on_tty("aes", "encrypt", src, "--out", "hex")
+        self.assertEqual(code, 0)
+        self.assertRegex(shown.strip(), "^[0-9a-f]{64}$")
+
+    def test_text_plaintext_may_go_to_terminal(self):
+        src = self.write("in", b"plain text\n")
+        self.ok("aes", "encrypt", src, "-o", self.path("ct"))
+        code, shown, _ = self.run_on_tty("aes", "decrypt", self.path("ct"), "--filler", "5")
+        self.assertEqual(code, 0)
+        self.assertIn("plain text", shown)
+
+    def test_in_out_forms(self):
+        data = pattern(77)
+        key = self.key_file("000102030405060708090a0b0c0d0e0f")
+        raw = self.ok("aes", "encrypt", "--key-file", key, stdin=data).out
+        as_hex = self.ok("aes", "encrypt", "--key-file", key, "--out", "hex", stdin=data).out
+        self.assertEqual(as_hex, raw.hex().encode() + b"\n")
+        forms = [("hex", as_hex)]
+        if has("base64"):
+            as_b64 = self.ok("aes", "encrypt", "--key-file", key, "--out", "base64", stdin=data).out
+            self.assertEqual(as_b64, subprocess.run(["base64", "-w0"], input=raw, capture_output=True).stdout + b"\n")
+            forms.append(("base64", as_b64))
+        for form, text in forms:
+            r = self.ok("aes", "decrypt", "--key-file", key, "--in", form, "--filler", "3", stdin=text)
+            self.assertEqual(r.out, data)
+        self.fails(IO, "aes", "decrypt", "--in", "hex", stdin=b"abc", message="not hex")
+        self.fails(IO, "aes", "decrypt", "--in", "hex", stdin=b"zz", message="not hex")
+        if has("base64"):
+            self.fails(IO, "aes", "decrypt", "--in", "base64", stdin=b"QQ=A", message="not Base64")
+
+
+def current_umask():
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
+
+
+# ---------------------------------------------------------------------------------------
+class Keys(ToolCase):
+    KEY = "2b7e151628aed2a6abf7158809cf4f3c"
+
+    def test_hex_and_raw_key_files_and_env_agree(self):
+        data = pattern(40)
+        hex_file = self.key_file(self.KEY)
+        raw_file = self.write("key.bin", bytes.fromhex(self.KEY))
+        spaced = self.write("key.spaced", ("  " + self.KEY.upper() + "\r\n").encode())
+        outs = {self.ok("aes", "encrypt", "--key-file", f, stdin=data).out for f in (hex_file, raw_file, spaced)}
+        outs.add(self.ok("aes", "encrypt", "--key-env", "ZK", stdin=data, env={"ZK": self.KEY}).out)
+        self.assertEqual(len(outs), 1)
+
+    def test_default_key_notice(self):
+        r = self.ok("aes", "encrypt", stdin=b"abc")
+        self.assertIn("default AES key", r.err)
+        self.assertIn("filler: 13", r.err)
+        # The default key is the deployment's: here the dev preset's.
+        keyed = self.ok("aes", "encrypt", "--key-env", "ZK", stdin=b"abc", env={"ZK": ARGS.aes_key})
+        self.assertEqual(r.out, keyed.out)
+        self.assertNotIn("default", keyed.err)
+
+    def test_default_key_needs_default_padding(self):
+        self.fails(USAGE, "aes", "encrypt", "--padding", "pkcs", stdin=b"abc", message="--padding default")
+
+    def test_wrong_key_size(self):
+        for key in ("00" * 15, "00" * 17, "00" * 32):
+            with self.subTest(key=key):
+                f = self.key_file(key)
+                self.fails(BAD_KEY, "aes", "encrypt", "--key-file", f, stdin=b"x",
+                           message=f"{len(key) // 2}-byte key, AES needs 16 bytes")
+        raw15 = self.write("raw15", b"\x01" * 15)
+        self.fails(BAD_KEY, "aes", "encrypt", "--key-file", raw15, stdin=b"x", message="15-byte key")
+
+    def test_bad_key_sources(self):
+        self.fails(BAD_KEY, "aes", "encrypt", "--key-file", self.path("nokey"), stdin=b"x", message="nokey")
+        self.fails(BAD_KEY, "aes", "encrypt", "--key-file", self.dir, stdin=b"x", message="key file")
+        odd = self.key_file("0" * 31)
+        self.fails(BAD_KEY, "aes", "encrypt", "--key-file", odd, stdin=b"x", message="odd number of hex digits")
+        self.fails(BAD_KEY, "aes", "encrypt", "--key-env", "ZEL_UNSET_VARIABLE", stdin=b"x", message="not set")
+        self.fails(BAD_KEY, "aes", "encrypt", "--key-env", "ZK", stdin=b"x", env={"ZK": "xyz"}, message="not hex")
+        big = self.write("big", b"\x01" * 100000)
+        self.fails(BAD_KEY, "aes", "encrypt", "--key-file", big, stdin=b"x", message="too large")
+
+    def test_key_never_printed(self):
+        f = self.key_file(self.KEY)
+        r = self.run_tool("aes", "encrypt", "--key-file", f, "--padding", "none", stdin=b"abc")
+        self.assertNotIn(self.KEY, r.err.lower())
+
+
+# ---------------------------------------------------------------------------------------
+@unittest.skipUnless(has("aes"), "aes family not built")
+class Aes(ToolCase):
+    KEY = "000102030405060708090a0b0c0d0e0f"
+    MODES = ("ecb", "cbc", "cfb", "ofb")
+    PADDINGS = ("none", "zeros", "pkcs", "one-and-zeros", "default")
+
+    def test_round_trip_every_mode_and_padding(self):
+        key = self.key_file(self.KEY)
+        for mode in self.MODES:
+            for padding in self.PADDINGS:
+                for n in (1, 15, 16, 17, 1000):
+                    with self.subTest(mode=mode, padding=padding, n=n):
+                        data = pattern(n, seed=n)
+                        common = ["--mode", mode, "--padding", padding, "--key-file", key]
+                        r = self.run_tool("aes", "encrypt", *common, stdin=data)
+                        refused = (mode in ("cfb", "ofb") and padding in ("pkcs", "one-and-zeros")) or \
+                                  (mode in ("ecb", "cbc") and padding == "none" and n % 16)
+                        if refused:
+                            self.assertEqual(r.code, REFUSED, r)
+                            continue
+                        self.assertEqual(r.code, 0, r)
+                        filler = int(r.err.split("filler: ")[1])
+                        self.assertEqual(len(r.out), n + filler)
+                        back = self.ok("aes", "decrypt", *common, "--filler", str(filler), stdin=r.out)
+                        self.assertEqual(back.out, data)
+
+    def test_round_trip_default_key(self):
+        data = pattern(50)
+        for mode in self.MODES:
+            r = self.ok("aes", "encrypt", "--mode", mode, stdin=data)
+            filler = r.err.split("filler: ")[1].strip()
+            self.assertEqual(self.ok("aes", "decrypt", "--mode", mode, "--filler", filler, stdin=r.out).out, data)
+
+    def openssl(self, *args, stdin):
+        p = subprocess.run(["openssl", "enc", *args], input=stdin, capture_output=True)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        return p.stdout
+
+    def test_openssl_cbc_interop(self):
+        key = self.key_file(self.KEY)
+        ossl = ["-aes-128-cbc", "-K", self.KEY, "-iv", ARGS.aes_iv]
+        for n in (1, 16, 33, 4096):
+            data = pattern(n, seed=3)
+            with self.subTest(padding="pkcs", n=n):
+                ours = self.ok("aes", "encrypt", "--mode", "cbc", "--padding", "pkcs", "--key-file", key, stdin=data)
+                self.assertEqual(ours.out, self.openssl(*ossl, stdin=data))
+                theirs = self.openssl(*ossl, stdin=data)
+                filler = len(theirs) - n  # openssl keeps no filler count: it follows from the lengths
+                back = self.ok("aes", "decrypt", "--mode", "cbc", "--padding", "pkcs", "--key-file", key,
+                               "--filler", str(filler), stdin=theirs)
+                self.assertEqual(back.out, data)
+                self.assertEqual(self.openssl("-d", *ossl, stdin=ours.out), data)
+        for n in (16, 64):
+            data = pattern(n, seed=4)
+            with self.subTest(padding="none", n=n):
+                ours = self.ok("aes", "encrypt", "--mode", "cbc", "--padding", "none", "--key-file", key, stdin=data)
+                self.assertEqual(ours.out, self.openssl(*ossl, "-nopad", stdin=data))
+                self.assertIn("filler: 0", ours.err)
+                theirs = self.openssl(*ossl, "-nopad", stdin=data)
+                back = self.ok("aes", "decrypt", "--mode", "cbc", "--padding", "none", "--key-file", key, stdin=theirs)
+                self.assertEqual(back.out, data)
+
+    def test_openssl_other_modes(self):
+        key = self.key_file(self.KEY)
+        data = pattern(100, seed=5)
+        for mode, cipher, extra in (("ecb", "-aes-128-ecb", []), ("cfb", "-aes-128-cfb", ["-iv", ARGS.aes_iv]),
+                                    ("ofb", "-aes-128-ofb", ["-iv", ARGS.aes_iv])):
+            with self.subTest(mode=mode):
+                padding = "pkcs" if mode == "ecb" else "none"
+                ours = self.ok("aes", "encrypt", "--mode", mode, "--padding", padding, "--key-file", key, stdin=data)
+                self.assertEqual(ours.out, self.openssl(cipher, "-K", self.KEY, *extra, stdin=data))
+
+    @unittest.skipUnless(has("base64"), "JSON carries Base64")
+    def test_json_round_trip(self):
+        key = self.key_file(self.KEY)
+        data = pattern(45)
+        for mode, padding in (("cbc", "pkcs"), ("ecb", "zeros"), ("ofb", "none"), ("cfb", "default")):
+            with self.subTest(mode=mode, padding=padding):
+                r = self.ok("aes", "encrypt", "--json", "--mode", mode, "--padding", padding, "--key-file", key,
+                            stdin=data)
+                obj = json.loads(r.out)
+                self.assertEqual(obj["family"], "aes")
+                self.assertEqual((obj["mode"], obj["padding"]), (mode, padding))
+                self.assertEqual(obj["outputLength"], len(data) + obj["fillerCount"])
+                self.assertEqual(r.out.count(b"\n"), 1)
+                # The object alone carries mode, padding and filler count back.
+                back = self.ok("aes", "decrypt", "--json-in", "--key-file", key, stdin=r.out)
+                self.assertEqual(back.out, data)
+
+    @unittest.skipUnless(has("base64"), "JSON carries Base64")
+    def test_json_in_bad_objects(self):
+        key = self.key_file(self.KEY)
+        r = self.ok("aes", "encrypt", "--json", "--mode", "ecb", "--padding", "pkcs", "--key-file", key,
+                    stdin=b"json")
+        obj = json.loads(r.out)
+        self.fails(USAGE, "aes", "decrypt", "--json-in", "--mode", "cbc", "--key-file", key, stdin=r.out,
+                   message="contradicts")
+        self.ok("aes", "decrypt", "--json-in", "--mode", "ecb", "--key-file", key, stdin=r.out)
+        cases = [
+            (b"not json", "not a JSON object"),
+            (b"[1,2]", "not a JSON object"),
+            (json.dumps({**obj, "family": "des"}).encode(), "written by des"),
+            (json.dumps({**obj, "mode": "xts"}).encode(), "does not take"),
+            (json.dumps({**obj, "outputLength": 3}).encode(), "outputLength"),
+            (json.dumps({**obj, "fillerCount": -1}).encode(), "fillerCount"),
+            (json.dumps({**obj, "fillerCount": 2 ** 40}).encode(), "fillerCount"),
+            (json.dumps({k: v for k, v in obj.items() if k != "output"}).encode(), "output"),
+        ]
+        if has("base64"):
+            cases.append((json.dumps({**obj, "output": "@@@@"}).encode(), "not Base64"))
+        for text, message in cases:
+            with self.subTest(text=text):
+                self.fails(IO, "aes", "decrypt", "--json-in", "--key-file", key, stdin=text, message=message)
+        self.fails(REFUSED, "aes", "decrypt", "--json-in", "--key-file", key,
+                   stdin=json.dumps({**obj, "fillerCount": 17}).encode(), message="RESULT_NOT_BLOCK_ALIGNED")
+
+
+# ---------------------------------------------------------------------------------------
+@unittest.skipUnless(has("aes128"), "aes128 family not built")
+class Aes128(ToolCase):
+    KEY = "2b7e151628aed2a6abf7158809cf4f3c"
+
+    def test_known_answer(self):
+        r = self.ok("aes128", "encrypt", "--key-file", self.key_file(self.KEY), "--in", "hex", "--out", "hex",
+                    stdin=b"3243f6a8885a308d313198a2e0370734\n")
+        self.assertEqual(r.out, b"3925841d02dc09fbdc118597196a0b32\n")
+
+    def test_round_trip_and_agreement_with_aes_ecb(self):
+        key = self.key_file(self.KEY)
+        for n in (0, 1, 15, 16, 17, 1000):
+            with self.subTest(n=n):
+                data = pattern(n, seed=n)
+                r = self.ok("aes128", "encrypt", "--key-file", key, stdin=data)
+                filler = -n % 16
+                self.assertIn(f"filler: {filler}", r.err)
+                self.assertEqual(len(r.out), n + filler)
+                if n % 16:  # the same zero completion as CZelAES's zeros padding
+                    ecb = self.ok("aes", "encrypt", "--mode", "ecb", "--padding", "zeros", "--key-file", key,
+                                  stdin=data)
+                    self.assertEqual(r.out, ecb.out)
+                p = subprocess.run(["openssl", "enc", "-aes-128-ecb", "-nopad", "-K", self.KEY],
+                                   input=data + bytes(filler), capture_output=True)
+                self.assertEqual(r.out, p.stdout)
+                back = self.ok("aes128", "decrypt", "--key-file", key, "--filler", str(filler), stdin=r.out)
+                self.assertEqual(back.out, data)
+
+    def test_default_key_is_the_aes_default(self):
+        data = pattern(32)
+        ours = self.ok("aes128", "encrypt", stdin=data)
+        self.assertIn("default AES key", ours.err)
+        ecb = self.ok("aes", "encrypt", "--mode", "ecb", "--padding", "none", "--key-env", "ZK", stdin=data,
+                      env={"ZK": ARGS.aes_key})
+        self.assertEqual(ours.out, ecb.out)
+
+    def test_bad_inputs(self):
+        key = self.key_file(self.KEY)
+        self.fails(REFUSED, "aes128", "decrypt", "--key-file", key, stdin=b"x" * 17, message="whole 16-byte blocks")
+        self.fails(REFUSED, "aes128", "decrypt", "--key-file", key, "--filler", "17", stdin=b"x" * 16,
+                   message="filler count exceeds")
+        self.fails(BAD_KEY, "aes128", "encrypt", "--key-file", self.key_file("00" * 5), stdin=b"x",
+                   message="5-byte key, AES needs 16")
+
+    @unittest.skipUnless(has("base64"), "JSON carries Base64")
+    def test_json_round_trip(self):
+        key = self.key_file(self.KEY)
+        r = self.ok("aes128", "encrypt", "--json", "--key-file", key, stdin=b"engine")
+        self.assertEqual(json.loads(r.out)["fillerCount"], 10)
+        self.assertEqual(self.ok("aes128", "decrypt", "--json-in", "--key-file", key, stdin=r.out).out, b"engine")
+
+
+# ---------------------------------------------------------------------------------------
+@unittest.skipUnless(has("des"), "des family not built")
+class Des(ToolCase):
+    KEYS = {"des": "0123456789abcdef", "des2": "0123456789abcdef23456789abcdef01",
+            "des3": "0123456789abcdef23456789abcdef01456789abcdef0123"}
+    KNOWN = {"des": "3fa40e8a984d4815", "des2": "b7835779ee26acb7", "des3": "314f8327fa7a09a8"}
+
+    def test_known_answers(self):
+        for variant, key in self.KEYS.items():
+            with self.subTest(variant=variant):
+                r = self.ok("des", "encrypt", "--variant", variant, "--key-file", self.key_file(key), "--out", "hex",
+                            stdin=b"Now is t")
+                self.assertEqual(r.out.decode().strip(), self.KNOWN[variant])
+                self.assertIn("filler: 0", r.err)
+
+    def test_round_trip_every_variant(self):
+        for variant, key in self.KEYS.items():
+            f = self.key_file(key)
+            for n in (1, 7, 8, 9, 1000):
+                with self.subTest(variant=variant, n=n):
+                    data = pattern(n, seed=n)
+                    r = self.ok("des", "encrypt", "--variant", variant, "--key-file", f, stdin=data)
+                    filler = int(r.err.split("filler: ")[1])
+                    self.assertEqual(filler, -n % 8)
+                    back = self.ok("des", "decrypt", "--variant", variant, "--key-file", f, "--filler", str(filler),
+                                   stdin=r.out)
+                    self.assertEqual(back.out, data)
+            with self.subTest(variant=variant, default_key=True):
+                r = self.ok("des", "encrypt", "--variant", variant, stdin=b"default key")
+                self.assertIn("default", r.err)
+                back = self.ok("des", "decrypt", "--variant", variant, "--filler", "5", stdin=r.out)
+                self.assertEqual(back.out, b"default key")
+
+    def test_openssl_des3_interop(self):
+        key = self.KEYS["des3"]
+        data = pattern(64, seed=9)
+        ours = self.ok("des", "encrypt", "--key-file", self.key_file(key), stdin=data).out
+        p = subprocess.run(["openssl", "enc", "-des-ede3", "-nopad", "-K", key], input=data, capture_output=True)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertEqual(ours, p.stdout)
+
+    def test_wrong_key_size_per_variant(self):
+        f = self.key_file(self.KEYS["des2"])
+        self.fails(BAD_KEY, "des", "encrypt", "--variant", "des3", "--key-file", f, stdin=b"x",
+                   message="16-byte key, three-key triple DES needs 24 bytes")
+        self.fails(BAD_KEY, "des", "encrypt", "--variant", "des", "--key-file", f, stdin=b"x", message="needs 8")
+
+    @unittest.skipUnless(has("base64"), "JSON carries Base64")
+    def test_json_round_trip(self):
+        f = self.key_file(self.KEYS["des2"])
+        r = self.ok("des", "encrypt", "--json", "--variant", "des2", "--key-file", f, stdin=b"json des")
+        obj = json.loads(r.out)
+        self.assertEqual((obj["family"], obj["variant"], obj["fillerCount"]), ("des", "des2", 0))
+        self.assertEqual(self.ok("des", "decrypt", "--json-in", "--key-file", f, stdin=r.out).out, b"json des")
+
+    def test_bad_filler(self):
+        f = self.key_file(self.KEYS["des"])
+        r = self.ok("des", "encrypt", "--variant", "des", "--key-file", f, stdin=b"abc")
+        self.fails(REFUSED, "des", "decrypt", "--variant", "des", "--key-file", f, "--filler", "9", stdin=r.out,
+                   message="RESULT_NOT_BLOCK_ALIGNED")
+
+
+# ---------------------------------------------------------------------------------------
+@unittest.skipUnless(has("rsa"), "rsa family not built")
+class Rsa(ToolCase):
+    """One 1024-bit key pair, generated once for the class (k = 86 for OAEP, 117 for PKCS #1 v1.5)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.keys = tempfile.mkdtemp(prefix="zelencrypt-rsa-")
+        cls.key = os.path.join(cls.keys, "alice.key")
+        cls.pub = os.path.join(cls.keys, "alice.pub")
+        subprocess.run([ARGS.tool, "rsa", "keygen", "--bits", "1024", "-o", cls.key], check=True)
+        subprocess.run([ARGS.tool, "rsa", "pubkey", "--key", cls.key, "-o", cls.pub], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.keys, ignore_errors=True)
+
+    def components(self, path):
+        with open(path) as f:
+            return dict(line.strip().replace(" ", "").split("=") for line in f if "=" in line and not line.startswith("#"))
+
+    def test_key_files(self):
+        self.assertEqual(os.stat(self.key).st_mode & 0o777, 0o600)
+        k = self.components(self.key)
+        self.assertEqual(sorted(k), ["d", "e", "n"])
+        self.assertEqual(k["e"], "17")
+        self.assertEqual(int(k["n"]).bit_length(), 1024)
+        self.assertEqual(self.components(self.pub), {"n": k["n"], "e": "17"})
+
+    def test_keygen_refusals(self):
+        self.fails(USAGE, "rsa", "keygen", "--bits", "1024")  # no -o
+        self.fails(USAGE, "rsa", "keygen", "--bits", "1024", "-o", "-", message="never printed")
+        self.fails(USAGE, "rsa", "keygen", "--bits", "100", "-o", self.path("k"))
+        self.fails(USAGE, "rsa", "keygen", "--bits", "99999999999", "-o", self.path("k"))
+        self.fails(IO, "rsa", "keygen", "--bits", "1024", "-o", self.dir, message="is a directory")
+
+    def test_keygen_progress_on_a_terminal(self):
+        code, shown, _ = self.run_on_tty("rsa", "keygen", "--bits", "2048", "-o", self.path("big.key"), stream="stderr")
+        self.assertEqual(code, 0)
+        self.assertIn("generating a 2048-bit RSA key", shown)
+        self.assertIn("done", shown)
+        quiet = self.ok("rsa", "keygen", "--bits", "2048", "-o", self.path("big2.key"))
+        self.assertEqual(quiet.err, "")
+
+    def test_round_trips(self):
+        for scheme, k in (("oaep", 86), ("pkcs1v15", 117)):
+            for n in (1, k, k + 1, 1000):
+                with self.subTest(scheme=scheme, n=n):
+                    data = pattern(n, seed=n)
+                    r = self.ok("rsa", "encrypt", "--scheme", scheme, "--key", self.pub, stdin=data)
+                    blocks = -(-n // k)
+                    self.assertEqual(len(r.out), 128 * blocks)
+                    self.assertIn(f"filler: {blocks * k - n}", r.err)
+                    again = self.ok("rsa", "encrypt", "--scheme", scheme, "--key", self.pub, stdin=data)
+                    self.assertNotEqual(r.out, again.out)
+                    for ct in (r.out, again.out):
+                        back = self.ok("rsa", "decrypt", "--scheme", scheme, "--key", self.key,
+                                       "--filler", str(blocks * k - n), stdin=ct)
+                        self.assertEqual(back.out, data)
+
+    @unittest.skipUnless(has("base64"), "JSON carries Base64")
+    def test_json_round_trip(self):
+        r = self.ok("rsa", "encrypt", "--json", "--scheme", "pkcs1v15", "--key", self.key, stdin=b"json rsa")
+        obj = json.loads(r.out)
+        self.assertEqual((obj["family"], obj["scheme"], obj["fillerCount"]), ("rsa", "pkcs1v15", 109))
+        self.assertEqual(self.ok("rsa", "decrypt", "--json-in", "--key", self.key, stdin=r.out).out, b"json rsa")
+
+    def test_every_decryption_failure_says_the_same(self):
+        data = pattern(100)
+        ct = self.ok("rsa", "encrypt", "--key", self.pub, stdin=data).out
+        other = self.path("other.key")
+        self.ok("rsa", "keygen", "--bits", "1024", "-o", other)
+        flipped = bytearray(ct)
+        flipped[5] ^= 1
+        cases = [
+            (["--key", other, "--filler", "72"], ct),                  # wrong key
+            (["--key", self.key, "--filler", "72"], ct[:-1]),          # one byte short
+            (["--key", self.key, "--filler", "72"], bytes(flipped)),   # damaged block
+            (["--key", self.key, "--filler", "1000"], ct),             # filler beyond the capacity
+            (["--key", self.key, "--filler", "72", "--scheme", "pkcs1v15"], ct),  # other scheme
+            (["--key", self.key, "--filler", "0"], b"\xff" * 128),     # not below the modulus
+        ]
+        messages = set()
+        for args, text in cases:
+            with self.subTest(args=args):
+                r = self.fails(REFUSED, "rsa", "decrypt", *args, "-o", self.path("pt"), stdin=text)
+                messages.add(r.err)
+                self.assertFalse(os.path.exists(self.path("pt")))
+        self.assertEqual(messages, {"zelencrypt: rsa decrypt: decryption failed\n"})
+
+    def test_bad_keys(self):
+        self.fails(BAD_KEY, "rsa", "decrypt", "--key", self.pub, stdin=b"x" * 128, message="no d")
+        cases = {
+            "only n": "n = 3233\n",
+            "letters": "n = 32a3\ne = 17\n",
+            "unknown": "n = 3233\ne = 17\nq = 5\n",
+            "twice": "n = 3233\nn = 3233\ne = 17\n",
+            "garbage": "\x00\x01garbage",
+            "PEM": "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n",
+            "encrypted PEM": "-----BEGIN ENCRYPTED PRIVATE KEY-----\nAAAA\n-----END ENCRYPTED PRIVATE KEY-----\n",
+        }
+        for name, text in cases.items():
+            if "PEM" in name and not has("base64"):
+                continue
+            with self.subTest(name=name):
+                f = self.write(name, text.encode())
+                self.fails(BAD_KEY, "rsa", "encrypt", "--key", f, stdin=b"x")
+        self.fails(BAD_KEY, "rsa", "encrypt", "--key", self.path("absent"), stdin=b"x", message="absent")
+        tiny = self.write("tiny", b"n = 3233\ne = 17\nd = 2753\n")
+        self.fails(BAD_KEY, "rsa", "encrypt", "--key", tiny, stdin=b"x", message="too short for oaep")
+        # A prime modulus would make the private factors underivable: refused, never a hang.
+        prime = self.write("prime", b"n = 1000003\ne = 5\nd = 200001\n")
+        self.fails(BAD_KEY, "rsa", "export", "--pem", "--key", prime, "-o", self.path("p.pem"), timeout=30)
+        self.fails(REFUSED, "rsa", "decrypt", "--key", prime, stdin=b"x" * 3, timeout=30)
+
+    def openssl(self, *args, stdin=b""):
+        p = subprocess.run(["openssl", *args], input=stdin, capture_output=True)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        return p.stdout
+
+    @unittest.skipUnless(has("base64"), "PEM carries Base64")
+    def test_pem_export_and_import(self):
+        pem = self.path("alice.pem")
+        self.ok("rsa", "export", "--pem", "--key", self.key, "-o", pem)
+        self.assertEqual(os.stat(pem).st_mode & 0o777, 0o600)
+        with open(pem) as f:
+            self.assertTrue(f.read().startswith("-----BEGIN PRIVATE KEY-----\n"))
+        self.assertIn(b"Key is valid", self.openssl("pkey", "-in", pem, "-check", "-noout"))
+        text = self.openssl("pkey", "-in", pem, "-text", "-noout").decode()
+        self.assertIn("publicExponent: 17", text)
+        pub_pem = self.ok("rsa", "export", "--pem", "--public", "--key", self.key).out
+        self.assertTrue(pub_pem.startswith(b"-----BEGIN PUBLIC KEY-----\n"))
+        self.assertEqual(pub_pem, self.openssl("pkey", "-in", pem, "-pubout"))
+        self.fails(USAGE, "rsa", "export", "--pem", "--key", self.key, message="never printed")
+        # And back: the text form of the import equals the original key.
+        self.ok("rsa", "import", "--pem", pem, "-o", self.path("back.key"))
+        self.assertEqual(self.components(self.path("back.key")), self.components(self.key))
+        self.assertEqual(os.stat(self.path("back.key")).st_mode & 0o777, 0o600)
+        self.write("pub.pem", pub_pem)
+        self.assertEqual(self.ok("rsa", "import", "--pem", self.path("pub.pem")).out,
+                         open(self.pub, "rb").read())
+
+    @unittest.skipUnless(has("base64"), "PEM carries Base64")
+    def test_openssl_pkeyutl_both_ways(self):
+        pem = self.path("alice.pem")
+        self.ok("rsa", "export", "--pem", "--key", self.key, "-o", pem)
+        pub_pem = self.write("alice.pub.pem", self.ok("rsa", "export", "--pem", "--key", self.pub).out)
+        for scheme, k, padding in (("oaep", 86, "oaep"), ("pkcs1v15", 117, "pkcs1")):
+            for n in (1, 40, k):
+                with self.subTest(scheme=scheme, n=n):
+                    data = pattern(n, seed=n)
+                    ours = self.ok("rsa", "encrypt", "--scheme", scheme, "--key", self.pub, stdin=data).out
+                    self.assertEqual(len(ours), 128)
+                    self.write("ct", ours)
+                    got = self.openssl("pkeyutl", "-decrypt", "-inkey", pem, "-pkeyopt",
+                                       f"rsa_padding_mode:{padding}", "-in", self.path("ct"))
+                    self.assertEqual(got, data)
+                    self.write("msg", data)
+                    theirs = self.openssl("pkeyutl", "-encrypt", "-pubin", "-inkey", pub_pem, "-pkeyopt",
+                                          f"rsa_padding_mode:{padding}", "-in", self.path("msg"))
+                    back = self.ok("rsa", "decrypt", "--scheme", scheme, "--key", self.key, "--filler", str(k - n),
+                                   stdin=theirs)
+                    self.assertEqual(back.out, data)
+                    # The PEM key serves directly as well.
+                    self.assertEqual(self.ok("rsa", "decrypt", "--scheme", scheme, "--key", pem,
+                                             "--filler", str(k - n), stdin=theirs).out, data)
+
+    @unittest.skipUnless(has("base64"), "PEM carries Base64")
+    def test_openssl_generated_key(self):
+        pem = self.path("bob.pem")
+        self.openssl("genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:1024", "-out", pem)
+        self.ok("rsa", "import", "--pem", pem, "-o", self.path("bob.key"))
+        pub = self.write("bob.pub.pem", self.openssl("pkey", "-in", pem, "-pubout"))
+        self.write("msg", b"from openssl")
+        theirs = self.openssl("pkeyutl", "-encrypt", "-pubin", "-inkey", pub, "-pkeyopt", "rsa_padding_mode:oaep",
+                              "-in", self.path("msg"))
+        back = self.ok("rsa", "decrypt", "--key", self.path("bob.key"), "--filler", str(86 - 12), stdin=theirs)
+        self.assertEqual(back.out, b"from openssl")
+        # PKCS #1 (traditional) PEM reads too.
+        trad = self.write("bob.rsa.pem", self.openssl("pkey", "-in", pem, "-traditional"))
+        self.ok("rsa", "import", "--pem", trad, "-o", self.path("bob2.key"))
+        self.assertEqual(self.components(self.path("bob2.key")), self.components(self.path("bob.key")))
+        ec = self.path("ec.pem")
+        self.openssl("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", ec)
+        self.fails(BAD_KEY, "rsa", "import", "--pem", ec, "-o", self.path("ec.key"), message="not a valid RSA key")
+
+
+# ---------------------------------------------------------------------------------------
+@unittest.skipUnless(has("md5"), "digest families not built")
+class Digests(ToolCase):
+    def files(self):
+        names = ["plain.txt", "with space", "back\\slash", "new\nline", "empty"]
+        paths = []
+        for i, name in enumerate(names):
+            paths.append(self.write(name, b"" if name == "empty" else pattern(1000 * i + 3, seed=i)))
+        return paths
+
+    def coreutils(self, tool, *args, stdin=b""):
+        return subprocess.run([tool, *args], input=stdin, capture_output=True)
+
+    def test_lines_match_coreutils_byte_for_byte(self):
+        paths = self.files()
+        for family, tool in (("md5", "md5sum"), ("sha1", "sha1sum")):
+            with self.subTest(family=family):
+                ours = self.ok(family, *paths)
+                self.assertEqual(ours.out, self.coreutils(tool, *paths).stdout)
+                data = pattern(5000)
+                self.assertEqual(self.ok(family, stdin=data).out, self.coreutils(tool, stdin=data).stdout)
+                self.assertEqual(self.ok(family, "-", stdin=data).out, self.coreutils(tool, "-", stdin=data).stdout)
+                upper = self.ok(family, "--upper", *paths).out
+                self.assertEqual(upper, re_upper_digests(ours.out))
+
+    def test_crc16_lines(self):
+        import binascii
+        paths = self.files()
+        expected = b""
+        for p in paths:
+            with open(p, "rb") as f:
+                crc = binascii.crc_hqx(f.read(), 0)  # CRC-16/XMODEM
+            name = p.replace("\\", "\\\\").replace("\n", "\\n")
+            expected += (("\\" if name != p else "") + f"{crc:04x}  {name}\n").encode()
+        self.assertEqual(self.ok("crc16", *paths).out, expected)
+        self.assertEqual(self.ok("crc16", stdin=b"123456789").out, b"31c3  -\n")
+        sevens = b"\xff" * 7
+        self.assertEqual(self.ok("crc16", "--upper", stdin=sevens).out,
+                         f"{binascii.crc_hqx(sevens, 0):04X}  -\n".encode())
+
+    def test_check_matches_coreutils(self):
+        paths = self.files()
+        for family, tool in (("md5", "md5sum"), ("sha1", "sha1sum"), ("crc16", None)):
+            with self.subTest(family=family):
+                listing = self.ok(family, *paths).out
+                self.write("sums", listing)
+                ok = self.ok(family, "--check", self.path("sums"))
+                if tool:
+                    self.assertEqual(ok.out, self.coreutils(tool, "-c", self.path("sums")).stdout)
+                self.assertEqual(ok.out.count(b": OK\n"), len(paths))
+                # Upper-case lists verify too.
+                self.write("upper", self.ok(family, "--upper", *paths).out)
+                self.ok(family, "--check", self.path("upper"))
+                # One damaged file, one missing, one malformed line.
+                self.write("plain.txt", b"changed")
+                os.rename(self.path("empty"), self.path("gone"))
+                self.write("sums", listing + b"not a checksum line\n")
+                r = self.run_tool(family, "--check", self.path("sums"))
+                self.assertEqual(r.code, 1, r)
+                self.assertIn(b"plain.txt: FAILED\n", r.out)
+                self.assertIn(b"empty: FAILED open or read\n", r.out)
+                self.assertIn("1 computed checksum did NOT match", r.err)
+                self.assertIn("1 listed file could not be read", r.err)
+                self.assertIn("1 line is improperly formatted", r.err)
+                if tool:
+                    theirs = self.coreutils(tool, "-c", self.path("sums"))
+                    self.assertEqual(r.out, theirs.stdout)
+                    self.assertEqual(theirs.returncode, 1)
+                os.rename(self.path("gone"), self.path("empty"))
+                paths = self.files()
+                quiet = self.run_tool(family, "--check", self.path("sums"), "--quiet")
+                self.assertNotIn(b": OK", quiet.out)
+        self.write("junk", b"nothing here\n")
+        self.fails(1, "md5", "--check", self.path("junk"), message="no properly formatted")
+
+    def test_bad_inputs(self):
+        good = self.write("good", b"abc")
+        r = self.run_tool("md5", self.path("absent"), good)
+        self.assertEqual(r.code, IO, r)
+        self.assertIn("absent: No such file", r.err)
+        self.assertIn(b"900150983cd24fb0d6963f7d28e17f72  " + good.encode(), r.out)
+        self.fails(IO, "sha1", self.dir, message="is a directory")
+        # A list with a missing file is not written at all.
+        self.fails(IO, "crc16", good, self.path("absent"), "-o", self.path("list"))
+        self.assertFalse(os.path.exists(self.path("list")))
+        self.fails(IO, "md5", "--check", self.path("absent"), message="absent")
+        self.fails(USAGE, "md5", "--check", good, good)
+
+
+    def test_signal_leaves_no_temporary_file(self):
+        import signal
+        import time
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        # The list's temporary file exists while the tool waits for the FIFO's writer.
+        p = subprocess.Popen([ARGS.tool, "md5", "-o", self.path("list"), fifo], stderr=subprocess.PIPE)
+        for _ in range(200):
+            if any(".zelencrypt-" in n for n in os.listdir(self.dir)):
+                break
+            time.sleep(0.01)
+        self.assertTrue(any(".zelencrypt-" in n for n in os.listdir(self.dir)))
+        p.send_signal(signal.SIGTERM)
+        self.assertEqual(p.wait(timeout=30), -signal.SIGTERM)
+        self.no_leftovers()
+        self.assertFalse(os.path.exists(self.path("list")))
+
+
+def re_upper_digests(listing):
+    out = []
+    for line in listing.splitlines(keepends=True):
+        prefix = line[:1] if line.startswith(b"\\") else b""
+        rest = line[len(prefix):]
+        digest, name = rest.split(b"  ", 1)
+        out.append(prefix + digest.upper() + b"  " + name)
+    return b"".join(out)
+
+
+# ---------------------------------------------------------------------------------------
+@unittest.skipUnless(has("base64"), "base64 family not built")
+class Base64(ToolCase):
+    def coreutils(self, *args, stdin):
+        p = subprocess.run(["base64", *args], input=stdin, capture_output=True)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        return p.stdout
+
+    def test_encode_matches_coreutils(self):
+        for n in (0, 1, 2, 3, 56, 57, 58, 1000):
+            data = pattern(n, seed=n)
+            with self.subTest(n=n):
+                self.assertEqual(self.ok("base64", "encode", stdin=data).out, self.coreutils(stdin=data))
+                for wrap in ("0", "10", "76"):
+                    self.assertEqual(self.ok("base64", "encode", "-w", wrap, stdin=data).out,
+                                     self.coreutils("-w", wrap, stdin=data))
+        f = self.write("file", pattern(5000))
+        self.ok("base64", "encode", f, "-o", self.path("file.b64"))
+        self.assertEqual(self.read("file.b64"), self.coreutils(f, stdin=b""))
+
+    def test_decode_round_trip(self):
+        for n in (0, 1, 2, 3, 100, 4096):
+            data = pattern(n, seed=n)
+            with self.subTest(n=n):
+                for text in (self.coreutils(stdin=data), self.coreutils("-w", "0", stdin=data),
+                             self.coreutils(stdin=data).replace(b"\n", b"\r\n")):
+                    r = self.ok("base64", "decode", "-o", self.path("out"), stdin=text)
+                    self.assertEqual(self.read("out"), data)
+                ours = self.ok("base64", "encode", stdin=data).out
+                self.assertEqual(self.coreutils("-d", stdin=ours), data)
+
+    def test_garbage_refused(self):
+        for text in (b"QQ=A", b"Zm9v!mFy", b"QQ", b"QUJD\x00", b"====", b"QQ==QQ=="):
+            with self.subTest(text=text):
+                self.fails(IO, "base64", "decode", "-o", self.path("out"), stdin=text, message="not Base64")
+                self.assertFalse(os.path.exists(self.path("out")))
+
+    def test_decode_to_terminal(self):
+        code, shown, _ = self.run_on_tty("base64", "decode", self.write("t.b64", b"aGVsbG8K\n"))
+        self.assertEqual((code, shown.strip()), (0, "hello"))
+        code, _, err = self.run_on_tty("base64", "decode", self.write("b.b64", b"AAEC\n"))
+        self.assertEqual(code, USAGE)
+        self.assertIn(b"terminal", err)
+
+
+# ---------------------------------------------------------------------------------------
+class SelfTest(ToolCase):
+    def test_every_family_passes(self):
+        r = self.ok("selftest")
+        lines = r.out.decode().splitlines()
+        self.assertEqual([line.split()[0] for line in lines], sorted(ARGS.families, key=ARGS.families.index))
+        for line in lines:
+            self.assertEqual(line.split()[1], "pass", line)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], *_REST], verbosity=1)

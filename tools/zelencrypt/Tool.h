@@ -1,0 +1,61 @@
+// What every part of the zelencrypt tool shares: exit codes, the one-line failure, the
+// family registry and the translation of library result codes into words.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace zeltool {
+
+// Exit codes, one per cause; documented in --help and in the README.
+enum Exit : int {
+  kOk = 0,
+  kMismatch = 1,  // a checksum did not match (--check), or a self-test failed
+  kUsage = 2,     // bad command line, or output refused (binary to a terminal)
+  kIo = 3,        // a file could not be read or written, or input not in its declared form
+  kBadKey = 4,    // key missing, unreadable, malformed or of the wrong size
+  kRefused = 5,   // the library refused the operation (result code, failed decryption)
+};
+
+// A failure reported in one line on standard error; the tool then exits with `exitCode`.
+class Failure : public std::runtime_error {
+ public:
+  Failure(int exitCode, const std::string& message) : std::runtime_error(message), exitCode_(exitCode) {}
+  int exitCode() const { return exitCode_; }
+
+ private:
+  int exitCode_;
+};
+
+// One library family: adds its subcommand and runs its known-answer self-test.
+struct Family {
+  const char* name;
+  int order;  // position in --help and in the self-test report
+  std::function<void(CLI::App& app)> attach;
+  // Returns true when every vector passes; `detail` names the vectors (or the failure).
+  std::function<bool(std::string& detail)> selftest;
+};
+
+std::vector<Family>& Families();
+
+// Registers a family from its own source file, so that adding a family is one file.
+struct FamilyRegistrar {
+  explicit FamilyRegistrar(Family family) { Families().push_back(std::move(family)); }
+};
+
+// The name of a library result code, e.g. "RESULT_NOT_BLOCK_ALIGNED".
+std::string ResultName(int rc);
+
+// Failure for a result code of a cipher operation, with the code in words.
+[[noreturn]] void ThrowCipherResult(const std::string& command, int rc, bool decrypting);
+
+// Prints "zelencrypt: <message>" on standard error.
+void Notice(const std::string& message);
+
+}  // namespace zeltool

@@ -1,0 +1,134 @@
+// aes128 encrypt|decrypt: CZelAES128, the library's own AES-128 engine (16-byte blocks
+// under one key, a partial last block completed with zeros). The engine keeps no filler
+// count; the tool reports it and drops that many bytes after decryption, as for the other
+// ciphers.
+#include <climits>
+#include <cstring>
+
+#include <CLI/CLI.hpp>
+#include <zelencrypt/CZelAES128.h>
+
+#include "Cipher.h"
+#include "Keys.h"
+#include "Tool.h"
+
+namespace zeltool {
+namespace {
+
+struct InstanceDeleter {
+  void operator()(CZelAES128* engine) const { CZelAES128::FreeInstance(&engine); }
+};
+using Instance = std::unique_ptr<CZelAES128, InstanceDeleter>;
+
+struct Options {
+  CipherIo io;
+  KeyOptions key;
+};
+
+// The engine takes a signed length and only reads the input.
+int EngineLength(unsigned int length) {
+  if (length > INT_MAX)
+    throw Failure(kIo, "aes128: " + std::to_string(length) + " bytes, more than the engine takes in one call");
+  return static_cast<int>(length);
+}
+
+CipherResult Run(const Options& o, const char* data, unsigned int length, bool encrypting) {
+  std::unique_ptr<Secret> key = LoadKey(o.key, 16, "AES");
+  Instance engine(CZelAES128::CreateInstance());
+  if (!engine) throw std::bad_alloc();
+  auto* in = reinterpret_cast<unsigned char*>(const_cast<char*>(data));
+  auto* k = key ? reinterpret_cast<const unsigned char*>(key->data()) : nullptr;
+  unsigned char* out = nullptr;
+  unsigned int n = encrypting ? (k ? engine->Cipher(in, EngineLength(length), k, 16, &out)
+                                   : engine->Cipher(in, EngineLength(length), &out))
+                              : (k ? engine->InvCipher(in, EngineLength(length), k, 16, &out)
+                                   : engine->InvCipher(in, EngineLength(length), &out));
+  CipherResult r;
+  r.bytes.reset(reinterpret_cast<char*>(out));
+  r.length = n;
+  return r;
+}
+
+std::vector<Param> AddOptions(CLI::App* command, Options& o, bool encrypting) {
+  AddCipherIo(command, o.io, encrypting);
+  AddKeyOptions(command, o.key);
+  return {};
+}
+
+void Attach(CLI::App& app) {
+  static Options enc, dec;
+  auto* family = app.add_subcommand("aes128", "AES-128 by the library's own engine, ECB with zero filler (CZelAES128)");
+  family->require_subcommand(1);
+
+  auto* encrypt = family->add_subcommand("encrypt", "encrypt FILE; prints \"filler: N\" on standard error");
+  auto encParams = AddOptions(encrypt, enc, true);
+  encrypt->callback([encParams] {
+    RunEncrypt("aes128 encrypt", "aes128", enc.io, encParams, [](const char* data, unsigned int length) {
+      CipherResult r = Run(enc, data, length, true);
+      r.filler = r.length - length;
+      return r;
+    });
+  });
+
+  auto* decrypt = family->add_subcommand("decrypt", "decrypt FILE, given the filler count (--filler N)");
+  auto decParams = AddOptions(decrypt, dec, false);
+  decrypt->callback([decParams] {
+    RunDecrypt("aes128 decrypt", "aes128", dec.io, decParams,
+               [](const char* data, unsigned int length, unsigned int filler) {
+                 if (length % 16)
+                   throw Failure(kRefused, "aes128 decrypt: the ciphertext is not whole 16-byte blocks");
+                 if (filler > length)
+                   throw Failure(kRefused, "aes128 decrypt: the filler count exceeds the ciphertext");
+                 CipherResult r = Run(dec, data, length, false);
+                 r.length -= filler;
+                 return r;
+               });
+  });
+}
+
+std::string Unhex(const char* hex) {
+  std::string out;
+  FromHex(hex, std::strlen(hex), out);
+  return out;
+}
+
+bool SelfTest(std::string& detail) {
+  struct Vector {
+    const char* name;
+    const char* key;
+    const char* plain;
+    const char* cipher;
+  };
+  const Vector vectors[] = {
+      {"FIPS-197 B", "2b7e151628aed2a6abf7158809cf4f3c", "3243f6a8885a308d313198a2e0370734",
+       "3925841d02dc09fbdc118597196a0b32"},
+      {"FIPS-197 C.1", "000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff",
+       "69c4e0d86a7b0430d8cdb78070b4c55a"},
+  };
+  Instance engine(CZelAES128::CreateInstance());
+  for (const Vector& v : vectors) {
+    std::string key = Unhex(v.key), plain = Unhex(v.plain), cipher = Unhex(v.cipher);
+    auto* k = reinterpret_cast<const unsigned char*>(key.data());
+    unsigned char* out = nullptr;
+    unsigned int n = engine->Cipher(reinterpret_cast<unsigned char*>(plain.data()), 16, k, 16, &out);
+    std::unique_ptr<unsigned char[]> owned(out);
+    if (n != 16 || std::memcmp(out, cipher.data(), 16) != 0) {
+      detail = std::string(v.name) + ": encryption mismatch";
+      return false;
+    }
+    unsigned char* back = nullptr;
+    n = engine->InvCipher(reinterpret_cast<unsigned char*>(cipher.data()), 16, k, 16, &back);
+    std::unique_ptr<unsigned char[]> ownedBack(back);
+    if (n != 16 || std::memcmp(back, plain.data(), 16) != 0) {
+      detail = std::string(v.name) + ": decryption mismatch";
+      return false;
+    }
+  }
+  detail = "FIPS-197 Appendix B and C.1, both directions";
+  return true;
+}
+
+const FamilyRegistrar kRegistrar({"aes128", 20, Attach, SelfTest});
+
+}  // namespace
+}  // namespace zeltool

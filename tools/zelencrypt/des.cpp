@@ -1,0 +1,145 @@
+// des encrypt|decrypt: CZelDES, single DES and two- and three-key triple DES (ECB, zero filler).
+#include <cstring>
+
+#include <CLI/CLI.hpp>
+#include <zelencrypt/CZelDES.h>
+
+#include "Cipher.h"
+#include "Keys.h"
+#include "Tool.h"
+
+namespace zeltool {
+namespace {
+
+using Cipher = int (*)(const char*, unsigned int, const char*, char**, unsigned int&, unsigned int&);
+using CipherWithDefault = int (*)(const char*, unsigned int, char**, unsigned int&, unsigned int&);
+using InvCipher = int (*)(const char*, unsigned int, unsigned int, const char*, char**, unsigned int&);
+using InvCipherWithDefault = int (*)(const char*, unsigned int, unsigned int, char**, unsigned int&);
+
+struct Variant {
+  const char* name;
+  const char* title;
+  std::size_t keySize;
+  Cipher cipher;
+  CipherWithDefault cipherWithDefault;
+  InvCipher invCipher;
+  InvCipherWithDefault invCipherWithDefault;
+};
+
+const Variant kVariants[] = {
+    {"des", "DES", 8, &CZelDES::DesCipher, &CZelDES::DesCipher, &CZelDES::DesInvCipher, &CZelDES::DesInvCipher},
+    {"des2", "two-key triple DES", 16, &CZelDES::Des2Cipher, &CZelDES::Des2Cipher, &CZelDES::Des2InvCipher,
+     &CZelDES::Des2InvCipher},
+    {"des3", "three-key triple DES", 24, &CZelDES::Des3Cipher, &CZelDES::Des3Cipher, &CZelDES::Des3InvCipher,
+     &CZelDES::Des3InvCipher},
+};
+
+const Variant& FindVariant(const std::string& name) {
+  for (const Variant& v : kVariants)
+    if (name == v.name) return v;
+  return kVariants[2];
+}
+
+const std::vector<std::string> kVariantNames = {"des", "des2", "des3"};
+
+struct Options {
+  CipherIo io;
+  KeyOptions key;
+  std::string variant = "des3";
+};
+
+std::vector<Param> AddOptions(CLI::App* command, Options& o, bool encrypting) {
+  AddCipherIo(command, o.io, encrypting);
+  AddKeyOptions(command, o.key);
+  auto* variant = command->add_option("--variant", o.variant, "des (8-byte key), des2 (16) or des3 (24)")
+                      ->check(CLI::IsMember(kVariantNames))
+                      ->capture_default_str();
+  return {{"variant", &o.variant, variant, kVariantNames}};
+}
+
+void Attach(CLI::App& app) {
+  static Options enc, dec;
+  auto* family = app.add_subcommand("des", "DES and triple DES, 8-byte blocks completed with zeros (CZelDES)");
+  family->require_subcommand(1);
+
+  auto* encrypt = family->add_subcommand("encrypt", "encrypt FILE; prints \"filler: N\" on standard error");
+  auto encParams = AddOptions(encrypt, enc, true);
+  encrypt->callback([encParams] {
+    RunEncrypt("des encrypt", "des", enc.io, encParams, [](const char* data, unsigned int length) {
+      const Variant& v = FindVariant(enc.variant);
+      std::unique_ptr<Secret> key = LoadKey(enc.key, v.keySize, v.title);
+      CipherResult r;
+      char* out = nullptr;
+      int rc = key ? v.cipher(data, length, key->data(), &out, r.length, r.filler)
+                   : v.cipherWithDefault(data, length, &out, r.length, r.filler);
+      r.bytes.reset(out);
+      if (rc != RESULT_OK) ThrowCipherResult("des encrypt", rc, false);
+      return r;
+    });
+  });
+
+  auto* decrypt = family->add_subcommand("decrypt", "decrypt FILE, given the filler count (--filler N)");
+  auto decParams = AddOptions(decrypt, dec, false);
+  decrypt->callback([decParams] {
+    RunDecrypt("des decrypt", "des", dec.io, decParams,
+               [](const char* data, unsigned int length, unsigned int filler) {
+                 const Variant& v = FindVariant(dec.variant);
+                 std::unique_ptr<Secret> key = LoadKey(dec.key, v.keySize, v.title);
+                 CipherResult r;
+                 char* out = nullptr;
+                 int rc = key ? v.invCipher(data, length, filler, key->data(), &out, r.length)
+                              : v.invCipherWithDefault(data, length, filler, &out, r.length);
+                 r.bytes.reset(out);
+                 if (rc != RESULT_OK) ThrowCipherResult("des decrypt", rc, true);
+                 return r;
+               });
+  });
+}
+
+std::string Unhex(const char* hex) {
+  std::string out;
+  FromHex(hex, std::strlen(hex), out);
+  return out;
+}
+
+bool SelfTest(std::string& detail) {
+  struct Vector {
+    const Variant& variant;
+    const char* key;
+    const char* plain;
+    const char* cipher;
+  };
+  // Single DES: the textbook example (key 133457799BBCDFF1) and FIPS 81's "Now is t";
+  // triple DES over the same block with K1, K2 (and K3) from SP 800-67's key pattern.
+  const Vector vectors[] = {
+      {kVariants[0], "133457799bbcdff1", "0123456789abcdef", "85e813540f0ab405"},
+      {kVariants[0], "0123456789abcdef", "4e6f772069732074", "3fa40e8a984d4815"},
+      {kVariants[1], "0123456789abcdef23456789abcdef01", "4e6f772069732074", "b7835779ee26acb7"},
+      {kVariants[2], "0123456789abcdef23456789abcdef01456789abcdef0123", "4e6f772069732074", "314f8327fa7a09a8"},
+  };
+  for (const Vector& v : vectors) {
+    std::string key = Unhex(v.key), plain = Unhex(v.plain), cipher = Unhex(v.cipher);
+    char* out = nullptr;
+    unsigned int length = 0, filler = 0;
+    int rc = v.variant.cipher(plain.data(), 8, key.data(), &out, length, filler);
+    std::unique_ptr<char[]> owned(out);
+    if (rc != RESULT_OK || std::string(out, length) != cipher) {
+      detail = std::string(v.variant.name) + " key " + v.key + ": encryption mismatch";
+      return false;
+    }
+    char* back = nullptr;
+    rc = v.variant.invCipher(cipher.data(), 8, 0, key.data(), &back, length);
+    std::unique_ptr<char[]> ownedBack(back);
+    if (rc != RESULT_OK || std::string(back, length) != plain) {
+      detail = std::string(v.variant.name) + " key " + v.key + ": decryption mismatch";
+      return false;
+    }
+  }
+  detail = "DES 133457799BBCDFF1, FIPS 81 \"Now is t\", TDEA two- and three-key";
+  return true;
+}
+
+const FamilyRegistrar kRegistrar({"des", 30, Attach, SelfTest});
+
+}  // namespace
+}  // namespace zeltool

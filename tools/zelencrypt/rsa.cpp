@@ -1,0 +1,456 @@
+// rsa keygen|pubkey|encrypt|decrypt|import|export: CZelRSA, RSAES-OAEP (SHA-1) and
+// RSAES-PKCS1-v1_5 over data of any length, cut into chunks.
+//
+// Key files hold n, e and (for a private key) d in decimal, one "name = value" per line;
+// "#" starts a comment. PEM keys (PKCS #8 or PKCS #1 private, SubjectPublicKeyInfo or
+// PKCS #1 public) are read wherever a key file is, and written by export; their DER goes
+// through Crypto++'s ASN.1 code here, in the tool only.
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cryptopp/nbtheory.h>
+#include <cryptopp/queue.h>
+#include <cryptopp/rsa.h>
+#include <zelencrypt/CZelRSA.h>
+
+#include "Cipher.h"
+#include "Io.h"
+#include "Keys.h"
+#include "Tool.h"
+
+namespace zeltool {
+namespace {
+
+using CryptoPP::Integer;
+
+constexpr unsigned kMinBits = 512, kMaxBits = 8192;
+
+// The key as the library's getters write it: decimal text; d empty for a public key.
+struct KeyText {
+  std::string n, e, d;
+  ~KeyText() {
+    volatile char* p = d.data();
+    for (std::size_t i = 0; i < d.size(); ++i) p[i] = 0;
+  }
+};
+
+bool IsDecimal(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+std::string Decimal(const Integer& value) { return CryptoPP::IntToString(value, 10); }
+Integer FromDecimal(const std::string& s) { return Integer(s.c_str()); }
+
+// PEM ------------------------------------------------------------------------------------
+
+std::string Pem(const std::string& label, const std::string& der) {
+  std::string body = ToBase64(der.data(), der.size()), out = "-----BEGIN " + label + "-----\n";
+  for (std::size_t i = 0; i < body.size(); i += 64) out += body.substr(i, 64) + "\n";
+  return out + "-----END " + label + "-----\n";
+}
+
+KeyText FromPem(const std::string& text, const std::string& source) {
+  auto bad = [&](const std::string& why) { return Failure(kBadKey, source + ": " + why); };
+  std::size_t begin = text.find("-----BEGIN ");
+  std::size_t labelEnd = text.find("-----", begin + 11);
+  if (begin == std::string::npos || labelEnd == std::string::npos) throw bad("no PEM header");
+  std::string label = text.substr(begin + 11, labelEnd - begin - 11);
+  std::string footer = "-----END " + label + "-----";
+  std::size_t end = text.find(footer, labelEnd);
+  if (end == std::string::npos) throw bad("no PEM footer for " + label);
+  std::string body = text.substr(labelEnd + 5, end - labelEnd - 5);
+  if (label == "ENCRYPTED PRIVATE KEY" || body.find("Proc-Type:") != std::string::npos)
+    throw bad("encrypted PEM keys are not read; decrypt it first (openssl pkey -in KEY -out PLAIN)");
+  std::string der;
+  if (!FromBase64(body.data(), body.size(), der)) throw bad("PEM body is not Base64");
+  CryptoPP::ByteQueue queue;
+  queue.Put(reinterpret_cast<const CryptoPP::byte*>(der.data()), der.size());
+  KeyText key;
+  try {
+    if (label == "PRIVATE KEY" || label == "RSA PRIVATE KEY") {
+      CryptoPP::InvertibleRSAFunction k;
+      if (label == "PRIVATE KEY") k.BERDecode(queue);
+      else k.BERDecodePrivateKey(queue, false, queue.MaxRetrievable());
+      key.n = Decimal(k.GetModulus());
+      key.e = Decimal(k.GetPublicExponent());
+      key.d = Decimal(k.GetPrivateExponent());
+    } else if (label == "PUBLIC KEY" || label == "RSA PUBLIC KEY") {
+      CryptoPP::RSAFunction k;
+      if (label == "PUBLIC KEY") k.BERDecode(queue);
+      else k.BERDecodePublicKey(queue, false, queue.MaxRetrievable());
+      key.n = Decimal(k.GetModulus());
+      key.e = Decimal(k.GetPublicExponent());
+    } else {
+      throw bad("PEM holds \"" + label + "\", not an RSA key");
+    }
+  } catch (const CryptoPP::Exception&) {
+    throw bad("not a valid RSA key (PEM " + label + ")");
+  }
+  return key;
+}
+
+// Key files ------------------------------------------------------------------------------
+
+std::string KeyFileText(const KeyText& k) {
+  if (k.d.empty())
+    return "# zelencrypt RSA public key: n (modulus) and e (public exponent) in decimal\nn = " + k.n +
+           "\ne = " + k.e + "\n";
+  return "# zelencrypt RSA private key: n (modulus), e (public exponent), d (private exponent) in decimal\n"
+         "n = " + k.n + "\ne = " + k.e + "\nd = " + k.d + "\n";
+}
+
+KeyText ParseKeyText(const std::string& text, const std::string& source) {
+  KeyText key;
+  std::size_t pos = 0, lineNo = 0;
+  while (pos <= text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++lineNo;
+    std::size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    std::string compact;
+    for (char c : line)
+      if (c != ' ' && c != '\t' && c != '\r') compact += c;
+    if (compact.empty()) continue;
+    auto bad = [&](const std::string& why) {
+      return Failure(kBadKey, source + " line " + std::to_string(lineNo) + ": " + why);
+    };
+    std::size_t eq = compact.find('=');
+    if (eq == std::string::npos) throw bad("expected \"n = ...\", \"e = ...\" or \"d = ...\"");
+    std::string name = compact.substr(0, eq), value = compact.substr(eq + 1);
+    std::string* slot = name == "n" ? &key.n : name == "e" ? &key.e : name == "d" ? &key.d : nullptr;
+    if (!slot) throw bad("unknown component \"" + name + "\"");
+    if (!slot->empty()) throw bad(name + " given twice");
+    if (!IsDecimal(value)) throw bad(name + " is not a decimal number");
+    *slot = value;
+  }
+  if (key.n.empty() || key.e.empty()) throw Failure(kBadKey, source + ": the key needs n and e");
+  return key;
+}
+
+KeyText ReadKey(const std::string& path) {
+  if (path.empty()) throw Failure(kUsage, "an RSA key is needed: --key FILE");
+  Secret contents(ReadKeyFile(path));
+  std::string text(contents.data(), contents.size());
+  KeyText key = text.find("-----BEGIN ") != std::string::npos ? FromPem(text, "key file " + path)
+                                                                : ParseKeyText(text, "key file " + path);
+  Secret wipe(std::move(text));
+  return key;
+}
+
+Integer Power(const Integer& x, unsigned k) {
+  Integer result = Integer::One(), base = x;
+  for (; k; k >>= 1) {
+    if (k & 1) result *= base;
+    if (k > 1) base = base.Squared();
+  }
+  return result;
+}
+
+// Whether n = r^k for some k >= 2 (only prime k need trying).
+bool IsPerfectPower(const Integer& n) {
+  unsigned bits = n.BitCount();
+  for (unsigned k = 2; k <= bits; ++k) {
+    bool prime = true;
+    for (unsigned f = 2; f * f <= k && prime; ++f) prime = k % f != 0;
+    if (!prime) continue;
+    Integer x = Integer::Power2((bits + k - 1) / k);  // above the root; Newton descends to it
+    for (;;) {
+      Integer y = (Integer(static_cast<long>(k - 1)) * x + n / Power(x, k - 1)) / Integer(static_cast<long>(k));
+      if (y >= x) break;
+      x = y;
+    }
+    if (Power(x, k) == n) return true;
+    if (x < 3) break;
+  }
+  return false;
+}
+
+void RequirePrivate(const KeyText& k, const std::string& source) {
+  if (k.d.empty()) throw Failure(kBadKey, source + ": a public key (no d); decryption needs the private key");
+}
+
+// Crypto++'s derivation of p and q from n, e and d (which export needs for PKCS #8) never
+// ends for a prime or prime-power modulus, or for e * d = 1: refuse those first.
+void CheckFactorable(const KeyText& k, const std::string& source) {
+  RequirePrivate(k, source);
+  Integer n = FromDecimal(k.n), e = FromDecimal(k.e), d = FromDecimal(k.d);
+  if (n.IsEven() || n < 15 || e < 3 || d < 3 || e >= n || d >= n || CryptoPP::IsPrime(n) || IsPerfectPower(n))
+    throw Failure(kBadKey, source + ": not a valid RSA private key");
+}
+
+// The library's instance, released through FreeInstance.
+struct InstanceDeleter {
+  void operator()(CZelRSA* rsa) const { CZelRSA::FreeInstance(&rsa); }
+};
+using Instance = std::unique_ptr<CZelRSA, InstanceDeleter>;
+
+Instance Load(const KeyText& k) {
+  return Instance(CZelRSA::CreateInstance(k.n, k.e, k.d.empty() ? "0" : k.d, RSA_BIG_ENDIAN));
+}
+
+KeyText Components(const CZelRSA& rsa, bool withPrivate) {
+  KeyText k;
+  k.n = rsa.GetModulus();
+  k.e = rsa.GetPublicExponent();
+  if (withPrivate) k.d = rsa.GetPrivateExponent();
+  return k;
+}
+
+// Dots on standard error while a long key generation runs, when a person is watching.
+class Progress {
+ public:
+  Progress(bool show, const std::string& what) : show_(show) {
+    if (!show_) return;
+    std::fprintf(stderr, "zelencrypt: %s", what.c_str());
+    thread_ = std::thread([this] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return done_; })) std::fputc('.', stderr);
+    });
+  }
+  ~Progress() {
+    if (!show_) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    std::fputs(" done\n", stderr);
+  }
+
+ private:
+  bool show_;
+  bool done_ = false;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::thread thread_;
+};
+
+// Commands -------------------------------------------------------------------------------
+
+const std::vector<std::string> kSchemes = {"oaep", "pkcs1v15"};
+
+struct CipherOptions {
+  CipherIo io;
+  std::string key;
+  std::string scheme = "oaep";
+};
+
+struct KeyOptionsRsa {
+  unsigned bits = 2048;
+  std::string key, pem, output = "-";
+  bool pemOut = true, publicOnly = false;
+};
+
+void WriteKey(const std::string& output, const std::string& text, bool secret, const std::string& command) {
+  if (secret && (output.empty() || output == "-"))
+    throw Failure(kUsage, command + ": a private key is never printed; give -o FILE");
+  Sink sink(output, secret);
+  sink.Write(text);
+  sink.Commit();
+}
+
+std::vector<Param> AddCipherOptions(CLI::App* command, CipherOptions& o, bool encrypting) {
+  AddCipherIo(command, o.io, encrypting);
+  command->add_option("--key", o.key, encrypting ? "key file (public or private; text or PEM)"
+                                                 : "private key file (text or PEM)")
+      ->required();
+  auto* scheme = command->add_option("--scheme", o.scheme, "oaep (RSAES-OAEP, SHA-1) or pkcs1v15")
+                     ->check(CLI::IsMember(kSchemes))
+                     ->capture_default_str();
+  return {{"scheme", &o.scheme, scheme, kSchemes}};
+}
+
+void Attach(CLI::App& app) {
+  static CipherOptions enc, dec;
+  static KeyOptionsRsa keygen, pubkey, import, exportKey;
+  auto* family = app.add_subcommand("rsa", "RSA: keys, and OAEP or PKCS #1 v1.5 encryption in chunks (CZelRSA)");
+  family->require_subcommand(1);
+
+  auto* gen = family->add_subcommand("keygen", "generate a key pair into a key file (mode 0600)");
+  gen->add_option("--bits", keygen.bits, "modulus size")
+      ->check(CLI::Range(kMinBits, kMaxBits))
+      ->capture_default_str();
+  gen->add_option("-o,--output", keygen.output, "key file to write")->required();
+  gen->callback([] {
+    if (keygen.output == "-") throw Failure(kUsage, "rsa keygen: a private key is never printed; give -o FILE");
+    Sink probe(keygen.output, true);  // fail on an unwritable target before the long work
+    Instance rsa;
+    {
+      Progress progress(keygen.bits >= 2048 && ::isatty(2),
+                        "generating a " + std::to_string(keygen.bits) + "-bit RSA key");
+      rsa.reset(CZelRSA::CreateInstance(keygen.bits));
+    }
+    probe.Write(KeyFileText(Components(*rsa, true)));
+    probe.Commit();
+  });
+
+  auto* pub = family->add_subcommand("pubkey", "write the public half (n, e) of a key file");
+  pub->add_option("--key", pubkey.key, "key file (text or PEM)")->required();
+  pub->add_option("-o,--output", pubkey.output, "public key file to write (default standard output)");
+  pub->callback([] {
+    KeyText k = ReadKey(pubkey.key);
+    k.d.clear();
+    WriteKey(pubkey.output, KeyFileText(k), false, "rsa pubkey");
+  });
+
+  auto* imp = family->add_subcommand("import", "read a PEM key (PKCS #8, SubjectPublicKeyInfo) into a key file");
+  imp->add_option("--pem", import.pem, "PEM file, as openssl writes it")->required();
+  imp->add_option("-o,--output", import.output, "key file to write (mode 0600 for a private key)");
+  imp->callback([] {
+    Secret contents(ReadKeyFile(import.pem));
+    KeyText k = FromPem(std::string(contents.data(), contents.size()), "PEM file " + import.pem);
+    WriteKey(import.output, KeyFileText(k), !k.d.empty(), "rsa import");
+  });
+
+  auto* exp = family->add_subcommand("export", "write a key file as PEM: PKCS #8 private or SubjectPublicKeyInfo");
+  exp->add_flag("--pem", exportKey.pemOut, "PEM output (the only form)");
+  exp->add_option("--key", exportKey.key, "key file (text or PEM)")->required();
+  exp->add_flag("--public", exportKey.publicOnly, "export only the public key");
+  exp->add_option("-o,--output", exportKey.output, "PEM file to write (mode 0600 for a private key)");
+  exp->callback([] {
+    KeyText k = ReadKey(exportKey.key);
+    std::string source = "key file " + exportKey.key;
+    CryptoPP::ByteQueue queue;
+    std::string label;
+    try {
+      if (exportKey.publicOnly || k.d.empty()) {
+        CryptoPP::RSAFunction key;
+        key.Initialize(FromDecimal(k.n), FromDecimal(k.e));
+        key.DEREncode(queue);
+        label = "PUBLIC KEY";
+      } else {
+        CheckFactorable(k, source);
+        CryptoPP::InvertibleRSAFunction key;
+        key.Initialize(FromDecimal(k.n), FromDecimal(k.e), FromDecimal(k.d));  // derives p, q, dP, dQ, qInv
+        key.DEREncode(queue);
+        label = "PRIVATE KEY";
+      }
+    } catch (const CryptoPP::Exception&) {
+      throw Failure(kBadKey, source + ": not a valid RSA key");
+    }
+    std::string der(queue.MaxRetrievable(), '\0');
+    queue.Get(reinterpret_cast<CryptoPP::byte*>(der.data()), der.size());
+    WriteKey(exportKey.output, Pem(label, der), label == "PRIVATE KEY", "rsa export");
+    volatile char* p = der.data();
+    for (std::size_t i = 0; i < der.size(); ++i) p[i] = 0;
+  });
+
+  auto* encrypt = family->add_subcommand("encrypt", "encrypt FILE in chunks; prints \"filler: N\" on standard error");
+  auto encParams = AddCipherOptions(encrypt, enc, true);
+  encrypt->callback([encParams] {
+    RunEncrypt("rsa encrypt", "rsa", enc.io, encParams, [](const char* data, unsigned int length) {
+      KeyText k = ReadKey(enc.key);
+      Instance rsa = Load(k);
+      CipherResult r;
+      char* out = nullptr;
+      int rc = enc.scheme == "oaep" ? rsa->CipherOAEP(data, length, &out, r.length, r.filler)
+                                    : rsa->CipherPK1v15(data, length, &out, r.length, r.filler);
+      r.bytes.reset(out);
+      if (rc == RESULT_INVALID_SIZE)
+        throw Failure(kBadKey, "rsa encrypt: the key's modulus is too short for " + enc.scheme + " (" +
+                                   ResultName(rc) + ")");
+      if (rc == RESULT_CRYPTO_EXCEPTION)
+        throw Failure(kRefused, "rsa encrypt: the library refused the public key (" + ResultName(rc) + ")");
+      if (rc != RESULT_OK) ThrowCipherResult("rsa encrypt", rc, false);
+      return r;
+    });
+  });
+
+  auto* decrypt = family->add_subcommand("decrypt", "decrypt FILE, given the filler count (--filler N)");
+  auto decParams = AddCipherOptions(decrypt, dec, false);
+  decrypt->callback([decParams] {
+    RunDecrypt("rsa decrypt", "rsa", dec.io, decParams,
+               [](const char* data, unsigned int length, unsigned int filler) {
+                 KeyText k = ReadKey(dec.key);
+                 RequirePrivate(k, "key file " + dec.key);
+                 Instance rsa = Load(k);
+                 CipherResult r;
+                 char* out = nullptr;
+                 int rc = dec.scheme == "oaep" ? rsa->InvCipherOAEP(data, length, filler, &out, r.length)
+                                               : rsa->InvCipherPK1v15(data, length, filler, &out, r.length);
+                 r.bytes.reset(out);
+                 // One message for every cause, so that nothing is told about the padding.
+                 if (rc != RESULT_OK) throw Failure(kRefused, "rsa decrypt: decryption failed");
+                 return r;
+               });
+  });
+}
+
+// Known answers: Wycheproof rsa_oaep_2048_sha1_mgf1sha1 tcId 2 (the key's n, e, d and a
+// ciphertext of 20 zero bytes), decrypted after an import through the text form.
+const char* const kVectorN =
+      "bd31c7a02691d2d9587ef6a946ff788544ccadd4b2988ad62086792a6bf96c8616b4ad13317d2270b901d0fcd1d880cb"
+      "8f52fb87304a5258c11b38dfeae8df670aeee7ea1d0d9df8e00e80847e41e5989ed402d44e78b30fef17b5671d3adbf8"
+      "685e4dc204499ecd1863e1d5aff28a7cf66eadf31fec9236c120add13451522c647c9832a672cd64d328c1c322183f46"
+      "61d09bda60b8dd5f0328da5420821424afdabb1a80c5d12763a1b0238cd89d0742bfc50b6a2fcb701d824218f9826f4f"
+      "78a23a2b5aa42ace7f175376fb6cbdb2bad293ba583d4d31c6b8f9029e46b13689249855f505756e00e225a6a45a1876"
+      "9bd8d2b3a4acb9f1c23d3e51882561e5";;
+const char* const kVectorD =
+      "0747d520ca9b2dfc0335cf94301140b8102fb838c92ea99917e354e25709602dc0cdef231ff26ad2dfabbc391e723072"
+      "a4ef52929f3f1cf0216e44c0093030f8ac29096faef28933bc9b924287014e2e935e2145be4752ccb82cb76462719369"
+      "79cab73f521eeb27855ac2a410834ae5082eb62ef6f9899ee5cbb624a8d8c04ab7edcf78fe135d0f808f63b5de6e0717"
+      "79bf1d9eaaf8d3ef965486f2c52625e6e57a651c7bbd0197c99c057b3860a3260c864a11b3cf22ba44de3a3b3f3117e6"
+      "4ebf9a91f626ebb3f3c26d1b0bb80753468d4bf6a997b28335f20ed8c384d7558360a9ae9755661fa3749846b174e6bf"
+      "330e52d09941f6ccd7de5004779f9bb9";;
+const char* const kVectorCt =
+      "8773fdde3f148ec33d4facdfba812e44001d90861c047a9eefe6c6540212795b50dd186bb7712b8448830fc1799e0543"
+      "b7093e4770f301e9216922e80280e9b50582c669e3a9a4feb08ec6f5b2428dc7efbcf6fe49feb61fd2795af1c8b23acb"
+      "605812c9d7586e4f48e4d758f0695b688d1b4b563067852b1ce9db5dc82aba29ab416178f616426e5d0caf3f9903de2a"
+      "5beeb970af7281e7cdacaaa00662ae36fb0365c20c653b670b3e7be4b0680932f3254d48ec3505ca1547d1be27d2414a"
+      "3539f405df91057f4f97aa7796d7ccb69ed553447131fbe79611756b7e564bba7d76ce9256168446b34498a2e91d9a95"
+      "5a8aa98a71a43d65ee60fcea39d811fe";;
+
+bool SelfTest(std::string& detail) {
+  // A trailing "h" makes the library read the text as hexadecimal.
+  std::string n = std::string(kVectorN) + "h", d = std::string(kVectorD) + "h", ct;
+  FromHex(kVectorCt, std::strlen(kVectorCt), ct);
+  Instance rsa(CZelRSA::CreateInstance(n, "65537", d, RSA_BIG_ENDIAN));
+  char* out = nullptr;
+  unsigned int length = 0, filler = 0;
+  const unsigned int chunk = 256 - 42;
+  int rc = rsa->InvCipherOAEP(ct.data(), static_cast<unsigned int>(ct.size()), chunk - 20, &out, length);
+  std::unique_ptr<char[]> owned(out);
+  if (rc != RESULT_OK || std::string(out, length) != std::string(20, '\0')) {
+    detail = "Wycheproof OAEP tcId 2: " + ResultName(rc);
+    return false;
+  }
+  // And back: an encryption under the imported key decrypts again, in both schemes.
+  const std::string message = "zelencrypt self-test: more than one chunk of message " + std::string(300, '*');
+  for (bool oaep : {true, false}) {
+    char* c = nullptr;
+    rc = oaep ? rsa->CipherOAEP(message.data(), static_cast<unsigned int>(message.size()), &c, length, filler)
+              : rsa->CipherPK1v15(message.data(), static_cast<unsigned int>(message.size()), &c, length, filler);
+    std::unique_ptr<char[]> ownedC(c);
+    char* p = nullptr;
+    unsigned int plainLength = 0;
+    int back = rc != RESULT_OK ? rc
+               : oaep          ? rsa->InvCipherOAEP(c, length, filler, &p, plainLength)
+                               : rsa->InvCipherPK1v15(c, length, filler, &p, plainLength);
+    std::unique_ptr<char[]> ownedP(p);
+    if (back != RESULT_OK || std::string(p, plainLength) != message) {
+      detail = std::string(oaep ? "OAEP" : "PKCS #1 v1.5") + " round trip: " + ResultName(back);
+      return false;
+    }
+  }
+  detail = "Wycheproof RSA-OAEP-2048-SHA1 tcId 2; OAEP and PKCS #1 v1.5 round trips";
+  return true;
+}
+
+const FamilyRegistrar kRegistrar({"rsa", 40, Attach, SelfTest});
+
+}  // namespace
+}  // namespace zeltool

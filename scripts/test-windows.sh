@@ -36,6 +36,6 @@ if [[ -n "$tool" ]]; then
   # zelencrypt.dll is in bin/, beside the tool unless the tool was put elsewhere.
   WINEPATH="Z:${PWD}/build/windows/bin" cmake/wine-run.sh "$tool" selftest
 else
-  echo "--- zelencrypt.exe selftest skipped: no command-line tool in this build"
+  echo "--- zelencrypt.exe selftest skipped: the windows preset does not build the tool (ZEL_BUILD_TOOLS=OFF)"
 fi
 echo "--- Windows leg done in $((SECONDS - start)) s"

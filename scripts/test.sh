@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the build needs, then configures, builds and runs every test: the dev build,
 # the AddressSanitizer + UndefinedBehaviorSanitizer build, the portable-only build that
-# runs every fallback path, the concurrency tests under ThreadSanitizer, and the fuzz targets
+# runs every fallback path, the concurrency tests under ThreadSanitizer, the fuzz targets
 # (corpus replay, then a bounded fuzzing session of each, ZEL_FUZZ_SECONDS seconds; clang
-# with libFuzzer, ASan and UBSan).
+# with libFuzzer, ASan and UBSan), and the Windows DLL cross-built with MinGW-w64 and tested
+# under Wine (ZEL_SKIP_WINDOWS=1 leaves that one out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,4 +16,8 @@ for preset in dev asan-ubsan portable tsan fuzz; do
   echo "=== workflow: $preset"
   cmake --workflow --preset "$preset" --fresh
 done
+if [[ "${ZEL_SKIP_WINDOWS:-0}" != 1 ]]; then
+  echo "=== windows: MinGW-w64 cross-build, tests under Wine"
+  scripts/test-windows.sh
+fi
 echo "=== all tests passed"

@@ -49,20 +49,20 @@ void CZelRSA::FreeInstance(CZelRSA** handle) {
 void CZelRSA::SetModulus(const std::string& modulus, RSAByteOrder byteOrder) {
   impl_->rsa.Key().SetModulus(zel::rsa::ParseComponent(modulus, byteOrder));
 }
-void CZelRSA::SetModulus(int modulus) { impl_->rsa.Key().SetModulus(CryptoPP::Integer(static_cast<long>(modulus))); }
+void CZelRSA::SetModulus(int modulus) { impl_->rsa.Key().SetModulus(zel::rsa::FromInt(modulus)); }
 
 void CZelRSA::SetPublicExponent(const std::string& publicExponent, RSAByteOrder byteOrder) {
   impl_->rsa.Key().SetPublicExponent(zel::rsa::ParseComponent(publicExponent, byteOrder));
 }
 void CZelRSA::SetPublicExponent(int publicExponent) {
-  impl_->rsa.Key().SetPublicExponent(CryptoPP::Integer(static_cast<long>(publicExponent)));
+  impl_->rsa.Key().SetPublicExponent(zel::rsa::FromInt(publicExponent));
 }
 
 void CZelRSA::SetPrivateExponent(const std::string& privateExponent, RSAByteOrder byteOrder) {
   impl_->rsa.Key().SetPrivateExponent(zel::rsa::ParseComponent(privateExponent, byteOrder));
 }
 void CZelRSA::SetPrivateExponent(int privateExponent) {
-  impl_->rsa.Key().SetPrivateExponent(CryptoPP::Integer(static_cast<long>(privateExponent)));
+  impl_->rsa.Key().SetPrivateExponent(zel::rsa::FromInt(privateExponent));
 }
 
 // Getters -----------------------------------------------------------------------------

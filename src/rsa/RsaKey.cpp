@@ -37,6 +37,12 @@ Integer ParseComponent(const std::string& text, RSAByteOrder byteOrder) {
   return Integer(text.c_str(), order);
 }
 
+Integer FromInt(int value) {
+  const long long wide = value;
+  return Integer(wide < 0 ? Integer::NEGATIVE : Integer::POSITIVE,
+                 static_cast<CryptoPP::lword>(wide < 0 ? -wide : wide));
+}
+
 std::string DecimalText(const Integer& value) { return CryptoPP::IntToString(value, 10); }
 
 bool DerivationEnds(const Integer& n, const Integer& e, const Integer& d) {

@@ -15,6 +15,10 @@ namespace zel::rsa {
 // Reads a key component text the way CZelRSA documents it.
 [[nodiscard]] CryptoPP::Integer ParseComponent(const std::string& text, RSAByteOrder byteOrder);
 
+// The value of an int component. Not through Integer(long): where long has 32 bits
+// (Windows) that constructor negates INT_MIN in a long and overflows.
+[[nodiscard]] CryptoPP::Integer FromInt(int value);
+
 // Decimal digits, "-" in front of a negative value, "0" for zero.
 [[nodiscard]] std::string DecimalText(const CryptoPP::Integer& value);
 

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The Windows leg: cross-builds zelencrypt.dll and the tests with MinGW-w64, checks the
+# DLL's export table, runs the test suite under Wine and compares the outputs with those of
+# the Linux dev build (run that first: scripts/test.sh does).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps-windows.sh
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
+
+if [[ ! -f build/dev/known_outputs.txt ]]; then
+  echo "build/dev/known_outputs.txt missing: run the dev workflow first" >&2
+  exit 1
+fi
+
+start=$SECONDS
+cmake/cryptopp-mingw.sh >/dev/null
+echo "--- Crypto++ for MinGW-w64 ready after $((SECONDS - start)) s"
+
+# A throwaway Wine prefix for this run.
+export WINEDEBUG=-all
+WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/zelencrypt-wine.XXXXXX")"
+export WINEPREFIX
+cleanup() {
+  if [[ -x /usr/lib/wine/wineserver ]]; then /usr/lib/wine/wineserver -k 2>/dev/null || true; fi
+  rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
+}
+trap cleanup EXIT
+
+cmake --workflow --preset windows --fresh
+
+tool="$(find build/windows -name zelencrypt.exe -type f -print -quit)"
+if [[ -n "$tool" ]]; then
+  echo "--- zelencrypt.exe selftest under Wine"
+  # zelencrypt.dll is in bin/, beside the tool unless the tool was put elsewhere.
+  WINEPATH="Z:${PWD}/build/windows/bin" cmake/wine-run.sh "$tool" selftest
+else
+  echo "--- zelencrypt.exe selftest skipped: the windows preset does not build the tool (ZEL_BUILD_TOOLS=OFF)"
+fi
+echo "--- Windows leg done in $((SECONDS - start)) s"

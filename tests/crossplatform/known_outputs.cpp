@@ -1,0 +1,343 @@
+// Prints the library's outputs for fixed inputs, one "name result" line each, or checks
+// them against such a file written by a build for another platform: the Linux and the
+// Windows build must produce the same bytes for the same deployment settings.
+//
+//   zel_known_outputs --write FILE    write every line to FILE
+//   zel_known_outputs --check FILE    compare with FILE; exit 1 on any difference
+//
+// Adding outputs: one `cases.push_back({"name", [] { return ...; }});` per output, or one
+// Add...Cases(cases) line per family in Cases().
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <zelencrypt/ZelEncrypt.h>
+
+#include "cipher/AesModes.h"
+#include "cipher/DesVariants.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using zeltest::Bytes;
+
+struct Case {
+  std::string name;
+  std::function<std::string()> produce;
+};
+
+// "rc=<code> len=<outputLength> filler=<fillerCount> <hex>" for one encrypting call.
+template <typename Call>
+std::string Encrypted(Call call) {
+  zeltest::Output out;
+  unsigned int length = 0, filler = 0;
+  const int rc = call(out.slot(), length, filler);
+  std::string line = "rc=" + std::to_string(rc) + " len=" + std::to_string(length) +
+                     " filler=" + std::to_string(filler);
+  if (rc == RESULT_OK) line += " " + zeltest::ToHex(out.get(), length);
+  return line;
+}
+
+// Every AES mode under every padding value, for lengths around the block size, with an
+// explicit key and through the short overload (deployment key and IV).
+void AddAesCases(std::vector<Case>& cases) {
+  static const Bytes key = zeltest::FromHex("000102030405060708090a0b0c0d0e0f");
+  for (const auto& mode : zeltest::kAllAesModes) {
+    for (unsigned int length : {1u, 15u, 16u, 17u, 32u, 33u}) {
+      const std::string base = "aes." + mode.name + ".len" + std::to_string(length);
+      for (int padding = 0; padding <= 4; ++padding) {
+        cases.push_back({base + ".pad" + std::to_string(padding), [&mode, length, padding] {
+                           const Bytes data = zeltest::Pattern(length, length);
+                           return Encrypted([&](char** out, unsigned int& len, unsigned int& filler) {
+                             return mode.cipher(data.data(), length, zeltest::Padding(padding), key.data(), out,
+                                                len, filler);
+                           });
+                         }});
+      }
+      cases.push_back({base + ".short", [&mode, length] {
+                         const Bytes data = zeltest::Pattern(length, length + 100);
+                         return Encrypted([&](char** out, unsigned int& len, unsigned int& filler) {
+                           return mode.shortCipher(data.data(), length, out, len, filler);
+                         });
+                       }});
+    }
+  }
+}
+
+// Single, two-key and three-key DES, with an explicit key and with the deployment key.
+void AddDesCases(std::vector<Case>& cases) {
+  static const Bytes key = zeltest::FromHex("133457799bbcdff10123456789abcdef23456789abcdef01");
+  for (const auto& variant : zeltest::kAllDesVariants) {
+    for (unsigned int length : {1u, 7u, 8u, 9u, 24u}) {
+      const std::string base = "des." + variant.name + ".len" + std::to_string(length);
+      cases.push_back({base + ".key", [&variant, length] {
+                         const Bytes data = zeltest::Pattern(length, length + 200);
+                         return Encrypted([&](char** out, unsigned int& len, unsigned int& filler) {
+                           return variant.cipher(data.data(), length, key.data(), out, len, filler);
+                         });
+                       }});
+      cases.push_back({base + ".short", [&variant, length] {
+                         const Bytes data = zeltest::Pattern(length, length + 300);
+                         return Encrypted([&](char** out, unsigned int& len, unsigned int& filler) {
+                           return variant.shortCipher(data.data(), length, out, len, filler);
+                         });
+                       }});
+    }
+  }
+}
+
+// Raw bytes that a library call handed back (released with delete[]), as hex.
+template <typename Byte>
+std::string Hex(Byte* bytes, unsigned int length) {
+  const std::unique_ptr<Byte[]> owner(bytes);
+  return "len=" + std::to_string(length) + " " + zeltest::ToHex(reinterpret_cast<const char*>(bytes), length);
+}
+
+// "rc=<code> <text>" for a call that hands back a zero-terminated text.
+std::string Text(int rc, char* text) {
+  const std::unique_ptr<char[]> owner(text);
+  return "rc=" + std::to_string(rc) + " " + (rc >= 0 && text ? text : "");
+}
+
+// The digests and the checksum around the MD5/SHA-1 block boundaries.
+void AddDigestCases(std::vector<Case>& cases) {
+  for (unsigned int length : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 1000u}) {
+    const std::string len = ".len" + std::to_string(length);
+    const auto data = [length] { return zeltest::Pattern(length, length + 400); };
+    const auto bytes = [](const Bytes& b) { return reinterpret_cast<const unsigned char*>(b.data()); };
+    cases.push_back({"hash.md5" + len, [=] {
+                       const Bytes d = data();
+                       unsigned char* digest = nullptr;
+                       const unsigned int n = CZelHashEncrypt::CalcMD5(bytes(d), length, &digest);
+                       return Hex(digest, n) + " " + CZelHashEncrypt::CalcMD5(d.data(), length);
+                     }});
+    cases.push_back({"hash.sha1" + len, [=] {
+                       const Bytes d = data();
+                       unsigned char* digest = nullptr;
+                       const unsigned int n = CZelHashEncrypt::CalcSHA1(bytes(d), length, &digest);
+                       return Hex(digest, n) + " " + CZelHashEncrypt::CalcSHA1(d.data(), length);
+                     }});
+    cases.push_back({"md5.cipher16" + len, [=] {
+                       const Bytes d = data();
+                       char* text = nullptr;
+                       const int rc = CZelMD5::Cipher16(d.data(), length, &text);
+                       return Text(rc, text);
+                     }});
+    cases.push_back({"sha1.cipher20" + len, [=] {
+                       const Bytes d = data();
+                       char* text = nullptr;
+                       const int rc = CZelSHA1::Cipher20(d.data(), length, &text);
+                       return Text(rc, text);
+                     }});
+    if (length > 0) {
+      cases.push_back({"crc16" + len, [=] {
+                         const Bytes d = data();
+                         return std::to_string(CZelCRC::CalcCRC16(d.data(), 0, length - 1)) + " " +
+                                std::to_string(CZelCRC::CalcCRC16(d.data(), length / 3, length - 1));
+                       }});
+    }
+  }
+}
+
+// The library's own AES-128 engine, with a key and with the deployment key.
+void AddAes128Cases(std::vector<Case>& cases) {
+  static const Bytes key = zeltest::FromHex("2b7e151628aed2a6abf7158809cf4f3c");
+  for (int length : {1, 16, 17, 64, 1000}) {
+    const std::string base = "aes128.len" + std::to_string(length);
+    for (bool withKey : {true, false}) {
+      cases.push_back({base + (withKey ? ".key" : ".short"), [length, withKey] {
+                         Bytes d = zeltest::Pattern(static_cast<std::size_t>(length), length + 500u);
+                         auto* in = reinterpret_cast<unsigned char*>(d.data());
+                         CZelAES128* engine = CZelAES128::CreateInstance();
+                         unsigned char* out = nullptr;
+                         const unsigned int n =
+                             withKey ? engine->Cipher(in, length, reinterpret_cast<const unsigned char*>(key.data()),
+                                                      16, &out)
+                                     : engine->Cipher(in, length, &out);
+                         CZelAES128::FreeInstance(&engine);
+                         return Hex(out, n);
+                       }});
+    }
+  }
+}
+
+// Base64: the raw routines and the convenience operations, and decoding of texts with
+// characters outside the alphabet.
+void AddBase64Cases(std::vector<Case>& cases) {
+  for (unsigned int length : {1u, 2u, 3u, 4u, 5u, 57u, 1000u}) {
+    const std::string len = ".len" + std::to_string(length);
+    cases.push_back({"base64.encode" + len, [length] {
+                       const Bytes d = zeltest::Pattern(length, length + 600);
+                       char* text = nullptr;
+                       const int rc = CZelBase64::Encode(d.data(), length, &text);
+                       return Text(rc, text) + " " + CZelBase64::Encode(d.data(), length);
+                     }});
+    cases.push_back({"base64.raw" + len, [length] {
+                       const Bytes d = zeltest::Pattern(length, length + 700);
+                       unsigned long long textLength = 0, decodedLength = 0;
+                       std::string text(4 * ((length + 2) / 3) + 1, '\0');
+                       const int encoded = CZelBase64::BASE64_Encode(&text[0], d.data(), text.size(), length, &textLength);
+                       Bytes back(textLength, '\0');
+                       const int decoded =
+                           CZelBase64::BASE64_Decode(back.data(), text.data(), back.size(), textLength, &decodedLength);
+                       return std::to_string(encoded) + " " + text.c_str() + " " + std::to_string(decoded) + " " +
+                              zeltest::ToHex(back.data(), static_cast<std::size_t>(decodedLength));
+                     }});
+  }
+  for (const char* text : {"QUJD", "QUJDRA==", "QUJDRA", "QUJD\nRA==", "QQ==QQ==", "Q", "!@#$QUJD"}) {
+    cases.push_back({std::string("base64.decode.") + zeltest::ToHex(text, std::char_traits<char>::length(text)),
+                     [text] {
+                       const auto n = static_cast<unsigned int>(std::char_traits<char>::length(text));
+                       const std::string decoded = CZelBase64::Decode(text, n);
+                       return zeltest::ToHex(decoded.data(), decoded.size());
+                     }});
+  }
+}
+
+// RSA: key texts read and printed (Crypto++'s Integer, whose `long` is 32 bits on Windows),
+// and decryption of ciphertexts made once under a fixed 512-bit key. Encryption itself is
+// randomised, so only its lengths are compared.
+void AddRsaCases(std::vector<Case>& cases) {
+  static const std::string n =
+      "10206249177904262722040914245676195374853377123547462671622755087540491467886980208889073268710173544455856190"
+      "433291590230996433399841186764449958487213881";
+  static const std::string e = "17";
+  static const std::string d =
+      "60036759870025074835534789680448208087372806609102721597780912279649949811098694993257123527634699272635388527"
+      "6700831203027459370809965487457065089547045";
+  const auto components = [](CZelRSA* rsa) {
+    std::string line = rsa->GetModulus() + " " + rsa->GetPublicExponent() + " " + rsa->GetPrivateExponent();
+    for (unsigned int count : {rsa->GetModulusBitCount(), rsa->GetPublicExponentBitCount(),
+                               rsa->GetPrivateExponentBitCount(), rsa->GetModulusByteCount(),
+                               rsa->GetPublicExponentByteCount(), rsa->GetPrivateExponentByteCount()}) {
+      line += " " + std::to_string(count);
+    }
+    CZelRSA::FreeInstance(&rsa);
+    return line;
+  };
+  cases.push_back({"rsa.key.decimal", [=] { return components(CZelRSA::CreateInstance(n, e, d, RSA_BIG_ENDIAN)); }});
+  cases.push_back({"rsa.key.texts", [=] {
+                     return components(CZelRSA::CreateInstance("0x0102", "-0x123", "17o", RSA_LITTLE_ENDIAN)) + " " +
+                            components(CZelRSA::CreateInstance("ffh", "1,000 000", "-42", RSA_BIG_ENDIAN));
+                   }});
+  cases.push_back({"rsa.key.ints", [=] { return components(CZelRSA::CreateInstance(-2147483647 - 1, 65537, -1)); }});
+
+  struct Fixed {
+    const char* name;
+    const char* cipherHex;
+    unsigned int filler;
+    bool oaep;
+  };
+  static const Fixed fixed[] = {
+      {"rsa.oaep.decrypt",
+       "0bea226504e990431a0163c8dc4ff702c715ab9568c2618f2dad875c976e79ea809e271a7262c62747b5ed8c51e58bd93025059c83ac6e"
+       "b5eb16caa7c1d894b8868799dc7232ec30ca900d5cd16b2eb4e9789f6dbf5b1b94db1a97ace74f46af3e915cf7d52ad68c2bac72275106"
+       "b44b985a2a0ae925f39df649992d7437db73",
+       4, true},
+      {"rsa.pkcs.decrypt",
+       "5e4459b785d9400a79237f447c6e60f163f934c3f7514d934d6453d1855b276906572a1e48f336f591e182b41ab8cbb7e607c3848edb92"
+       "30bf37b02ce959e7ed",
+       13, false},
+  };
+  for (const auto& f : fixed) {
+    cases.push_back({f.name, [=, &f] {
+                       CZelRSA* rsa = CZelRSA::CreateInstance(n, e, d, RSA_BIG_ENDIAN);
+                       const Bytes cipher = zeltest::FromHex(f.cipherHex);
+                       const auto length = static_cast<unsigned int>(cipher.size());
+                       zeltest::Output out;
+                       unsigned int outLength = 0;
+                       const int rc = f.oaep ? rsa->InvCipherOAEP(cipher.data(), length, f.filler, out.slot(), outLength)
+                                             : rsa->InvCipherPK1v15(cipher.data(), length, f.filler, out.slot(), outLength);
+                       const std::string plain = rc == RESULT_OK ? std::string(out.get(), outLength) : "";
+
+                       // A fresh encryption on this side must decrypt and have the same lengths.
+                       zeltest::Output again, back;
+                       unsigned int againLength = 0, againFiller = 0, backLength = 0;
+                       const int rcEnc = f.oaep ? rsa->CipherOAEP(plain.data(), outLength, again.slot(), againLength, againFiller)
+                                                : rsa->CipherPK1v15(plain.data(), outLength, again.slot(), againLength, againFiller);
+                       const int rcDec = f.oaep ? rsa->InvCipherOAEP(again.get(), againLength, againFiller, back.slot(), backLength)
+                                                : rsa->InvCipherPK1v15(again.get(), againLength, againFiller, back.slot(), backLength);
+                       const bool same = rcDec == RESULT_OK && std::string(back.get(), backLength) == plain;
+                       CZelRSA::FreeInstance(&rsa);
+                       return "rc=" + std::to_string(rc) + " " + plain + " | rc=" + std::to_string(rcEnc) + " len=" +
+                              std::to_string(againLength) + " filler=" + std::to_string(againFiller) +
+                              (same ? " roundtrip" : " ROUNDTRIP-FAILED");
+                     }});
+  }
+}
+
+// One line per family; a single output is one `cases.push_back({"name", [] { ... }});`.
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  AddAesCases(cases);
+  AddDesCases(cases);
+  AddDigestCases(cases);
+  AddAes128Cases(cases);
+  AddBase64Cases(cases);
+  AddRsaCases(cases);
+  return cases;
+}
+
+std::map<std::string, std::string> Produce() {
+  std::map<std::string, std::string> lines;
+  for (const auto& c : Cases()) lines[c.name] = c.produce();
+  return lines;
+}
+
+int Write(const char* path) {
+  std::ofstream file(path, std::ios::binary);
+  for (const auto& [name, result] : Produce()) file << name << ' ' << result << '\n';
+  file.close();
+  if (!file) {
+    std::fprintf(stderr, "cannot write %s\n", path);
+    return 1;
+  }
+  return 0;
+}
+
+int Check(const char* path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    std::fprintf(stderr, "cannot read %s (build and test the host build first)\n", path);
+    return 77;
+  }
+  std::map<std::string, std::string> expected;
+  for (std::string line; std::getline(file, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto space = line.find(' ');
+    if (space != std::string::npos) expected[line.substr(0, space)] = line.substr(space + 1);
+  }
+  const auto actual = Produce();
+  int differences = 0;
+  for (const auto& [name, result] : actual) {
+    const auto it = expected.find(name);
+    if (it == expected.end()) {
+      std::printf("only here: %s %s\n", name.c_str(), result.c_str());
+      ++differences;
+    } else if (it->second != result) {
+      std::printf("differs: %s\n  there: %s\n  here:  %s\n", name.c_str(), it->second.c_str(), result.c_str());
+      ++differences;
+    }
+  }
+  for (const auto& [name, result] : expected) {
+    if (actual.count(name) == 0) {
+      std::printf("only there: %s %s\n", name.c_str(), result.c_str());
+      ++differences;
+    }
+  }
+  std::printf("%zu outputs compared, %d differences\n", actual.size(), differences);
+  return differences == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--write") return Write(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--check") return Check(argv[2]);
+  std::fprintf(stderr, "usage: %s --write FILE | --check FILE\n", argv[0]);
+  return 2;
+}

@@ -1,0 +1,42 @@
+# The DLL exports the public classes and nothing else (no Crypto++ symbol, no internal
+# helper), and depends on system DLLs only: the C++ runtime is linked in statically.
+# Arguments: -DLIBRARY= -DOBJDUMP=
+execute_process(COMMAND ${OBJDUMP} -p "${LIBRARY}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "objdump failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${dump}")
+
+set(in_names FALSE)
+set(exported 0)
+set(imports "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[ \t]*DLL Name: (.+)$")
+    list(APPEND imports "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "\\[Ordinal/Name Pointer\\] Table")
+    set(in_names TRUE)
+  elseif(in_names AND line MATCHES "^[ \t]*\\[ *[0-9]+\\] (.+)$")
+    set(name "${CMAKE_MATCH_1}")
+    # Members of the exported classes (const ones too), their typeinfo and vtables.
+    if(name MATCHES "^_Z(NK?|TI|TS|TV)[0-9]+CZel[A-Za-z0-9]+")
+      math(EXPR exported "${exported} + 1")
+    else()
+      message(FATAL_ERROR "unexpected exported symbol: ${name}")
+    endif()
+  elseif(in_names AND line STREQUAL "")
+    set(in_names FALSE)
+  endif()
+endforeach()
+if(exported EQUAL 0)
+  message(FATAL_ERROR "no CZel* symbol exported from ${LIBRARY}")
+endif()
+
+# Runtime DLLs of MinGW (libstdc++-6, libgcc_s_seh-1, libwinpthread-1) would have to ship
+# beside the DLL; the build links them statically instead.
+foreach(dll IN LISTS imports)
+  string(TOLOWER "${dll}" lower)
+  if(lower MATCHES "^lib|stdc\\+\\+|gcc|pthread")
+    message(FATAL_ERROR "${LIBRARY} depends on a runtime DLL: ${dll}")
+  endif()
+endforeach()
+message(STATUS "${exported} exported symbols, all public classes; imports: ${imports}")

@@ -179,8 +179,8 @@ std::wstring Wide(const std::string& text) {
 
 std::string SystemMessage(DWORD code) {
   char* text = nullptr;
-  DWORD n = ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  DWORD n = ::FormatMessageA(flags, nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
   std::string message = n ? std::string(text, n) : "error " + std::to_string(code);
   if (text) ::LocalFree(text);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
@@ -332,10 +332,13 @@ Sink::Sink(const std::string& path, bool secret) : path_(path.empty() ? "-" : pa
   std::uint64_t seed = static_cast<std::uint64_t>(counter.QuadPart) ^ (std::uint64_t{::GetCurrentProcessId()} << 32);
   HANDLE h = INVALID_HANDLE_VALUE;
   DWORD error = ERROR_FILE_EXISTS;
-  for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
+  for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE &&
+                        (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
        ++attempt) {
     seed = seed * 6364136223846793005u + 1442695040888963407u;
-    temp_ = dir + "." + base + ".zelencrypt-" + ToHex(reinterpret_cast<const unsigned char*>(&seed), 3);
+    const unsigned char name[3] = {static_cast<unsigned char>(seed >> 56), static_cast<unsigned char>(seed >> 48),
+                                   static_cast<unsigned char>(seed >> 40)};  // the LCG's best bits
+    temp_ = dir + "." + base + ".zelencrypt-" + ToHex(name, sizeof name);
     std::wstring wideTemp = Wide(temp_);
     if (wideTemp.size() >= sizeof g_pendingTemp / sizeof g_pendingTemp[0]) {
       if (descriptor) ::LocalFree(descriptor);

@@ -31,11 +31,11 @@ trap cleanup EXIT
 cmake --workflow --preset windows --fresh
 
 tool="$(find build/windows -name zelencrypt.exe -type f -print -quit)"
-if [[ -n "$tool" ]]; then
-  echo "--- zelencrypt.exe selftest under Wine"
-  # zelencrypt.dll is in bin/, beside the tool unless the tool was put elsewhere.
-  WINEPATH="Z:${PWD}/build/windows/bin" cmake/wine-run.sh "$tool" selftest
-else
-  echo "--- zelencrypt.exe selftest skipped: the windows preset does not build the tool (ZEL_BUILD_TOOLS=OFF)"
+if [[ -z "$tool" ]]; then
+  echo "build/windows has no zelencrypt.exe: the windows preset builds the tool" >&2
+  exit 1
 fi
+echo "--- zelencrypt.exe selftest under Wine"
+# zelencrypt.dll is in bin/, beside the tool unless the tool was put elsewhere.
+WINEPATH="Z:${PWD}/build/windows/bin" cmake/wine-run.sh "$tool" selftest
 echo "--- Windows leg done in $((SECONDS - start)) s"

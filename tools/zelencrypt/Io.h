@@ -1,6 +1,7 @@
 // The shared input/output layer: input mapped from a file (or read from a pipe), output
 // written to a temporary file in the target's directory and renamed into place, and the
-// raw / hex / Base64 forms of --in and --out.
+// raw / hex / Base64 forms of --in and --out. Every call into the operating system is in
+// Io.cpp (POSIX, or Win32 when built for Windows); the rest of the tool has none.
 #pragma once
 
 #include <cstddef>
@@ -72,7 +73,9 @@ bool FromBase64(const char* text, std::size_t n, std::string& out);
 // left behind, whatever fails on the way (a signal included).
 class Sink {
  public:
-  // `secret` files (key files) get mode 0600; others 0666 less the umask.
+  // `secret` files (key files) get mode 0600; others 0666 less the umask. On Windows
+  // modes do not apply: a secret file gets a protected ACL granting its owner alone,
+  // others inherit the directory's ACL.
   explicit Sink(const std::string& path, bool secret = false);
   ~Sink();
   Sink(const Sink&) = delete;
@@ -91,6 +94,9 @@ class Sink {
   std::string path_;
   std::string temp_;
   int fd_ = -1;
+#ifdef _WIN32
+  void* handle_ = nullptr;  // the file written, when it is not standard output
+#endif
   bool terminal_ = false;
   bool committed_ = false;
 };
@@ -100,7 +106,17 @@ class Sink {
 void WriteFormatted(Sink& sink, const char* bytes, std::size_t n, Format format, bool plaintext = false);
 bool LooksLikeText(const char* bytes, std::size_t n);
 
-// Installs the handlers that remove an unfinished temporary file on SIGINT, SIGTERM, SIGHUP.
+// Installs the handlers that remove an unfinished temporary file on SIGINT, SIGTERM, SIGHUP
+// (on Windows SIGINT, SIGBREAK and SIGTERM), and on Windows puts standard input and output
+// in binary mode so that no byte is translated.
 void InstallCleanupHandlers();
+
+// Whether standard error is a terminal (a person watching a long operation).
+bool StderrIsTerminal();
+
+// Reads a small file whole (a key file). On kCannotOpen and kCannotRead `reason` is the
+// system's message; on kTooLarge `contents` holds more than `limit` bytes read so far.
+enum class SmallFile { kOk, kCannotOpen, kNotAFile, kCannotRead, kTooLarge };
+SmallFile ReadSmallFile(const std::string& path, std::size_t limit, std::string& contents, std::string& reason);
 
 }  // namespace zeltool

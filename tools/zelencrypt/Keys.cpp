@@ -1,10 +1,6 @@
 #include "Keys.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -48,31 +44,16 @@ void AddKeyOptions(CLI::App* command, KeyOptions& options) {
 }
 
 std::string ReadKeyFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw Failure(kBadKey, "key file " + path + ": " + std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    throw Failure(kBadKey, "key file " + path + ": not a readable file");
-  }
-  std::string contents;
-  char chunk[4096];
-  for (;;) {
-    ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int saved = errno;
-      ::close(fd);
-      throw Failure(kBadKey, "key file " + path + ": " + std::strerror(saved));
-    }
-    if (got == 0) break;
-    contents.append(chunk, static_cast<std::size_t>(got));
-    if (contents.size() > kMaxKeyFile) {
-      ::close(fd);
+  std::string contents, reason;
+  switch (ReadSmallFile(path, kMaxKeyFile, contents, reason)) {
+    case SmallFile::kOk: break;
+    case SmallFile::kCannotOpen:
+    case SmallFile::kCannotRead: throw Failure(kBadKey, "key file " + path + ": " + reason);
+    case SmallFile::kNotAFile: throw Failure(kBadKey, "key file " + path + ": not a readable file");
+    case SmallFile::kTooLarge:
+      Secret wipe(std::move(contents));
       throw Failure(kBadKey, "key file " + path + ": too large for a key file");
-    }
   }
-  ::close(fd);
   return contents;
 }
 

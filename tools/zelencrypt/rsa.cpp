@@ -12,8 +12,6 @@
 #include <mutex>
 #include <thread>
 
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <cryptopp/nbtheory.h>
 #include <cryptopp/queue.h>
@@ -290,7 +288,7 @@ void Attach(CLI::App& app) {
     Sink probe(keygen.output, true);  // fail on an unwritable target before the long work
     Instance rsa;
     {
-      Progress progress(keygen.bits >= 2048 && ::isatty(2),
+      Progress progress(keygen.bits >= 2048 && StderrIsTerminal(),
                         "generating a " + std::to_string(keygen.bits) + "-bit RSA key");
       rsa.reset(CZelRSA::CreateInstance(keygen.bits));
     }

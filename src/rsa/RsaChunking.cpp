@@ -19,22 +19,6 @@ using CryptoPP::byte;
 
 std::size_t Index(Scheme scheme) { return scheme == Scheme::kOaepSha1 ? 0 : 1; }
 
-// Decrypted bytes must not stay behind in freed memory when a later block fails.
-class WipeUnlessKept {
- public:
-  WipeUnlessKept(unsigned char* bytes, std::size_t size) noexcept : bytes_(bytes), size_(size) {}
-  WipeUnlessKept(const WipeUnlessKept&) = delete;
-  WipeUnlessKept& operator=(const WipeUnlessKept&) = delete;
-  ~WipeUnlessKept() {
-    if (bytes_ != nullptr) CryptoPP::SecureWipeBuffer(bytes_, size_);
-  }
-  void Keep() noexcept { bytes_ = nullptr; }
-
- private:
-  unsigned char* bytes_;
-  std::size_t size_;
-};
-
 }  // namespace
 
 const CryptoPP::PK_Encryptor& ChunkedRsa::EncryptorFor(Scheme scheme) {
@@ -109,7 +93,6 @@ int ChunkedRsa::Decrypt(Scheme scheme, const char* data, unsigned int length, un
     // deeper into the earlier chunks.
     const auto kept = static_cast<std::uint32_t>(sizes.Capacity(length) - fillerCount);
     frame::OutputBuffer out(kept);
-    WipeUnlessKept wipe(out.bytes(), kept);
     CryptoPP::SecByteBlock area;
     const auto* in = reinterpret_cast<const byte*>(data);
     for (std::uint64_t at = 0, chunk = 0; at < length; at += sizes.m, chunk += sizes.k) {
@@ -125,7 +108,6 @@ int ChunkedRsa::Decrypt(Scheme scheme, const char* data, unsigned int length, un
       std::memset(target + result.messageLength, 0, static_cast<std::size_t>(sizes.k) - result.messageLength);
       if (!fits && chunk < kept) std::memcpy(out.bytes() + chunk, area.data(), static_cast<std::size_t>(kept - chunk));
     }
-    wipe.Keep();
     out.ZeroFrom(kept);
     out.HandTo(output);
     outputLength = kept;

@@ -102,6 +102,12 @@ bool FromHex(const char* text, std::size_t n, std::string& out) {
   return true;
 }
 
+std::string Unhex(const char* hex) {
+  std::string out;
+  FromHex(hex, std::strlen(hex), out);
+  return out;
+}
+
 std::string ToBase64(const char* bytes, std::size_t n) {
   unsigned long long needed = 0;
   (void)CZelBase64::BASE64_Encode(nullptr, bytes, 0, n, &needed);

@@ -137,12 +137,6 @@ void Attach(CLI::App& app) {
 
 // Known answers ---------------------------------------------------------------------------
 
-std::string Unhex(const char* hex) {
-  std::string out;
-  FromHex(hex, std::strlen(hex), out);
-  return out;
-}
-
 std::string Ecb(const std::string& key, const std::string& block, bool encrypting) {
   char* out = nullptr;
   unsigned int length = 0, filler = 0;

@@ -86,12 +86,6 @@ void Attach(CLI::App& app) {
   });
 }
 
-std::string Unhex(const char* hex) {
-  std::string out;
-  FromHex(hex, std::strlen(hex), out);
-  return out;
-}
-
 bool SelfTest(std::string& detail) {
   struct Vector {
     const char* name;

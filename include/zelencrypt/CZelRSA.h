@@ -138,6 +138,23 @@ class ZEL_API CZelRSA {
   [[nodiscard]] int InvCipherPK1v15(const char* data, unsigned int length, unsigned int fillerCount, char** output,
                                     unsigned int& outputLength);
 
+  // Exact chunked decryption: as InvCipherOAEP and InvCipherPK1v15, but without a filler
+  // count. Each block gives back exactly the message it carries (0 to k bytes), and the
+  // output is those messages end to end: for any ciphertext of the encrypting operation,
+  // or any sequence of blocks another RSAES implementation made, exactly the data that
+  // was encrypted. On RESULT_OK `*output` receives a new buffer of exactly `outputLength`
+  // + 1 bytes, the plaintext followed by one zero byte, owned by the caller (`delete[]`).
+  //
+  // Returns RESULT_INVALID_PARAM for a null `data` or `output` or a zero `length`;
+  // RESULT_INVALID_SIZE when m <= 42 (OAEP), m <= 11 (PKCS #1 v1.5) or m > 2048. After
+  // these nothing is written. RESULT_CRYPTO_EXCEPTION, with `*output` null and
+  // `outputLength` unwritten, for every refused ciphertext or key, as InvCipherOAEP.
+  // The WARNING of InvCipherPK1v15 applies to InvCipherPK1v15Exact as well.
+  [[nodiscard]] int InvCipherOAEPExact(const char* data, unsigned int length, char** output,
+                                       unsigned int& outputLength);
+  [[nodiscard]] int InvCipherPK1v15Exact(const char* data, unsigned int length, char** output,
+                                         unsigned int& outputLength);
+
   CZelRSA(const CZelRSA&) = delete;
   CZelRSA& operator=(const CZelRSA&) = delete;
 

@@ -6,6 +6,7 @@
 #include <zelencrypt/CZelDES.h>
 #include <zelencrypt/CZelCRC.h>
 #include <zelencrypt/CZelHashEncrypt.h>
+#include <zelencrypt/CZelHashStream.h>
 #include <zelencrypt/CZelMD5.h>
 #include <zelencrypt/CZelSHA1.h>
 #include <zelencrypt/CZelAES128.h>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include <CLI/CLI.hpp>
@@ -13,6 +14,117 @@ namespace zeltool {
 namespace {
 
 const std::vector<std::string> kFormats = {"raw", "hex", "base64"};
+
+// Largest --json-in object read: the Base64 text of one library call's input and a margin.
+constexpr std::uint64_t kMaxJsonText = kMaxCallLength / 3 * 4 + 4096;
+
+using Source = std::function<std::size_t(char* out, std::size_t n)>;
+
+// Reads `source` in pieces of `piece` bytes and calls `step(data, n, last)` for each, the
+// last one marked (a piece is last when it is short or nothing follows it). An empty
+// source gives no call. Returns the bytes read.
+template <typename Step>
+std::uint64_t ForEachPiece(const Source& source, std::size_t piece, Step&& step) {
+  Buffer current(piece), next(piece);
+  std::size_t n = source(current.data(), piece);
+  std::uint64_t total = 0;
+  while (n) {
+    std::size_t following = 0;
+    const bool last = n < piece || (following = source(next.data(), piece)) == 0;
+    current.Resize(n);
+    step(current.data(), n, last);
+    total += n;
+    if (last) break;
+    std::swap(current, next);
+    n = following;
+  }
+  return total;
+}
+
+Source FromReader(Reader& reader) {
+  return [&reader](char* out, std::size_t n) { return reader.Read(out, n); };
+}
+
+Source FromMemory(const Buffer& bytes) {
+  auto at = std::make_shared<std::size_t>(0);
+  return [&bytes, at](char* out, std::size_t n) {
+    const std::size_t take = std::min(n, bytes.size() - *at);
+    std::memcpy(out, bytes.data() + *at, take);
+    *at += take;
+    return take;
+  };
+}
+
+// Runs `step` over the input as the plan cuts it: in pieces, or whole in one call.
+template <typename Step>
+std::uint64_t RunPieces(const CipherPlan& plan, const Source& source, const std::string& name, Step&& step) {
+  if (plan.piece) return ForEachPiece(source, plan.piece, step);
+  Buffer whole;
+  for (;;) {
+    const std::size_t room = 1u << 20;
+    if (whole.capacity() - whole.size() < room)
+      whole.Reserve(std::max(whole.size() + room, whole.capacity() + whole.capacity() / 2));
+    const std::size_t got = source(whole.data() + whole.size(), room);
+    whole.Resize(whole.size() + got);
+    if (whole.size() > kMaxCallLength)
+      throw Failure(kIo, name + ": more than the " + std::to_string(kMaxCallLength) + " bytes one library call takes; " +
+                             plan.whole);
+    if (got < room) break;
+  }
+  if (whole.size()) step(whole.data(), whole.size(), true);
+  return whole.size();
+}
+
+std::string TooLarge(const std::string& name, const CipherPlan& plan, std::int64_t size) {
+  return name + ": " + std::to_string(size) + " bytes, more than the " + std::to_string(kMaxCallLength) +
+         " one library call takes; " + plan.whole;
+}
+
+std::string Quoted(const std::string& text) { return nlohmann::json(text).dump(); }
+
+// Reads a --json-in object: sets the params it records, returns its bytes and filler count.
+Buffer ReadJsonObject(Reader& in, const std::string& command, const std::string& family,
+                      const std::vector<Param>& params, unsigned int& filler) {
+  Buffer text = ReadWhole(in, kMaxJsonText, [&](const std::string& size) {
+    return in.name() + ": " + size + " bytes, more than a JSON object of one library call holds (--json-in)";
+  });
+  auto object = nlohmann::json::parse(text.data(), text.data() + text.size(), nullptr, false);
+  auto bad = [&](const std::string& why) { return Failure(kIo, in.name() + ": " + why + " (--json-in)"); };
+  if (object.is_discarded() || !object.is_object()) throw bad("not a JSON object");
+  auto field = object.find("family");
+  if (field == object.end() || !field->is_string()) throw bad("no \"family\"");
+  if (*field != family) throw bad("written by " + field->get<std::string>() + ", not " + family);
+  for (const Param& p : params) {
+    auto it = object.find(p.name);
+    if (it == object.end()) continue;
+    if (!it->is_string()) throw bad("\"" + p.name + "\" is not a string");
+    std::string value = it->get<std::string>();
+    if (p.option->count() > 0 && value != *p.value)
+      throw Failure(kUsage, command + ": --" + p.name + " " + *p.value + " contradicts the JSON's " + value);
+    if (std::find(p.allowed.begin(), p.allowed.end(), value) == p.allowed.end())
+      throw bad("\"" + p.name + "\" is " + value + ", which " + command + " does not take");
+    *p.value = value;
+  }
+  auto output = object.find("output");
+  auto length = object.find("outputLength");
+  auto fillerCount = object.find("fillerCount");
+  if (output == object.end() || !output->is_string()) throw bad("no \"output\" text");
+  if (length == object.end() || !length->is_number_unsigned()) throw bad("no \"outputLength\" number");
+  if (fillerCount == object.end() || !fillerCount->is_number_unsigned() ||
+      fillerCount->get<std::uint64_t>() > std::numeric_limits<unsigned int>::max())
+    throw bad("no \"fillerCount\" number that fits 32 bits");
+  const std::string& encoded = output->get_ref<const std::string&>();
+  std::string decoded;
+  if (!FromBase64(encoded.data(), encoded.size(), decoded)) throw bad("\"output\" is not Base64");
+  if (decoded.size() != length->get<std::uint64_t>())
+    throw bad("\"output\" holds " + std::to_string(decoded.size()) + " bytes, \"outputLength\" says " +
+              length->dump());
+  filler = fillerCount->get<unsigned int>();
+  Buffer bytes(decoded.size());
+  bytes.Append(decoded.data(), decoded.size());
+  std::fill(decoded.begin(), decoded.end(), '\0');
+  return bytes;
+}
 
 }  // namespace
 
@@ -30,81 +142,103 @@ void AddCipherIo(CLI::App* command, CipherIo& io, bool encrypting) {
                       "write one JSON object (Base64 output, outputLength, fillerCount, parameters)")
         ->excludes(out);
   } else {
-    auto* filler = command->add_option("--filler", io.filler, "filler count that encrypt printed")
-                       ->capture_default_str();
+    io.fillerOption = command->add_option("--filler", io.filler,
+                                          "filler count that encrypt printed (needed where the padding does not "
+                                          "record it; checked where it does)");
     command->add_flag("--json-in", io.jsonIn, "the input is the JSON object that encrypt --json wrote")
         ->excludes(in)
-        ->excludes(filler);
+        ->excludes(io.fillerOption);
   }
 }
 
-void RunEncrypt(const std::string& /*command*/, const std::string& family, const CipherIo& io,
-                const std::vector<Param>& params, const EncryptFn& encrypt) {
-  Input in = Input::Open(io.input);
-  Payload data = Decode(in, ParseFormat(io.inFormat));
+void ThrowNoEmptyCiphertext(const std::string& command, const std::string& scheme) {
+  throw Failure(kRefused, command + ": empty input: " + scheme + " has no ciphertext for an empty message");
+}
+
+void RunEncrypt(const std::string& command, const std::string& family, const CipherIo& io,
+                const std::vector<Param>& params, const CipherPlan& plan) {
+  Reader in(io.input, ParseFormat(io.inFormat));
+  if (!plan.piece && in.KnownSize() >= 0 && static_cast<std::uint64_t>(in.KnownSize()) > kMaxCallLength)
+    throw Failure(kIo, TooLarge(in.name(), plan, in.KnownSize()));
   Sink sink(io.output);
-  if (!io.json && ParseFormat(io.outFormat) == Format::kRaw) sink.RefuseBinaryToTerminal();
-  CipherResult result = encrypt(data.data(), data.length(in.name()));
+  Writer out(sink, io.json ? Format::kBase64 : ParseFormat(io.outFormat), false, !io.json);
   if (io.json) {
-    nlohmann::ordered_json object;
-    object["family"] = family;
-    for (const Param& p : params) object[p.name] = *p.value;
-    object["output"] = ToBase64(result.bytes.get(), result.length);
-    object["outputLength"] = result.length;
-    object["fillerCount"] = result.filler;
-    sink.Write(object.dump() + "\n");
-  } else {
-    WriteFormatted(sink, result.bytes.get(), result.length, ParseFormat(io.outFormat));
+    // The object is written as it is produced; its members in the order --json-in reads.
+    std::string head = "{\"family\":" + Quoted(family);
+    for (const Param& p : params) head += "," + Quoted(p.name) + ":" + Quoted(*p.value);
+    sink.Write(head + ",\"output\":\"");
   }
+  std::uint64_t length = 0;
+  unsigned int filler = 0;
+  auto emit = [&](const CipherResult& r) {
+    out.Write(r.bytes.get(), r.length);
+    length += r.length;
+    filler = r.filler;
+  };
+  const std::uint64_t total = RunPieces(plan, FromReader(in), in.name(), [&](char* data, std::size_t n, bool last) {
+    emit(plan.encrypt(data, static_cast<unsigned int>(n), last));
+  });
+  if (total == 0) emit(plan.empty());
+  out.Finish();
+  if (io.json)
+    sink.Write("\",\"outputLength\":" + std::to_string(length) + ",\"fillerCount\":" + std::to_string(filler) + "}\n");
   sink.Commit();
-  std::fprintf(stderr, "filler: %u\n", result.filler);
+  (void)command;
+  std::fprintf(stderr, "filler: %u\n", filler);
 }
 
 void RunDecrypt(const std::string& command, const std::string& family, const CipherIo& io,
-                const std::vector<Param>& params, const DecryptFn& decrypt) {
-  Input in = Input::Open(io.input);
+                const std::vector<Param>& params, const std::function<CipherPlan()>& planFor) {
+  Reader in(io.input, io.jsonIn ? Format::kRaw : ParseFormat(io.inFormat));
   unsigned int filler = io.filler;
-  Payload data(nullptr, 0);
+  bool fillerGiven = io.fillerOption && io.fillerOption->count() > 0;
+  Buffer json;
   if (io.jsonIn) {
-    auto object = nlohmann::json::parse(in.data(), in.data() + in.size(), nullptr, false);
-    auto bad = [&](const std::string& why) { return Failure(kIo, in.name() + ": " + why + " (--json-in)"); };
-    if (object.is_discarded() || !object.is_object()) throw bad("not a JSON object");
-    auto field = object.find("family");
-    if (field == object.end() || !field->is_string()) throw bad("no \"family\"");
-    if (*field != family) throw bad("written by " + field->get<std::string>() + ", not " + family);
-    for (const Param& p : params) {
-      auto it = object.find(p.name);
-      if (it == object.end()) continue;
-      if (!it->is_string()) throw bad("\"" + p.name + "\" is not a string");
-      std::string value = it->get<std::string>();
-      if (p.option->count() > 0 && value != *p.value)
-        throw Failure(kUsage, command + ": --" + p.name + " " + *p.value + " contradicts the JSON's " + value);
-      if (std::find(p.allowed.begin(), p.allowed.end(), value) == p.allowed.end())
-        throw bad("\"" + p.name + "\" is " + value + ", which " + command + " does not take");
-      *p.value = value;
-    }
-    auto output = object.find("output");
-    auto length = object.find("outputLength");
-    auto fillerCount = object.find("fillerCount");
-    if (output == object.end() || !output->is_string()) throw bad("no \"output\" text");
-    if (length == object.end() || !length->is_number_unsigned()) throw bad("no \"outputLength\" number");
-    if (fillerCount == object.end() || !fillerCount->is_number_unsigned() ||
-        fillerCount->get<std::uint64_t>() > std::numeric_limits<unsigned int>::max())
-      throw bad("no \"fillerCount\" number that fits 32 bits");
-    std::string text = output->get<std::string>();
-    std::string bytes;
-    if (!FromBase64(text.data(), text.size(), bytes)) throw bad("\"output\" is not Base64");
-    if (bytes.size() != length->get<std::uint64_t>())
-      throw bad("\"output\" holds " + std::to_string(bytes.size()) + " bytes, \"outputLength\" says " +
-                length->dump());
-    filler = fillerCount->get<unsigned int>();
-    data = Payload(std::move(bytes));
-  } else {
-    data = Payload(Decode(in, ParseFormat(io.inFormat)));
+    json = ReadJsonObject(in, command, family, params, filler);
+    fillerGiven = true;
   }
+  const CipherPlan plan = planFor();
+  const std::string given = "--filler " + std::to_string(filler);
+  if (plan.rule == FillerRule::kRequired && !fillerGiven)
+    throw Failure(kUsage, command + ": " + plan.why +
+                              ": give --filler N (the count encrypt printed) or --json-in (the object encrypt --json "
+                              "wrote)");
+  if (plan.rule == FillerRule::kNone && fillerGiven && filler != 0)
+    throw Failure(kRefused, command + ": " + given + " contradicts the scheme, which adds no filler");
+  if (plan.rule == FillerRule::kRequired && plan.piece && plan.block && filler >= plan.block)
+    throw Failure(kRefused, command + ": " + given + " is not below the " + std::to_string(plan.block) +
+                                "-byte block: encrypt never gives such a count");
+
+  auto refuseLength = [&](std::uint64_t size) {
+    if (size == 0) throw Failure(kRefused, command + ": empty input: no " + family + " ciphertext is empty");
+    if (plan.block && size % plan.block)
+      throw Failure(kRefused, command + ": the ciphertext (" + std::to_string(size) + " bytes) is not whole " +
+                                  std::to_string(plan.block) + "-byte blocks: truncated or not this scheme's");
+  };
+  // A file's length is checked before anything is written.
+  const std::int64_t known = io.jsonIn ? static_cast<std::int64_t>(json.size()) : in.KnownSize();
+  if (known >= 0) {
+    refuseLength(static_cast<std::uint64_t>(known));
+    if (!plan.piece && static_cast<std::uint64_t>(known) > kMaxCallLength)
+      throw Failure(kIo, TooLarge(in.name(), plan, known));
+  }
+
   Sink sink(io.output);
-  CipherResult result = decrypt(data.data(), data.length(in.name()), filler);
-  WriteFormatted(sink, result.bytes.get(), result.length, ParseFormat(io.outFormat), true);
+  Writer out(sink, ParseFormat(io.outFormat), true);
+  std::uint64_t seen = 0, removed = 0;
+  const Source source = io.jsonIn ? FromMemory(json) : FromReader(in);
+  const std::uint64_t total = RunPieces(plan, source, in.name(), [&](char* data, std::size_t n, bool last) {
+    seen += n;
+    if (last) refuseLength(seen);
+    CipherResult r = plan.decrypt(data, static_cast<unsigned int>(n), last, last ? filler : 0);
+    removed += r.filler;
+    if (last && plan.rule == FillerRule::kRecorded && fillerGiven && removed != filler)
+      throw Failure(kRefused, command + ": " + given + " contradicts the padding, which says " +
+                                  std::to_string(removed) + ": the ciphertext is not what was encrypted with it");
+    out.Write(r.bytes.get(), r.length);
+  });
+  if (total == 0) refuseLength(0);
+  out.Finish();
   sink.Commit();
 }
 

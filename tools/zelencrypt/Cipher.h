@@ -1,5 +1,7 @@
-// The flow shared by every encrypt and decrypt action: input, --in/--out forms, the filler
-// count on standard error or in JSON, and the JSON round trip (--json, --json-in).
+// The flow shared by every encrypt and decrypt action: the input read in pieces (or whole,
+// where the family cannot split its work), one library call per piece, the --in/--out
+// forms, the filler count on standard error or in JSON, and the JSON round trip
+// (--json, --json-in).
 #pragma once
 
 #include <cstdint>
@@ -8,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Io.h"
+#include "Stream.h"
 
 namespace CLI {
 class App;
@@ -26,6 +28,7 @@ struct CipherIo {
   bool json = false;    // encrypt: one JSON object instead of the output
   bool jsonIn = false;  // decrypt: the input is such a JSON object
   unsigned int filler = 0;
+  CLI::Option* fillerOption = nullptr;  // decrypt: whether --filler was given
 };
 
 void AddCipherIo(CLI::App* command, CipherIo& io, bool encrypting);
@@ -39,20 +42,43 @@ struct Param {
   std::vector<std::string> allowed;
 };
 
-// What one library call produced: the buffer (owned), its length and the filler count.
+// What one library call produced: the buffer (owned), its length and, encrypting, the
+// filler count; decrypting with a scheme that records its filler, the bytes it removed.
 struct CipherResult {
   std::unique_ptr<char[]> bytes;
   unsigned int length = 0;
   unsigned int filler = 0;
 };
 
-using EncryptFn = std::function<CipherResult(const char* data, unsigned int length)>;
-using DecryptFn = std::function<CipherResult(const char* data, unsigned int length, unsigned int filler)>;
+// How the family's filler count is known on decryption.
+enum class FillerRule {
+  kRecorded,  // the padding records it: the exact operations; a --filler is only checked
+  kNone,      // the scheme adds nothing: it is 0
+  kRequired,  // nobody but the encrypting side knows it: --filler or --json-in
+};
+
+// How one action is cut into library calls. `data` has Buffer::kSpare writable bytes
+// behind its `length`; `last` marks the final call, the only one that pads (encrypting)
+// or takes the filler count (decrypting).
+struct CipherPlan {
+  std::size_t piece = 0;  // bytes per call, a multiple of the block; 0: the whole input in one call
+  std::string whole;      // why the input cannot be cut, for the message above one call's limit
+  std::size_t block = 0;  // decrypting: the ciphertext must be whole blocks of this size (0: any)
+  FillerRule rule = FillerRule::kRequired;
+  std::string why;        // kRequired: why the filler cannot be found out
+  std::function<CipherResult(char* data, unsigned int length, bool last)> encrypt;
+  // Encrypting an empty input: the ciphertext, or a Failure saying there is none.
+  std::function<CipherResult()> empty;
+  std::function<CipherResult(char* data, unsigned int length, bool last, unsigned int filler)> decrypt;
+};
 
 void RunEncrypt(const std::string& command, const std::string& family, const CipherIo& io,
-                const std::vector<Param>& params, const EncryptFn& encrypt);
-// Runs `decrypt` once --json-in has settled the params.
+                const std::vector<Param>& params, const CipherPlan& plan);
+// Settles the params from --json-in first, then calls `plan` for the plan they give.
 void RunDecrypt(const std::string& command, const std::string& family, const CipherIo& io,
-                const std::vector<Param>& params, const DecryptFn& decrypt);
+                const std::vector<Param>& params, const std::function<CipherPlan()>& plan);
+
+// Failure for an empty input in a scheme that has no ciphertext for it.
+[[noreturn]] void ThrowNoEmptyCiphertext(const std::string& command, const std::string& scheme);
 
 }  // namespace zeltool

@@ -95,6 +95,131 @@ std::unique_ptr<Secret> KeyFor(const Options& o, const std::string& command) {
   return key;
 }
 
+bool IsBlockMode(const std::string& mode) { return mode == "ecb" || mode == "cbc"; }
+
+// Whether the padding records how many bytes it added (it is checked on decryption).
+bool RecordsLength(const Options& o) {
+  AESBlockPadding p = FindPadding(o.padding);
+  return IsBlockMode(o.mode) && (p == AES_PKCS_PADDING || p == AES_ONE_AND_ZEROS_PADDING || p == AES_DEFAULT_PADDING);
+}
+
+// Whether the scheme adds nothing at all: no padding, or the default in CFB and OFB (which
+// refuse the block paddings).
+bool AddsNothing(const Options& o) {
+  AESBlockPadding p = FindPadding(o.padding);
+  return p == AES_NO_PADDING || (!IsBlockMode(o.mode) && p != AES_ZEROS_PADDING);
+}
+
+CipherResult Checked(const std::string& command, int rc, char* out, bool decrypting) {
+  CipherResult r;
+  r.bytes.reset(out);
+  if (rc != RESULT_OK) ThrowCipherResult(command, rc, decrypting);
+  return r;
+}
+
+// ECB ciphers every block on its own, so it is cut into pieces; the other modes restart
+// from the deployment's IV at every call and take the whole input in one.
+void Cut(CipherPlan& plan, const Options& o) {
+  if (o.mode == "ecb") plan.piece = kPieceSize;
+  plan.whole = "CBC, CFB and OFB restart from the deployment's IV at every library call, so they cannot be cut "
+               "into pieces (--mode ecb streams inputs of any size)";
+}
+
+// The padding block of an empty message, made by the library: one block of padding
+// ciphered alone (the first block of the default key's output for a padding block).
+CipherResult EmptyCiphertext(const Options& o, const Mode& mode, const Secret* key, const std::string& command) {
+  AESBlockPadding p = FindPadding(o.padding);
+  if (!RecordsLength(o)) ThrowNoEmptyCiphertext(command, o.mode + " with --padding " + o.padding);
+  char block[16];
+  std::memset(block, p == AES_ONE_AND_ZEROS_PADDING ? 0 : 16, sizeof block);
+  if (p == AES_ONE_AND_ZEROS_PADDING) block[0] = static_cast<char>(0x80);
+  CipherResult r;
+  char* out = nullptr;
+  int rc = key ? mode.cipher(block, 16, AES_NO_PADDING, key->data(), &out, r.length, r.filler)
+               : mode.cipherWithDefaults(block, 16, &out, r.length, r.filler);
+  r = Checked(command, rc, out, false);
+  r.length = 16;
+  r.filler = 16;
+  return r;
+}
+
+CipherPlan EncryptPlan(const Options& o, const std::string& command) {
+  auto key = std::shared_ptr<Secret>(KeyFor(o, command));
+  const Mode& mode = FindMode(o.mode);
+  const AESBlockPadding padding = FindPadding(o.padding);
+  CipherPlan plan;
+  Cut(plan, o);
+  plan.encrypt = [key, &mode, padding, command](char* data, unsigned int length, bool last) {
+    CipherResult r;
+    char* out = nullptr;
+    unsigned int n = 0, filler = 0;
+    // Only the last piece is padded; the others are whole blocks.
+    int rc = key ? mode.cipher(data, length, last ? padding : AES_NO_PADDING, key->data(), &out, n, filler)
+                 : mode.cipherWithDefaults(data, length, &out, n, filler);
+    r = Checked(command, rc, out, false);
+    r.length = n;
+    r.filler = filler;
+    // The default key pads every call: an earlier piece's block of padding is dropped.
+    if (!key && !last) r.length = length, r.filler = 0;
+    return r;
+  };
+  plan.empty = [key, &mode, o, command] { return EmptyCiphertext(o, mode, key.get(), command); };
+  return plan;
+}
+
+CipherPlan DecryptPlan(const Options& o, const std::string& command) {
+  auto key = std::shared_ptr<Secret>(KeyFor(o, command));
+  const Mode& mode = FindMode(o.mode);
+  const AESBlockPadding padding = FindPadding(o.padding);
+  CipherPlan plan;
+  Cut(plan, o);
+  plan.block = IsBlockMode(o.mode) ? 16 : 0;
+  plan.rule = RecordsLength(o) ? FillerRule::kRecorded : AddsNothing(o) ? FillerRule::kNone : FillerRule::kRequired;
+  plan.why = "--padding " + o.padding + " does not record how many bytes it added";
+  // The default key's ciphertext of a block of padding, for the pieces before the last:
+  // appended to a piece, it lets the keyless exact operation take the piece whole.
+  auto padBlock = std::make_shared<std::string>();
+  if (!key && plan.rule == FillerRule::kRecorded && plan.piece) {
+    char zeros[16] = {};
+    char* out = nullptr;
+    unsigned int n = 0, filler = 0;
+    CipherResult r = Checked(command, mode.cipherWithDefaults(zeros, 16, &out, n, filler), out, false);
+    padBlock->assign(r.bytes.get() + 16, 16);
+  }
+  const FillerRule rule = plan.rule;
+  const bool ecb = o.mode == "ecb";
+  plan.decrypt = [key, &mode, padding, rule, padBlock, ecb, command](char* data, unsigned int length, bool last,
+                                                                     unsigned int filler) {
+    char* out = nullptr;
+    unsigned int n = 0;
+    int rc;
+    if (rule == FillerRule::kRecorded && (last || !key)) {
+      unsigned int in = length;
+      if (!last) {
+        std::memcpy(data + length, padBlock->data(), 16);  // the piece's spare bytes
+        in += 16;
+      }
+      if (ecb)
+        rc = key ? CZelAES::AesECBInvCipherExact(data, in, padding, key->data(), &out, n)
+                 : CZelAES::AesECBInvCipherExact(data, in, &out, n);
+      else
+        rc = key ? CZelAES::AesCBCInvCipherExact(data, in, padding, key->data(), &out, n)
+                 : CZelAES::AesCBCInvCipherExact(data, in, &out, n);
+      CipherResult r = Checked(command, rc, out, true);
+      r.length = n;
+      r.filler = last ? length - n : 0;
+      return r;
+    }
+    const AESBlockPadding p = rule == FillerRule::kRecorded ? AES_NO_PADDING : padding;
+    rc = key ? mode.invCipher(data, length, filler, p, key->data(), &out, n)
+             : mode.invCipherWithDefaults(data, length, filler, &out, n);
+    CipherResult r = Checked(command, rc, out, true);
+    r.length = n;
+    return r;
+  };
+  return plan;
+}
+
 void Attach(CLI::App& app) {
   static Options enc, dec;
   auto* family = app.add_subcommand("aes", "AES-128 in ECB, CBC, CFB or OFB mode (CZelAES)");
@@ -102,36 +227,13 @@ void Attach(CLI::App& app) {
 
   auto* encrypt = family->add_subcommand("encrypt", "encrypt FILE; prints \"filler: N\" on standard error");
   auto encParams = AddOptions(encrypt, enc, true);
-  encrypt->callback([encParams] {
-    RunEncrypt("aes encrypt", "aes", enc.io, encParams, [](const char* data, unsigned int length) {
-      std::unique_ptr<Secret> key = KeyFor(enc, "aes encrypt");
-      const Mode& mode = FindMode(enc.mode);
-      CipherResult r;
-      char* out = nullptr;
-      int rc = key ? mode.cipher(data, length, FindPadding(enc.padding), key->data(), &out, r.length, r.filler)
-                   : mode.cipherWithDefaults(data, length, &out, r.length, r.filler);
-      r.bytes.reset(out);
-      if (rc != RESULT_OK) ThrowCipherResult("aes encrypt", rc, false);
-      return r;
-    });
-  });
+  encrypt->callback([encParams] { RunEncrypt("aes encrypt", "aes", enc.io, encParams, EncryptPlan(enc, "aes encrypt")); });
 
-  auto* decrypt = family->add_subcommand("decrypt", "decrypt FILE, given the filler count (--filler N)");
+  auto* decrypt = family->add_subcommand(
+      "decrypt", "decrypt FILE (--filler N only where the padding does not record it: zeros)");
   auto decParams = AddOptions(decrypt, dec, false);
   decrypt->callback([decParams] {
-    RunDecrypt("aes decrypt", "aes", dec.io, decParams,
-               [](const char* data, unsigned int length, unsigned int filler) {
-                 std::unique_ptr<Secret> key = KeyFor(dec, "aes decrypt");
-                 const Mode& mode = FindMode(dec.mode);
-                 CipherResult r;
-                 char* out = nullptr;
-                 int rc = key ? mode.invCipher(data, length, filler, FindPadding(dec.padding), key->data(), &out,
-                                               r.length)
-                              : mode.invCipherWithDefaults(data, length, filler, &out, r.length);
-                 r.bytes.reset(out);
-                 if (rc != RESULT_OK) ThrowCipherResult("aes decrypt", rc, true);
-                 return r;
-               });
+    RunDecrypt("aes decrypt", "aes", dec.io, decParams, [] { return DecryptPlan(dec, "aes decrypt"); });
   });
 }
 

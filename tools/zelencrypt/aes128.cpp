@@ -32,27 +32,48 @@ int EngineLength(unsigned int length) {
   return static_cast<int>(length);
 }
 
-CipherResult Run(const Options& o, const char* data, unsigned int length, bool encrypting) {
-  std::unique_ptr<Secret> key = LoadKey(o.key, 16, "AES");
-  Instance engine(CZelAES128::CreateInstance());
-  if (!engine) throw std::bad_alloc();
-  auto* in = reinterpret_cast<unsigned char*>(const_cast<char*>(data));
-  auto* k = key ? reinterpret_cast<const unsigned char*>(key->data()) : nullptr;
-  unsigned char* out = nullptr;
-  unsigned int n = encrypting ? (k ? engine->Cipher(in, EngineLength(length), k, 16, &out)
-                                   : engine->Cipher(in, EngineLength(length), &out))
-                              : (k ? engine->InvCipher(in, EngineLength(length), k, 16, &out)
-                                   : engine->InvCipher(in, EngineLength(length), &out));
-  CipherResult r;
-  r.bytes.reset(reinterpret_cast<char*>(out));
-  r.length = n;
-  return r;
-}
-
 std::vector<Param> AddOptions(CLI::App* command, Options& o, bool encrypting) {
   AddCipherIo(command, o.io, encrypting);
   AddKeyOptions(command, o.key);
   return {};
+}
+
+// Blocks are ciphered on their own: any cut at a multiple of 16 gives the same output.
+CipherPlan Plan(const Options& o, const std::string& command) {
+  auto key = std::shared_ptr<Secret>(LoadKey(o.key, 16, "AES"));
+  auto engine = std::make_shared<Instance>(CZelAES128::CreateInstance());
+  if (!*engine) throw std::bad_alloc();
+  auto run = [key, engine](char* data, unsigned int length, bool encrypting) {
+    auto* in = reinterpret_cast<unsigned char*>(data);
+    auto* k = key ? reinterpret_cast<const unsigned char*>(key->data()) : nullptr;
+    unsigned char* out = nullptr;
+    CZelAES128& e = **engine;
+    const int n = EngineLength(length);
+    unsigned int produced = encrypting ? (k ? e.Cipher(in, n, k, 16, &out) : e.Cipher(in, n, &out))
+                                       : (k ? e.InvCipher(in, n, k, 16, &out) : e.InvCipher(in, n, &out));
+    CipherResult r;
+    r.bytes.reset(reinterpret_cast<char*>(out));
+    r.length = produced;
+    return r;
+  };
+  CipherPlan plan;
+  plan.piece = kPieceSize;
+  plan.block = 16;
+  plan.rule = FillerRule::kRequired;
+  plan.why = "the engine fills its last block with zeros and does not record how many";
+  plan.encrypt = [run](char* data, unsigned int length, bool) {
+    CipherResult r = run(data, length, true);
+    r.filler = r.length - length;
+    return r;
+  };
+  plan.empty = [command]() -> CipherResult { ThrowNoEmptyCiphertext(command, "the AES-128 engine"); };
+  plan.decrypt = [run](char* data, unsigned int length, bool, unsigned int filler) {
+    CipherResult r = run(data, length, false);
+    r.length -= filler;
+    r.filler = 0;
+    return r;
+  };
+  return plan;
 }
 
 void Attach(CLI::App& app) {
@@ -63,26 +84,13 @@ void Attach(CLI::App& app) {
   auto* encrypt = family->add_subcommand("encrypt", "encrypt FILE; prints \"filler: N\" on standard error");
   auto encParams = AddOptions(encrypt, enc, true);
   encrypt->callback([encParams] {
-    RunEncrypt("aes128 encrypt", "aes128", enc.io, encParams, [](const char* data, unsigned int length) {
-      CipherResult r = Run(enc, data, length, true);
-      r.filler = r.length - length;
-      return r;
-    });
+    RunEncrypt("aes128 encrypt", "aes128", enc.io, encParams, Plan(enc, "aes128 encrypt"));
   });
 
-  auto* decrypt = family->add_subcommand("decrypt", "decrypt FILE, given the filler count (--filler N)");
+  auto* decrypt = family->add_subcommand("decrypt", "decrypt FILE, given the filler count (--filler N or --json-in)");
   auto decParams = AddOptions(decrypt, dec, false);
   decrypt->callback([decParams] {
-    RunDecrypt("aes128 decrypt", "aes128", dec.io, decParams,
-               [](const char* data, unsigned int length, unsigned int filler) {
-                 if (length % 16)
-                   throw Failure(kRefused, "aes128 decrypt: the ciphertext is not whole 16-byte blocks");
-                 if (filler > length)
-                   throw Failure(kRefused, "aes128 decrypt: the filler count exceeds the ciphertext");
-                 CipherResult r = Run(dec, data, length, false);
-                 r.length -= filler;
-                 return r;
-               });
+    RunDecrypt("aes128 decrypt", "aes128", dec.io, decParams, [] { return Plan(dec, "aes128 decrypt"); });
   });
 }
 

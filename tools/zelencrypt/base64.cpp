@@ -6,7 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <zelencrypt/CZelBase64.h>
 
-#include "Io.h"
+#include "Stream.h"
 #include "Tool.h"
 
 namespace zeltool {
@@ -18,29 +18,48 @@ struct Options {
   unsigned int wrap = 76;
 };
 
+// Pieces of a multiple of 3 bytes encode to the text of the whole, 4 characters per 3.
+constexpr std::size_t kEncodePiece = kPieceSize / 3 * 3;
+
 void Encode(const Options& o) {
-  Input in = Input::Open(o.input);
+  InputFile in(o.input);
   Sink sink(o.output);
-  std::string text = ToBase64(in.data(), in.size());
-  if (o.wrap == 0) {
-    sink.Write(text);
-  } else {
-    std::string wrapped;
-    wrapped.reserve(text.size() + text.size() / o.wrap + 1);
-    for (std::size_t i = 0; i < text.size(); i += o.wrap) wrapped.append(text, i, o.wrap).push_back('\n');
+  Buffer piece(kEncodePiece);
+  std::string text, wrapped;
+  std::size_t column = 0;  // characters on the current line
+  while (std::size_t n = in.Read(piece.data(), kEncodePiece)) {
+    text = ToBase64(piece.data(), n);
+    if (o.wrap == 0) {
+      sink.Write(text);
+      continue;
+    }
+    wrapped.clear();
+    wrapped.reserve(text.size() + text.size() / o.wrap + 2);
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t take = std::min<std::size_t>(o.wrap - column, text.size() - at);
+      wrapped.append(text, at, take);
+      at += take;
+      column += take;
+      if (column == o.wrap) wrapped.push_back('\n'), column = 0;
+    }
     sink.Write(wrapped);
   }
+  if (o.wrap != 0 && column != 0) sink.Write("\n", 1);
   sink.Commit();
 }
 
 void Decode(const Options& o) {
-  Input in = Input::Open(o.input);
-  std::string bytes;
-  if (!FromBase64(in.data(), in.size(), bytes))
+  Reader in(o.input, Format::kBase64);
+  Sink sink(o.output);
+  Writer out(sink, Format::kRaw, true);
+  Buffer piece(kPieceSize);
+  try {
+    while (std::size_t n = in.Read(piece.data(), kPieceSize)) out.Write(piece.data(), n);
+  } catch (const Failure& f) {
+    if (std::string(f.what()).find("is not Base64") == std::string::npos) throw;
     throw Failure(kIo, in.name() + ": not Base64 (a character outside the alphabet, a misplaced \"=\", or a "
                                    "length that is no multiple of 4)");
-  Sink sink(o.output);
-  WriteFormatted(sink, bytes.data(), bytes.size(), Format::kRaw, true);
+  }
   sink.Commit();
 }
 

@@ -57,6 +57,38 @@ std::vector<Param> AddOptions(CLI::App* command, Options& o, bool encrypting) {
   return {{"variant", &o.variant, variant, kVariantNames}};
 }
 
+CipherPlan Plan(const Options& o, const std::string& command) {
+  const Variant& v = FindVariant(o.variant);
+  auto key = std::shared_ptr<Secret>(LoadKey(o.key, v.keySize, v.title));
+  CipherPlan plan;
+  // Blocks are ciphered on their own: any cut at a multiple of 8 gives the same output.
+  plan.piece = kPieceSize;
+  plan.block = 8;
+  plan.rule = FillerRule::kRequired;
+  plan.why = "DES fills its last block with zeros and does not record how many";
+  plan.encrypt = [key, &v, command](char* data, unsigned int length, bool) {
+    CipherResult r;
+    char* out = nullptr;
+    int rc = key ? v.cipher(data, length, key->data(), &out, r.length, r.filler)
+                 : v.cipherWithDefault(data, length, &out, r.length, r.filler);
+    r.bytes.reset(out);
+    if (rc != RESULT_OK) ThrowCipherResult(command, rc, false);
+    return r;
+  };
+  plan.empty = [command]() -> CipherResult { ThrowNoEmptyCiphertext(command, "DES"); };
+  plan.decrypt = [key, &v, command](char* data, unsigned int length, bool, unsigned int filler) {
+    CipherResult r;
+    char* out = nullptr;
+    int rc = key ? v.invCipher(data, length, filler, key->data(), &out, r.length)
+                 : v.invCipherWithDefault(data, length, filler, &out, r.length);
+    r.bytes.reset(out);
+    if (rc != RESULT_OK) ThrowCipherResult(command, rc, true);
+    r.filler = 0;
+    return r;
+  };
+  return plan;
+}
+
 void Attach(CLI::App& app) {
   static Options enc, dec;
   auto* family = app.add_subcommand("des", "DES and triple DES, 8-byte blocks completed with zeros (CZelDES)");
@@ -64,35 +96,12 @@ void Attach(CLI::App& app) {
 
   auto* encrypt = family->add_subcommand("encrypt", "encrypt FILE; prints \"filler: N\" on standard error");
   auto encParams = AddOptions(encrypt, enc, true);
-  encrypt->callback([encParams] {
-    RunEncrypt("des encrypt", "des", enc.io, encParams, [](const char* data, unsigned int length) {
-      const Variant& v = FindVariant(enc.variant);
-      std::unique_ptr<Secret> key = LoadKey(enc.key, v.keySize, v.title);
-      CipherResult r;
-      char* out = nullptr;
-      int rc = key ? v.cipher(data, length, key->data(), &out, r.length, r.filler)
-                   : v.cipherWithDefault(data, length, &out, r.length, r.filler);
-      r.bytes.reset(out);
-      if (rc != RESULT_OK) ThrowCipherResult("des encrypt", rc, false);
-      return r;
-    });
-  });
+  encrypt->callback([encParams] { RunEncrypt("des encrypt", "des", enc.io, encParams, Plan(enc, "des encrypt")); });
 
-  auto* decrypt = family->add_subcommand("decrypt", "decrypt FILE, given the filler count (--filler N)");
+  auto* decrypt = family->add_subcommand("decrypt", "decrypt FILE, given the filler count (--filler N or --json-in)");
   auto decParams = AddOptions(decrypt, dec, false);
   decrypt->callback([decParams] {
-    RunDecrypt("des decrypt", "des", dec.io, decParams,
-               [](const char* data, unsigned int length, unsigned int filler) {
-                 const Variant& v = FindVariant(dec.variant);
-                 std::unique_ptr<Secret> key = LoadKey(dec.key, v.keySize, v.title);
-                 CipherResult r;
-                 char* out = nullptr;
-                 int rc = key ? v.invCipher(data, length, filler, key->data(), &out, r.length)
-                              : v.invCipherWithDefault(data, length, filler, &out, r.length);
-                 r.bytes.reset(out);
-                 if (rc != RESULT_OK) ThrowCipherResult("des decrypt", rc, true);
-                 return r;
-               });
+    RunDecrypt("des decrypt", "des", dec.io, decParams, [] { return Plan(dec, "des decrypt"); });
   });
 }
 

@@ -1,14 +1,15 @@
 // md5, sha1, crc16: checksum lines in the layout of md5sum/sha1sum, and --check.
-// CZelHashEncrypt (own MD5 and SHA-1) and CZelCRC (CRC-16/XMODEM).
+// CZelHashStream (own MD5 and SHA-1, fed in pieces) and CZelCRC (CRC-16/XMODEM, continued
+// piece by piece): inputs of any size in constant memory.
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include <CLI/CLI.hpp>
 #include <zelencrypt/CZelCRC.h>
-#include <zelencrypt/CZelHashEncrypt.h>
+#include <zelencrypt/CZelHashStream.h>
 
-#include "Io.h"
+#include "Stream.h"
 #include "Tool.h"
 
 namespace zeltool {
@@ -19,35 +20,51 @@ struct Algorithm {
   const char* help;
   std::size_t hexDigits;
   int order;
-  // The digest of the bytes as hex text, lower or upper case.
-  std::string (*digest)(const char* data, unsigned int length, bool upper);
+  HashAlgorithm hash;  // for md5 and sha1; crc16 runs CZelCRC
 };
 
-std::string Md5(const char* data, unsigned int length, bool upper) {
-  if (upper) return CZelHashEncrypt::CalcMD5(data, length);
-  unsigned char* raw = nullptr;
-  unsigned int n = CZelHashEncrypt::CalcMD5(reinterpret_cast<const unsigned char*>(data), length, &raw);
-  std::unique_ptr<unsigned char[]> owned(raw);
-  return ToHex(raw, n);
+// Reads the input in pieces through the incremental digest: any size, constant memory.
+std::string DigestOf(const Algorithm& a, InputFile& in, bool upper) {
+  Buffer piece(kPieceSize);
+  if (std::strcmp(a.name, "crc16") == 0) {
+    unsigned short crc = 0;
+    while (std::size_t n = in.Read(piece.data(), kPieceSize)) crc = CZelCRC::UpdateCRC16(crc, piece.data(), n);
+    const unsigned char bytes[2] = {static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)};
+    return ToHex(bytes, 2, upper);
+  }
+  struct Free {
+    void operator()(CZelHashStream* h) const { CZelHashStream::FreeInstance(&h); }
+  };
+  std::unique_ptr<CZelHashStream, Free> hash(CZelHashStream::CreateInstance(a.hash));
+  if (!hash) throw std::bad_alloc();
+  while (std::size_t n = in.Read(piece.data(), kPieceSize)) hash->Update(piece.data(), n);
+  unsigned char digest[20];
+  return ToHex(digest, hash->Final(digest), upper);
 }
 
-std::string Sha1(const char* data, unsigned int length, bool upper) {
-  if (upper) return CZelHashEncrypt::CalcSHA1(data, length);
-  unsigned char* raw = nullptr;
-  unsigned int n = CZelHashEncrypt::CalcSHA1(reinterpret_cast<const unsigned char*>(data), length, &raw);
-  std::unique_ptr<unsigned char[]> owned(raw);
-  return ToHex(raw, n);
+std::string DigestOf(const Algorithm& a, const std::string& path, bool upper) {
+  InputFile in(path);
+  return DigestOf(a, in, upper);
 }
 
-std::string Crc16(const char* data, unsigned int length, bool upper) {
-  unsigned short crc = CZelCRC::CalcCRC16(data, 0, length);
-  const unsigned char bytes[2] = {static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)};
-  return ToHex(bytes, 2, upper);
+// The digest of bytes in memory (the self-test's messages), through the same path.
+std::string DigestOfBytes(const Algorithm& a, const std::string& message, bool upper) {
+  if (std::strcmp(a.name, "crc16") == 0) {
+    unsigned short crc = CZelCRC::UpdateCRC16(0, message.data(), message.size());
+    const unsigned char bytes[2] = {static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)};
+    return ToHex(bytes, 2, upper);
+  }
+  CZelHashStream* hash = CZelHashStream::CreateInstance(a.hash);
+  hash->Update(message.data(), message.size());
+  unsigned char digest[20];
+  std::string hex = ToHex(digest, hash->Final(digest), upper);
+  CZelHashStream::FreeInstance(&hash);
+  return hex;
 }
 
-const Algorithm kMd5{"md5", "MD5 digests, one md5sum line per file (CZelHashEncrypt)", 32, 50, Md5};
-const Algorithm kSha1{"sha1", "SHA-1 digests, one sha1sum line per file (CZelHashEncrypt)", 40, 60, Sha1};
-const Algorithm kCrc16{"crc16", "CRC-16/XMODEM checksums, one line per file (CZelCRC)", 4, 70, Crc16};
+const Algorithm kMd5{"md5", "MD5 digests, one md5sum line per file (CZelHashStream)", 32, 50, HASH_MD5};
+const Algorithm kSha1{"sha1", "SHA-1 digests, one sha1sum line per file (CZelHashStream)", 40, 60, HASH_SHA1};
+const Algorithm kCrc16{"crc16", "CRC-16/XMODEM checksums, one line per file (CZelCRC)", 4, 70, HASH_MD5};
 
 struct Options {
   std::vector<std::string> files;
@@ -93,10 +110,6 @@ std::string Line(const std::string& digest, const std::string& name) {
   return (escaped ? "\\" : "") + digest + "  " + shown + "\n";
 }
 
-std::string DigestOf(const Algorithm& a, const std::string& path, bool upper) {
-  Input in = Input::Open(path);
-  return a.digest(in.data(), static_cast<unsigned int>(in.size()), upper);
-}
 
 int Sum(const Algorithm& a, const Options& o) {
   Sink sink(o.output);
@@ -120,10 +133,12 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
 }
 
 int Check(const Algorithm& a, const Options& o) {
-  Input list = Input::Open(o.check);
+  Reader list(o.check, Format::kRaw);
+  Buffer listed = ReadWhole(list, std::uint64_t{1} << 32,
+                            [&](const std::string& size) { return list.name() + ": " + size + " bytes, too long a list"; });
   Sink sink(o.output);
   std::size_t good = 0, malformed = 0, mismatched = 0, unreadable = 0;
-  std::string text(list.data(), list.size());
+  std::string text(listed.data(), listed.size());
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t end = text.find('\n', pos);
@@ -196,7 +211,8 @@ void Attach(CLI::App& app, const Algorithm& a) {
 
 bool Expect(const Algorithm& a, const std::string& message, const char* hex, std::string& detail) {
   unsigned int n = static_cast<unsigned int>(message.size());
-  std::string lower = a.digest(message.data(), n, false), upper = a.digest(message.data(), n, true);
+  (void)n;
+  std::string lower = DigestOfBytes(a, message, false), upper = DigestOfBytes(a, message, true);
   std::string wanted(hex);
   if (lower != wanted || strcasecmp(upper.c_str(), hex) != 0) {
     detail = std::string("mismatch on a ") + std::to_string(message.size()) + "-byte message";

@@ -5,7 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "Io.h"
+#include "Stream.h"
 #include "Tool.h"
 
 namespace {

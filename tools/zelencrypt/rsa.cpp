@@ -19,7 +19,7 @@
 #include <zelencrypt/CZelRSA.h>
 
 #include "Cipher.h"
-#include "Io.h"
+#include "Stream.h"
 #include "Keys.h"
 #include "Tool.h"
 
@@ -272,6 +272,66 @@ std::vector<Param> AddCipherOptions(CLI::App* command, CipherOptions& o, bool en
   return {{"scheme", &o.scheme, scheme, kSchemes}};
 }
 
+// The message bytes per block (k) and the block size (m) of the instance's key.
+std::size_t ChunkOf(const CZelRSA& rsa, const std::string& scheme) {
+  const std::size_t m = rsa.GetModulusByteCount(), overhead = scheme == "oaep" ? 42 : 11;
+  return m > overhead ? m - overhead : 0;
+}
+
+// Whole chunks per library call: each block is ciphered on its own, so any cut at a
+// multiple of k (plaintext) or m (ciphertext) gives the output of one call.
+std::size_t PieceOf(std::size_t unit) { return unit ? std::max<std::size_t>(1, kPieceSize / unit) * unit : kPieceSize; }
+
+CipherPlan EncryptPlan(const CipherOptions& o) {
+  KeyText k = ReadKey(o.key);
+  auto rsa = std::make_shared<Instance>(Load(k));
+  const std::string scheme = o.scheme;
+  CipherPlan plan;
+  plan.piece = PieceOf(ChunkOf(**rsa, scheme));
+  plan.encrypt = [rsa, scheme](char* data, unsigned int length, bool) {
+    CipherResult r;
+    char* out = nullptr;
+    int rc = scheme == "oaep" ? (*rsa)->CipherOAEP(data, length, &out, r.length, r.filler)
+                              : (*rsa)->CipherPK1v15(data, length, &out, r.length, r.filler);
+    r.bytes.reset(out);
+    if (rc == RESULT_INVALID_SIZE)
+      throw Failure(kBadKey, "rsa encrypt: the key's modulus is too short for " + scheme + " (" + ResultName(rc) + ")");
+    if (rc == RESULT_CRYPTO_EXCEPTION)
+      throw Failure(kRefused, "rsa encrypt: the library refused the public key (" + ResultName(rc) + ")");
+    if (rc != RESULT_OK) ThrowCipherResult("rsa encrypt", rc, false);
+    return r;
+  };
+  plan.empty = []() -> CipherResult { ThrowNoEmptyCiphertext("rsa encrypt", "chunked RSA"); };
+  return plan;
+}
+
+CipherPlan DecryptPlan(const CipherOptions& o) {
+  KeyText k = ReadKey(o.key);
+  RequirePrivate(k, "key file " + o.key);
+  auto rsa = std::make_shared<Instance>(Load(k));
+  const std::string scheme = o.scheme;
+  const std::size_t m = (*rsa)->GetModulusByteCount(), chunk = ChunkOf(**rsa, scheme);
+  CipherPlan plan;
+  plan.piece = PieceOf(m);
+  plan.block = m;
+  plan.rule = FillerRule::kRecorded;
+  plan.decrypt = [rsa, scheme, m, chunk](char* data, unsigned int length, bool, unsigned int) {
+    CipherResult r;
+    char* out = nullptr;
+    int rc = scheme == "oaep" ? (*rsa)->InvCipherOAEPExact(data, length, &out, r.length)
+                              : (*rsa)->InvCipherPK1v15Exact(data, length, &out, r.length);
+    r.bytes.reset(out);
+    if (rc == RESULT_INVALID_SIZE)
+      throw Failure(kBadKey, "rsa decrypt: the key's modulus is too short for " + scheme + " (" + ResultName(rc) + ")");
+    // One message for every cause, so that nothing is told about the padding.
+    if (rc != RESULT_OK) throw Failure(kRefused, "rsa decrypt: decryption failed");
+    // What the room left in the chunks came to: the filler count encrypt reported.
+    r.filler = static_cast<unsigned int>(length / m * chunk - r.length);
+    return r;
+  };
+  return plan;
+}
+
 void Attach(CLI::App& app) {
   static CipherOptions enc, dec;
   static KeyOptionsRsa keygen, pubkey, import, exportKey;
@@ -349,43 +409,11 @@ void Attach(CLI::App& app) {
 
   auto* encrypt = family->add_subcommand("encrypt", "encrypt FILE in chunks; prints \"filler: N\" on standard error");
   auto encParams = AddCipherOptions(encrypt, enc, true);
-  encrypt->callback([encParams] {
-    RunEncrypt("rsa encrypt", "rsa", enc.io, encParams, [](const char* data, unsigned int length) {
-      KeyText k = ReadKey(enc.key);
-      Instance rsa = Load(k);
-      CipherResult r;
-      char* out = nullptr;
-      int rc = enc.scheme == "oaep" ? rsa->CipherOAEP(data, length, &out, r.length, r.filler)
-                                    : rsa->CipherPK1v15(data, length, &out, r.length, r.filler);
-      r.bytes.reset(out);
-      if (rc == RESULT_INVALID_SIZE)
-        throw Failure(kBadKey, "rsa encrypt: the key's modulus is too short for " + enc.scheme + " (" +
-                                   ResultName(rc) + ")");
-      if (rc == RESULT_CRYPTO_EXCEPTION)
-        throw Failure(kRefused, "rsa encrypt: the library refused the public key (" + ResultName(rc) + ")");
-      if (rc != RESULT_OK) ThrowCipherResult("rsa encrypt", rc, false);
-      return r;
-    });
-  });
+  encrypt->callback([encParams] { RunEncrypt("rsa encrypt", "rsa", enc.io, encParams, EncryptPlan(enc)); });
 
-  auto* decrypt = family->add_subcommand("decrypt", "decrypt FILE, given the filler count (--filler N)");
+  auto* decrypt = family->add_subcommand("decrypt", "decrypt FILE (the padding of every block records its length)");
   auto decParams = AddCipherOptions(decrypt, dec, false);
-  decrypt->callback([decParams] {
-    RunDecrypt("rsa decrypt", "rsa", dec.io, decParams,
-               [](const char* data, unsigned int length, unsigned int filler) {
-                 KeyText k = ReadKey(dec.key);
-                 RequirePrivate(k, "key file " + dec.key);
-                 Instance rsa = Load(k);
-                 CipherResult r;
-                 char* out = nullptr;
-                 int rc = dec.scheme == "oaep" ? rsa->InvCipherOAEP(data, length, filler, &out, r.length)
-                                               : rsa->InvCipherPK1v15(data, length, filler, &out, r.length);
-                 r.bytes.reset(out);
-                 // One message for every cause, so that nothing is told about the padding.
-                 if (rc != RESULT_OK) throw Failure(kRefused, "rsa decrypt: decryption failed");
-                 return r;
-               });
-  });
+  decrypt->callback([decParams] { RunDecrypt("rsa decrypt", "rsa", dec.io, decParams, [] { return DecryptPlan(dec); }); });
 }
 
 // Known answers: Wycheproof rsa_oaep_2048_sha1_mgf1sha1 tcId 2 (the key's n, e, d and a

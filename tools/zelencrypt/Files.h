@@ -1,0 +1,85 @@
+// The operating system's files: inputs read front to back in pieces, outputs written to a
+// temporary file and put in place only when complete. One implementation per system,
+// chosen by the build (FilesPosix.cpp, FilesWin32.cpp); nothing else in the tool calls the
+// operating system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zeltool {
+
+// A file or standard input ("-" or an empty name), read in order. Move-only.
+class InputFile {
+ public:
+  // Throws Failure(kIo) naming the path when it cannot be opened or is a directory.
+  explicit InputFile(const std::string& path);
+  ~InputFile();
+  InputFile(InputFile&& other) noexcept;
+  InputFile& operator=(InputFile&&) = delete;
+  InputFile(const InputFile&) = delete;
+
+  // Reads up to `n` bytes; returns fewer only at the end of the input (0 once it is reached).
+  // Throws Failure(kIo) on a read error.
+  std::size_t Read(char* buffer, std::size_t n);
+  // The size of a regular file, known before reading; -1 for pipes, terminals and devices.
+  std::int64_t KnownSize() const { return knownSize_; }
+  // The name for messages and checksum lines: the path, or "-" for standard input.
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+  std::intptr_t handle_ = -1;
+  bool owned_ = false;
+  std::int64_t knownSize_ = -1;
+};
+
+// Output to a file (`-o FILE`) or standard output ("-").
+//
+// A new or existing regular file is written to a temporary file beside it, flushed to disk
+// and renamed into place by Commit(); without Commit() nothing is left behind, whatever
+// fails on the way (a signal or a file-size limit included). Replacing keeps the file's
+// permissions (and, where the process may set them, its owner and group); a new file gets
+// 0666 less the umask, a `secret` one (a key file) 0600; the temporary file is never
+// readable by more users than the final one. A symbolic link is followed: the file it
+// names is replaced and the link kept. A FIFO, a device or standard output under another
+// name (/dev/stdout) is written in place, as it cannot be replaced.
+class Sink {
+ public:
+  explicit Sink(const std::string& path, bool secret = false);
+  ~Sink();
+  Sink(const Sink&) = delete;
+  Sink& operator=(const Sink&) = delete;
+
+  void Write(const char* bytes, std::size_t n);
+  void Write(const std::string& text) { Write(text.data(), text.size()); }
+  void Commit();
+
+  bool isTerminal() const { return terminal_; }
+  // Refuses raw binary output to a terminal, with a hint at -o and --out.
+  void RefuseBinaryToTerminal() const;
+
+ private:
+  std::string path_;    // as given, for messages
+  std::string target_;  // the file that Commit() replaces (the path, or where its link points)
+  std::string temp_;
+  std::intptr_t handle_ = -1;
+  bool owned_ = false;  // the handle is ours to close (not standard output)
+  bool terminal_ = false;
+  bool committed_ = false;
+};
+
+// Installs what removes an unfinished temporary file when the process is ended by a signal
+// or a resource limit, and on Windows puts standard input and output in binary mode.
+void InstallCleanupHandlers();
+
+// Whether standard error is a terminal (a person watching a long operation).
+bool StderrIsTerminal();
+
+// Reads a small file whole (a key file). On kCannotOpen and kCannotRead `reason` is the
+// system's message; on kTooLarge `contents` holds more than `limit` bytes read so far.
+enum class SmallFile { kOk, kCannotOpen, kNotAFile, kCannotRead, kTooLarge };
+SmallFile ReadSmallFile(const std::string& path, std::size_t limit, std::string& contents, std::string& reason);
+
+}  // namespace zeltool

@@ -1,0 +1,289 @@
+// Files on POSIX systems.
+#include "Files.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <random>
+
+#include "Text.h"
+#include "Tool.h"
+
+namespace zeltool {
+namespace {
+
+std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
+
+// Temporary files in progress, for the signal handlers: a handler may only unlink names it
+// finds here, so they are copied into fixed storage when a Sink starts.
+constexpr int kPendingSlots = 4;
+char g_pending[kPendingSlots][PATH_MAX];
+volatile std::sig_atomic_t g_pendingUsed[kPendingSlots];
+
+int AddPending(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kPendingSlots; ++i) {
+    if (!g_pendingUsed[i]) {
+      std::memcpy(g_pending[i], path.c_str(), path.size() + 1);
+      g_pendingUsed[i] = 1;
+      return i;
+    }
+  }
+  return -1;
+}
+
+void RemovePending(const std::string& path) {
+  for (int i = 0; i < kPendingSlots; ++i)
+    if (g_pendingUsed[i] && path == g_pending[i]) g_pendingUsed[i] = 0;
+}
+
+extern "C" void RemovePendingTemps(int sig) {
+  for (int i = 0; i < kPendingSlots; ++i)
+    if (g_pendingUsed[i]) ::unlink(g_pending[i]);
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+mode_t CurrentUmask() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Where a chain of symbolic links ends, for a link whose final file does not exist yet.
+std::string FollowLinks(std::string path) {
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char target[PATH_MAX];
+    ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+    if (n < 0) return path;
+    std::string next(target, static_cast<std::size_t>(n));
+    path = next[0] == '/' ? next : DirectoryOf(path) + "/" + next;
+  }
+  return path;
+}
+
+// Creates a fresh file beside `target` with no permission at all: it never grants more
+// than the file it will replace. The name is not guessable, and O_EXCL never opens
+// anyone else's file.
+int CreateTemporary(const std::string& target, std::string& temp) {
+  std::string dir = DirectoryOf(target);
+  std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const unsigned char bits[4] = {static_cast<unsigned char>(random()), static_cast<unsigned char>(random()),
+                                   static_cast<unsigned char>(random()), static_cast<unsigned char>(random())};
+    temp = (target.find('/') == std::string::npos ? std::string() : dir + "/") + "." + base + ".zelencrypt-" +
+           ToHex(bits, sizeof bits);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
+// Input ----------------------------------------------------------------------------------
+
+InputFile::InputFile(const std::string& path) : name_(path.empty() ? "-" : path) {
+  int fd = 0;
+  if (name_ != "-") {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Failure(kIo, Errno(path));
+    owned_ = true;
+  }
+  handle_ = fd;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int saved = errno;
+    if (owned_) ::close(fd);
+    errno = saved;
+    throw Failure(kIo, Errno(name_));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    if (owned_) ::close(fd);
+    throw Failure(kIo, name_ + ": is a directory");
+  }
+  if (S_ISREG(st.st_mode)) {
+    knownSize_ = static_cast<std::int64_t>(st.st_size);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  }
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : name_(std::move(other.name_)), handle_(other.handle_), owned_(other.owned_), knownSize_(other.knownSize_) {
+  other.owned_ = false;
+}
+
+InputFile::~InputFile() {
+  if (owned_) ::close(Fd(handle_));
+}
+
+std::size_t InputFile::Read(char* buffer, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t got = ::read(Fd(handle_), buffer + done, n - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw Failure(kIo, Errno(name_));
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+// Output ---------------------------------------------------------------------------------
+
+Sink::Sink(const std::string& path, bool secret) : path_(path.empty() ? "-" : path) {
+  if (path_ == "-") {
+    handle_ = 1;
+    terminal_ = ::isatty(1);
+    return;
+  }
+  struct stat st {};
+  bool exists = ::stat(path_.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) throw Failure(kIo, path_ + ": is a directory");
+  struct stat out {};
+  if (exists && ::fstat(1, &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino) {
+    // Standard output by another name (/dev/stdout, /proc/self/fd/1, the file it was
+    // redirected to): write where it writes, keeping its position.
+    handle_ = 1;
+    terminal_ = ::isatty(1);
+    return;
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A FIFO or a device has nothing to rename over: it is written in place.
+    int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) throw Failure(kIo, Errno(path_));
+    handle_ = fd;
+    owned_ = true;
+    terminal_ = ::isatty(fd);
+    return;
+  }
+  // A link is followed, so that the file it names is replaced and the link stays.
+  target_ = FollowLinks(path_);
+  if (exists) {
+    char resolved[PATH_MAX];
+    if (::realpath(path_.c_str(), resolved)) target_ = resolved;
+  }
+  int fd = CreateTemporary(target_, temp_);
+  if (fd < 0) {
+    temp_.clear();
+    throw Failure(kIo, Errno(path_));
+  }
+  handle_ = fd;
+  owned_ = true;
+  AddPending(temp_);
+  mode_t mode = secret ? 0600 : (0666 & ~CurrentUmask());
+  if (exists) {
+    mode = st.st_mode & 07777;
+    // The owner and group are kept where the process may set them (root, or a group it
+    // belongs to). Permissions granted to a group the file no longer has are dropped, so
+    // that no other set of users gains access.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0)
+      mode &= ~static_cast<mode_t>(S_ISGID | S_IRWXG);
+    if (::geteuid() != st.st_uid && ::geteuid() != 0) mode &= ~static_cast<mode_t>(S_ISUID);
+  }
+  if (::fchmod(fd, mode) != 0) {
+    Failure failure(kIo, Errno(path_));
+    ::close(fd);
+    ::unlink(temp_.c_str());
+    RemovePending(temp_);
+    throw failure;
+  }
+}
+
+Sink::~Sink() {
+  if (owned_) ::close(Fd(handle_));
+  if (!temp_.empty() && !committed_) {
+    ::unlink(temp_.c_str());
+    RemovePending(temp_);
+  }
+}
+
+void Sink::Write(const char* bytes, std::size_t n) {
+  while (n) {
+    ssize_t put = ::write(Fd(handle_), bytes, n);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw Failure(kIo, Errno(handle_ == 1 ? "standard output" : path_));
+    bytes += put;
+    n -= static_cast<std::size_t>(put);
+  }
+}
+
+void Sink::Commit() {
+  if (temp_.empty()) return;
+  int fd = Fd(handle_);
+  owned_ = false;
+  // On disk before it takes the old file's place: a crash leaves the old file or the new.
+  if (::fsync(fd) != 0) {
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    throw Failure(kIo, Errno(path_));
+  }
+  if (::close(fd) != 0) throw Failure(kIo, Errno(path_));
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) throw Failure(kIo, Errno(path_));
+  committed_ = true;
+  RemovePending(temp_);
+  int dir = ::open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);  // the rename itself; a file system that cannot sync a directory is fine
+    ::close(dir);
+  }
+}
+
+void InstallCleanupHandlers() {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) std::signal(sig, RemovePendingTemps);
+}
+
+bool StderrIsTerminal() { return ::isatty(2); }
+
+SmallFile ReadSmallFile(const std::string& path, std::size_t limit, std::string& contents, std::string& reason) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return SmallFile::kCannotOpen;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return SmallFile::kNotAFile;
+  }
+  char chunk[4096];
+  for (;;) {
+    ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      int saved = errno;
+      ::close(fd);
+      reason = std::strerror(saved);
+      return SmallFile::kCannotRead;
+    }
+    if (got == 0) break;
+    contents.append(chunk, static_cast<std::size_t>(got));
+    if (contents.size() > limit) {
+      ::close(fd);
+      return SmallFile::kTooLarge;
+    }
+  }
+  ::close(fd);
+  return SmallFile::kOk;
+}
+
+}  // namespace zeltool

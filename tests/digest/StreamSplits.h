@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ostream>
 #include <vector>
 
 #include "support/TestSupport.h"
@@ -15,6 +16,9 @@ struct Split {
   const char* name;
   std::vector<std::size_t> pieces;
 };
+
+// GoogleTest names a failing case by this.
+inline void PrintTo(const Split& split, std::ostream* os) { *os << split.name; }
 
 inline const Split kSplits[] = {
     {"Whole", {}},

@@ -1,8 +1,5 @@
 #include "digest/Md5.h"
 
-
-#include "digest/OneShot.h"
-
 namespace zel::digest {
 namespace {
 
@@ -139,11 +136,32 @@ void Md5Blocks(std::uint32_t state[4], const unsigned char* p, std::size_t count
 #undef ZEL_MD5_H
 #undef ZEL_MD5_I
 
+void Md5Init(Md5Stream& s) noexcept {
+  s.state[0] = 0x67452301u;
+  s.state[1] = 0xefcdab89u;
+  s.state[2] = 0x98badcfeu;
+  s.state[3] = 0x10325476u;
+  ResetBuffer(s.buffer);
+}
+
+void Md5Update(Md5Stream& s, const unsigned char* data, std::size_t length) noexcept {
+  Absorb(s.buffer, data, length,
+         [&s](const unsigned char* blocks, std::size_t count) { Md5Blocks(s.state, blocks, count); });
+}
+
+void Md5Final(Md5Stream& s, unsigned char digest[kMd5DigestSize]) noexcept {
+  Finish<LengthOrder::kLittleEndian>(
+      s.buffer, [&s](const unsigned char* blocks, std::size_t count) { Md5Blocks(s.state, blocks, count); });
+  for (int i = 0; i < 4; ++i) StoreLittle32(digest + 4 * i, s.state[i]);
+  Md5Init(s);
+}
+
+// The one-shot digest is the stream with one update.
 void Md5(const unsigned char* data, std::uint64_t length, unsigned char* digest) noexcept {
-  std::uint32_t state[4] = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
-  HashOneShot<LengthOrder::kLittleEndian>(
-      data, length, [&state](const unsigned char* blocks, std::size_t count) { Md5Blocks(state, blocks, count); });
-  for (int i = 0; i < 4; ++i) StoreLittle32(digest + 4 * i, state[i]);
+  Md5Stream s;
+  Md5Init(s);
+  Md5Update(s, data, static_cast<std::size_t>(length));
+  Md5Final(s, digest);
 }
 
 }  // namespace zel::digest

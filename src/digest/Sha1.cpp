@@ -2,8 +2,6 @@
 
 #include "platform/CpuFeatures.h"
 
-#include "digest/OneShot.h"
-
 namespace zel::digest {
 namespace {
 
@@ -105,12 +103,42 @@ void Sha1BlocksPortable(std::uint32_t state[5], const unsigned char* p, std::siz
 
 bool Sha1Accelerated() noexcept { return platform::Cpu().shaNi; }
 
+namespace {
+
+void ResetState(Sha1Stream& s) noexcept {
+  s.state[0] = 0x67452301u;
+  s.state[1] = 0xefcdab89u;
+  s.state[2] = 0x98badcfeu;
+  s.state[3] = 0x10325476u;
+  s.state[4] = 0xc3d2e1f0u;
+  ResetBuffer(s.buffer);
+}
+
+}  // namespace
+
+void Sha1Init(Sha1Stream& s, Path path) noexcept {
+  s.blocks = path == Path::kBest && Sha1Accelerated() ? Sha1BlocksShaNi : Sha1BlocksPortable;
+  ResetState(s);
+}
+
+void Sha1Update(Sha1Stream& s, const unsigned char* data, std::size_t length) noexcept {
+  Absorb(s.buffer, data, length,
+         [&s](const unsigned char* blocks, std::size_t count) { s.blocks(s.state, blocks, count); });
+}
+
+void Sha1Final(Sha1Stream& s, unsigned char digest[kSha1DigestSize]) noexcept {
+  Finish<LengthOrder::kBigEndian>(
+      s.buffer, [&s](const unsigned char* blocks, std::size_t count) { s.blocks(s.state, blocks, count); });
+  for (int i = 0; i < 5; ++i) StoreBig32(digest + 4 * i, s.state[i]);
+  ResetState(s);
+}
+
+// The one-shot digest is the stream with one update.
 void Sha1(const unsigned char* data, std::uint64_t length, unsigned char* digest, Path path) noexcept {
-  std::uint32_t state[5] = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u, 0xc3d2e1f0u};
-  const auto blocks = path == Path::kBest && Sha1Accelerated() ? Sha1BlocksShaNi : Sha1BlocksPortable;
-  HashOneShot<LengthOrder::kBigEndian>(
-      data, length, [&state, blocks](const unsigned char* p, std::size_t count) { blocks(state, p, count); });
-  for (int i = 0; i < 5; ++i) StoreBig32(digest + 4 * i, state[i]);
+  Sha1Stream s;
+  Sha1Init(s, path);
+  Sha1Update(s, data, static_cast<std::size_t>(length));
+  Sha1Final(s, digest);
 }
 
 }  // namespace zel::digest

@@ -7,9 +7,11 @@
 #include <zelencrypt/CZelAES.h>
 #include <zelencrypt/CZelAES128.h>
 #include <zelencrypt/CZelBase64.h>
+#include <zelencrypt/CZelHashStream.h>
 #include <zelencrypt/CZelRSA.h>
 
 #include "cipher/Aes128Dispatch.h"
+#include "digest/Md5.h"
 
 #include "frame/OutputBuffer.h"
 #include "hygiene/ReleaseProbe.h"
@@ -78,6 +80,29 @@ TEST(SecretHygiene, RefusedDecryptionLeavesNoPlaintextBehind) {
     EXPECT_EQ(RESULT_CRYPTO_EXCEPTION, result);
     EXPECT_EQ(nullptr, out);
   }
+}
+
+// An unfinished message leaves its last partial block and the chaining state in the
+// instance; FreeInstance must not hand either back to the heap.
+TEST(SecretHygiene, HashStreamIsWipedOnFree) {
+  const std::string head(64, 'h');
+  const std::string tail = "secret tail, buffered";
+  // The chaining state after the first block, as the instance holds it in memory.
+  std::uint32_t chain[4] = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
+  zel::digest::Md5Blocks(chain, reinterpret_cast<const unsigned char*>(head.data()), 1);
+  const std::string chainBytes(reinterpret_cast<const char*>(chain), sizeof chain);
+
+  CZelHashStream* s = CZelHashStream::CreateInstance(HASH_MD5);
+  ASSERT_NE(nullptr, s);
+  s->Update(head.data(), head.size());
+  s->Update(tail.data(), tail.size());
+  ReleaseProbe probe;
+  CZelHashStream::FreeInstance(&s);
+  probe.Stop();
+  EXPECT_EQ(nullptr, s);
+  EXPECT_GE(probe.blocks().size(), 2u);  // the instance and its state
+  EXPECT_FALSE(probe.SawBytes(tail));
+  EXPECT_FALSE(probe.SawBytes(chainBytes));
 }
 
 // The instance keeps the key, its schedule and the last block it worked on in its fields;

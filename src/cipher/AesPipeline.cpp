@@ -236,4 +236,32 @@ int Decrypt(Mode mode, const char* data, unsigned int length, unsigned int fille
   });
 }
 
+int DecryptExact(Mode mode, const char* data, unsigned int length, AESBlockPadding padding, const char* key,
+                 const unsigned char* iv, char** output, unsigned int& outputLength) {
+  frame::ArgumentChecks checks;
+  // NO_PADDING and ZEROS_PADDING leave no trace of the plaintext's length to find.
+  checks.invalidParam = frame::AnyNull(data, output, key) || !IsBlockMode(mode) || !RemovesPadding(ToScheme(padding));
+  checks.notBlockAligned = length % kBlock != 0;
+  if (const int result = checks.Result(); result != RESULT_OK) return result;
+
+  // An empty input goes on to Decrypt with no filler, which refuses it as InvCipher does.
+  unsigned int filler = 0;
+  if (length != 0) {
+    const int peeked = frame::Guarded(output, [&] {
+      // CBC chains the last block to the one before it, or to the IV when it is the only one.
+      const auto* last = reinterpret_cast<const byte*>(data) + length - kBlock;
+      const unsigned char* chain = length > kBlock ? last - kBlock : iv;
+      Scratch<kBlock> plain;
+      WithModeObject(mode, Direction::kDecrypt, key, chain, [&](auto& cipher) {
+        cipher.ProcessData(plain.bytes.data(), last, kBlock);
+        return kBlock;
+      });
+      filler = static_cast<unsigned int>(PaddingToRemove(ToScheme(padding), plain.bytes.data()));
+      return RESULT_OK;
+    });
+    if (peeked != RESULT_OK) return peeked;
+  }
+  return Decrypt(mode, data, length, filler, padding, key, iv, output, outputLength);
+}
+
 }  // namespace zel::aes

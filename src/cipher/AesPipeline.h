@@ -17,4 +17,10 @@ enum class Mode { kECB, kCBC, kCFB, kOFB };
                           AESBlockPadding padding, const char* key, const unsigned char* iv,
                           char** output, unsigned int& outputLength);
 
+// ECB and CBC under a padding that records its length: the last block is decrypted first,
+// its checked padding gives the filler count, and Decrypt does the rest with it.
+[[nodiscard]] int DecryptExact(Mode mode, const char* data, unsigned int length, AESBlockPadding padding,
+                               const char* key, const unsigned char* iv, char** output,
+                               unsigned int& outputLength);
+
 }  // namespace zel::aes

@@ -45,6 +45,17 @@ int CZelAES::AesECBInvCipher(const char* data, unsigned int length, unsigned int
                          outputLength);
 }
 
+int CZelAES::AesECBInvCipherExact(const char* data, unsigned int length, AESBlockPadding padding, const char* key,
+                                  char** output, unsigned int& outputLength) {
+  return zel::aes::DecryptExact(Mode::kECB, data, length, padding, key, zel::settings::AesIv(), output,
+                                outputLength);
+}
+
+int CZelAES::AesECBInvCipherExact(const char* data, unsigned int length, char** output, unsigned int& outputLength) {
+  return AesECBInvCipherExact(data, length, AES_DEFAULT_PADDING, zel::settings::DefaultAesKey(), output,
+                              outputLength);
+}
+
 // CBC -----------------------------------------------------------------------------------
 
 int CZelAES::AesCBCCipher(const char* data, unsigned int length, AESBlockPadding padding, const char* key,
@@ -67,6 +78,17 @@ int CZelAES::AesCBCInvCipher(const char* data, unsigned int length, unsigned int
                              unsigned int& outputLength) {
   return AesCBCInvCipher(data, length, fillerCount, AES_DEFAULT_PADDING, zel::settings::DefaultAesKey(), output,
                          outputLength);
+}
+
+int CZelAES::AesCBCInvCipherExact(const char* data, unsigned int length, AESBlockPadding padding, const char* key,
+                                  char** output, unsigned int& outputLength) {
+  return zel::aes::DecryptExact(Mode::kCBC, data, length, padding, key, zel::settings::AesIv(), output,
+                                outputLength);
+}
+
+int CZelAES::AesCBCInvCipherExact(const char* data, unsigned int length, char** output, unsigned int& outputLength) {
+  return AesCBCInvCipherExact(data, length, AES_DEFAULT_PADDING, zel::settings::DefaultAesKey(), output,
+                              outputLength);
 }
 
 // CFB -----------------------------------------------------------------------------------

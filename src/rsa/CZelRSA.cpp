@@ -99,3 +99,13 @@ int CZelRSA::InvCipherPK1v15(const char* data, unsigned int length, unsigned int
                              unsigned int& outputLength) {
   return impl_->rsa.Decrypt(Scheme::kPkcs1v15, data, length, fillerCount, output, outputLength);
 }
+
+// Exact chunked decryption -------------------------------------------------------------
+
+int CZelRSA::InvCipherOAEPExact(const char* data, unsigned int length, char** output, unsigned int& outputLength) {
+  return impl_->rsa.DecryptExact(Scheme::kOaepSha1, data, length, output, outputLength);
+}
+
+int CZelRSA::InvCipherPK1v15Exact(const char* data, unsigned int length, char** output, unsigned int& outputLength) {
+  return impl_->rsa.DecryptExact(Scheme::kPkcs1v15, data, length, output, outputLength);
+}

@@ -115,4 +115,37 @@ int ChunkedRsa::Decrypt(Scheme scheme, const char* data, unsigned int length, un
   });
 }
 
+int ChunkedRsa::DecryptExact(Scheme scheme, const char* data, unsigned int length, char** output,
+                             unsigned int& outputLength) {
+  const Chunking sizes(scheme, key_.Modulus().ByteCount());
+
+  frame::ArgumentChecks checks;
+  checks.invalidParam = frame::AnyNull(data, output) || length == 0;
+  checks.invalidSize = sizes.TooShort() || sizes.TooLong() || frame::ExceedsOutputLimit(sizes.Capacity(length));
+  if (const int result = checks.Result(); result != RESULT_OK) return result;
+
+  return frame::Guarded(output, [&] {
+    const CryptoPP::PK_Decryptor& decryptor = DecryptorFor(scheme);
+    // The total is known only after the last block: the messages gather in a wiped area
+    // of c·k bytes and are copied once into a buffer of exactly their length.
+    CryptoPP::SecByteBlock area(static_cast<std::size_t>(sizes.Capacity(length)));
+    std::size_t gathered = 0;
+    const auto* in = reinterpret_cast<const byte*>(data);
+    for (std::uint64_t at = 0; at < length; at += sizes.m) {
+      const auto block = static_cast<std::size_t>(std::min<std::uint64_t>(sizes.m, length - at));
+      const CryptoPP::DecodingResult result = decryptor.Decrypt(key_.Random(), in + at, block, area.data() + gathered);
+      // Every padding failure ends alike; the caller learns only that the call failed.
+      if (!result.isValidCoding) throw CryptoPP::InvalidCiphertext("RSA: invalid ciphertext");
+      gathered += result.messageLength;
+    }
+    const auto exact = static_cast<std::uint32_t>(gathered);
+    frame::OutputBuffer out(exact);
+    if (exact != 0) std::memcpy(out.bytes(), area.data(), exact);
+    out.ZeroFrom(exact);
+    out.HandTo(output);
+    outputLength = exact;
+    return RESULT_OK;
+  });
+}
+
 }  // namespace zel::rsa

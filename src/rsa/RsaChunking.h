@@ -57,6 +57,10 @@ class ChunkedRsa {
   [[nodiscard]] int Decrypt(Scheme scheme, const char* data, unsigned int length, unsigned int fillerCount,
                             char** output, unsigned int& outputLength);
 
+  // Each block's own message, end to end: no filler count needed.
+  [[nodiscard]] int DecryptExact(Scheme scheme, const char* data, unsigned int length, char** output,
+                                 unsigned int& outputLength);
+
  private:
   template <typename T>
   struct Built {

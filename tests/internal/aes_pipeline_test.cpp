@@ -49,7 +49,8 @@ nlohmann::json LoadVectors(const std::string& name) {
 }
 
 // Wycheproof AES-CBC-PKCS5, 128-bit groups. Every invalid padding gives one and the same
-// refusal, so the API offers no padding oracle beyond the fact of failure.
+// refusal, so the API offers no padding oracle beyond the fact of failure. The exact
+// decryption gives each valid message without being told its length, and refuses alike.
 TEST(AesPipeline, WycheproofCbcPkcs5) {
   const nlohmann::json doc = LoadVectors("aes_cbc_pkcs5_test.json");
   const std::set<std::string> known = {"tcId", "comment", "flags", "key", "iv", "msg", "ct", "result"};
@@ -59,6 +60,9 @@ TEST(AesPipeline, WycheproofCbcPkcs5) {
     for (const auto& t : group.at("tests")) {
       for (const auto& item : t.items()) ASSERT_TRUE(known.count(item.key())) << "unread field " << item.key();
       SCOPED_TRACE("tcId " + std::to_string(t.at("tcId").get<int>()));
+      for (const auto& flag : t.at("flags")) EXPECT_TRUE(doc.at("notes").contains(flag)) << flag;
+      // No "acceptable" case in this file: a new one would fail below until it is decided.
+      ASSERT_TRUE(t.at("result") == "valid" || t.at("result") == "invalid");
       const Bytes key = FromHex(t.at("key").get<std::string>());
       const Bytes iv = FromHex(t.at("iv").get<std::string>());
       const Bytes msg = FromHex(t.at("msg").get<std::string>());
@@ -75,6 +79,11 @@ TEST(AesPipeline, WycheproofCbcPkcs5) {
         ASSERT_EQ(RESULT_OK, zel::aes::Decrypt(Mode::kCBC, ctData, ctLength, filler, AES_PKCS_PADDING, key.data(),
                                                AsIv(iv), dec.slot(), length));
         EXPECT_EQ(ToHex(msg), ToHex(dec.get(), length));
+        Output exact;
+        unsigned int exactLength = 0;
+        ASSERT_EQ(RESULT_OK, zel::aes::DecryptExact(Mode::kCBC, ctData, ctLength, AES_PKCS_PADDING, key.data(),
+                                                    AsIv(iv), exact.slot(), exactLength));
+        EXPECT_EQ(ToHex(msg) + "00", ToHex(exact.get(), exactLength + 1));
         Output enc;
         unsigned int encLength = 0, encFiller = 0;
         const int result = zel::aes::Encrypt(Mode::kCBC, msg.empty() ? &empty : msg.data(),
@@ -94,6 +103,12 @@ TEST(AesPipeline, WycheproofCbcPkcs5) {
         EXPECT_EQ(RESULT_CRYPTO_EXCEPTION, zel::aes::Decrypt(Mode::kCBC, ctData, ctLength, 0, AES_PKCS_PADDING,
                                                              key.data(), AsIv(iv), dec.slot(), length));
         EXPECT_EQ(nullptr, dec.get());
+        *dec.slot() = &sentinel;
+        length = 12345;
+        EXPECT_EQ(RESULT_CRYPTO_EXCEPTION, zel::aes::DecryptExact(Mode::kCBC, ctData, ctLength, AES_PKCS_PADDING,
+                                                                  key.data(), AsIv(iv), dec.slot(), length));
+        EXPECT_EQ(nullptr, dec.get());
+        EXPECT_EQ(12345u, length);
       }
     }
   }

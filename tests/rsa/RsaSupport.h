@@ -37,6 +37,7 @@ inline RsaPtr ImportCopy(const CZelRSA& rsa) {
 
 using CipherFn = int (CZelRSA::*)(const char*, unsigned int, char**, unsigned int&, unsigned int&);
 using InvCipherFn = int (CZelRSA::*)(const char*, unsigned int, unsigned int, char**, unsigned int&);
+using InvCipherExactFn = int (CZelRSA::*)(const char*, unsigned int, char**, unsigned int&);
 
 // One encryption scheme: its pair of operations and the bytes a block spends on encoding.
 struct RsaScheme {
@@ -44,10 +45,13 @@ struct RsaScheme {
   unsigned int overhead;
   CipherFn cipher;
   InvCipherFn invCipher;
+  InvCipherExactFn invCipherExact;
 };
 
-inline const RsaScheme kOaep{"OAEP", 42, &CZelRSA::CipherOAEP, &CZelRSA::InvCipherOAEP};
-inline const RsaScheme kPkcs1v15{"PKCS1v15", 11, &CZelRSA::CipherPK1v15, &CZelRSA::InvCipherPK1v15};
+inline const RsaScheme kOaep{"OAEP", 42, &CZelRSA::CipherOAEP, &CZelRSA::InvCipherOAEP,
+                             &CZelRSA::InvCipherOAEPExact};
+inline const RsaScheme kPkcs1v15{"PKCS1v15", 11, &CZelRSA::CipherPK1v15, &CZelRSA::InvCipherPK1v15,
+                                 &CZelRSA::InvCipherPK1v15Exact};
 inline const RsaScheme kSchemes[] = {kOaep, kPkcs1v15};
 
 inline void PrintTo(const RsaScheme& s, std::ostream* os) { *os << s.name; }
@@ -79,22 +83,38 @@ struct Opened {
   bool outputNull = false;
 };
 
-inline Opened Open(CZelRSA& rsa, const RsaScheme& scheme, const Bytes& cipherText, unsigned int filler) {
+template <typename Call>
+Opened OpenWith(Call&& call) {
   Opened o;
   Output out;
   char sentinel = 's';
   *out.slot() = &sentinel;
   unsigned int length = 0xA5A5A5A5u;
-  o.result = (rsa.*scheme.invCipher)(cipherText.data(), static_cast<unsigned int>(cipherText.size()), filler,
-                                     out.slot(), length);
+  o.result = call(out.slot(), length);
   if (o.result == 0) {
     EXPECT_EQ(0, out.get()[length]) << "terminating byte";
     o.plain = out.Take(length);
   } else {
     o.outputNull = out.get() == nullptr;
+    EXPECT_EQ(0xA5A5A5A5u, length) << "outputLength written by a refused call";
     if (out.get() == &sentinel) *out.slot() = nullptr;  // not ours to delete
   }
   return o;
+}
+
+inline Opened Open(CZelRSA& rsa, const RsaScheme& scheme, const Bytes& cipherText, unsigned int filler) {
+  return OpenWith([&](char** slot, unsigned int& length) {
+    return (rsa.*scheme.invCipher)(cipherText.data(), static_cast<unsigned int>(cipherText.size()), filler, slot,
+                                   length);
+  });
+}
+
+// The exact operation: no filler count.
+inline Opened OpenExact(CZelRSA& rsa, const RsaScheme& scheme, const Bytes& cipherText) {
+  return OpenWith([&](char** slot, unsigned int& length) {
+    return (rsa.*scheme.invCipherExact)(cipherText.data(), static_cast<unsigned int>(cipherText.size()), slot,
+                                        length);
+  });
 }
 
 }  // namespace zeltest

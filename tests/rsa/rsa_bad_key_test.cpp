@@ -88,6 +88,12 @@ TEST_P(RsaBadKey, OperationsRefuseItWithTheirDocumentedResult) {
       EXPECT_EQ(&gSentinel, output);
     }
     EXPECT_EQ(kUntouched, length);
+
+    output = &gSentinel;
+    EXPECT_EQ(key.decrypting, ((*rsa).*scheme.invCipherExact)(block.data(), static_cast<unsigned int>(block.size()),
+                                                             &output, length));
+    EXPECT_EQ(key.decrypting == RESULT_CRYPTO_EXCEPTION ? nullptr : &gSentinel, output);
+    EXPECT_EQ(kUntouched, length);
   }
 }
 
@@ -105,6 +111,7 @@ TEST(RsaBadKey, NegativeIntegersGiveATooShortModulus) {
     unsigned int length = kUntouched, filler = kUntouched;
     EXPECT_EQ(RESULT_INVALID_SIZE, ((*rsa).*scheme.cipher)(data.data(), 10, &output, length, filler));
     EXPECT_EQ(RESULT_INVALID_SIZE, ((*rsa).*scheme.invCipher)(data.data(), 10, 0, &output, length));
+    EXPECT_EQ(RESULT_INVALID_SIZE, ((*rsa).*scheme.invCipherExact)(data.data(), 10, &output, length));
     EXPECT_EQ(&gSentinel, output);
     EXPECT_EQ(kUntouched, length);
     EXPECT_EQ(kUntouched, filler);

@@ -35,11 +35,14 @@ class RsaWycheproof : public ::testing::TestWithParam<VectorFile> {};
 // output, whatever is wrong with it, so the result code tells no padding error from
 // another. The empty ciphertext is refused by the argument check as every zero length is.
 // OAEP vectors made with a label are refused: the API encrypts with the empty label.
+// The exact operation is held to the same: the message itself, without a filler count, or
+// the same refusal. An "acceptable" case (none in these files yet) may go either way, but
+// only those two ways. Every flag a case carries must be one the file's notes describe.
 TEST_P(RsaWycheproof, DecryptsTheValidAndRefusesTheRest) {
   const VectorFile& f = GetParam();
   const nlohmann::json doc = LoadVectors(f.file);
   const std::set<std::string> known = {"tcId", "comment", "flags", "msg", "ct", "label", "result"};
-  int decrypted = 0, refused = 0;
+  int decrypted = 0, refused = 0, acceptable = 0;
   for (const auto& group : doc.at("testGroups")) {
     const auto& key = group.at("privateKey");
     RsaPtr rsa(CZelRSA::CreateInstance("0x" + key.at("modulus").get<std::string>(),
@@ -54,32 +57,47 @@ TEST_P(RsaWycheproof, DecryptsTheValidAndRefusesTheRest) {
       const Bytes msg = FromHex(t.at("msg").get<std::string>());
       const Bytes ct = FromHex(t.at("ct").get<std::string>());
       const bool labelled = !t.value("label", std::string()).empty();
+      for (const auto& flag : t.at("flags")) EXPECT_TRUE(doc.at("notes").contains(flag)) << flag;
 
       if (ct.empty()) {
         char sentinel = 's';
         char* out = &sentinel;
         unsigned int length = 0;
         EXPECT_EQ(RESULT_INVALID_PARAM, (rsa.get()->*f.scheme->invCipher)(&sentinel, 0, 0, &out, length));
+        EXPECT_EQ(RESULT_INVALID_PARAM, (rsa.get()->*f.scheme->invCipherExact)(&sentinel, 0, &out, length));
         EXPECT_EQ(&sentinel, out);
         ++refused;
         continue;
       }
-      if (t.at("result") == "valid" && !labelled) {
+      const Opened exact = OpenExact(*rsa, *f.scheme, ct);
+      if (t.at("result") == "acceptable") {
+        if (exact.result == RESULT_OK) {
+          EXPECT_EQ(ToHex(msg), ToHex(exact.plain));
+        } else {
+          EXPECT_EQ(RESULT_CRYPTO_EXCEPTION, exact.result);
+          EXPECT_TRUE(exact.outputNull);
+        }
+        ++acceptable;
+      } else if (t.at("result") == "valid" && !labelled) {
         ASSERT_LE(msg.size(), k);
         const Opened opened = Open(*rsa, *f.scheme, ct, k - static_cast<unsigned int>(msg.size()));
         ASSERT_EQ(RESULT_OK, opened.result);
         EXPECT_EQ(ToHex(msg), ToHex(opened.plain));
+        ASSERT_EQ(RESULT_OK, exact.result);
+        EXPECT_EQ(ToHex(msg), ToHex(exact.plain));
         ++decrypted;
       } else {
         ASSERT_TRUE(t.at("result") == "invalid" || labelled);
         const Opened opened = Open(*rsa, *f.scheme, ct, 0);
         EXPECT_EQ(RESULT_CRYPTO_EXCEPTION, opened.result);
         EXPECT_TRUE(opened.outputNull);
+        EXPECT_EQ(RESULT_CRYPTO_EXCEPTION, exact.result);
+        EXPECT_TRUE(exact.outputNull);
         ++refused;
       }
     }
   }
-  EXPECT_EQ(doc.at("numberOfTests").get<int>(), decrypted + refused);
+  EXPECT_EQ(doc.at("numberOfTests").get<int>(), decrypted + refused + acceptable);
   EXPECT_GT(decrypted, 0);
   EXPECT_GT(refused, 0);
 }

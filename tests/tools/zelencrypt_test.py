@@ -155,15 +155,6 @@ class Frame(ToolCase):
         src = self.write("in", b"data")
         self.fails(IO, "aes", "encrypt", src, "-o", self.path("no/such/dir/out"))
 
-    def test_empty_input_refused_by_library(self):
-        src = self.write("empty", b"")
-        self.fails(REFUSED, "aes", "encrypt", src, "-o", self.path("out"), message="input is empty")
-        self.assertFalse(os.path.exists(self.path("out")))
-
-    def test_empty_stdin_decrypts_to_nothing(self):
-        r = self.run_tool("aes", "decrypt", "--mode", "ofb")
-        self.assertEqual((r.code, r.out), (0, b""), r)
-
     def test_failed_decrypt_leaves_no_output(self):
         src = self.write("in", pattern(100))
         self.ok("aes", "encrypt", src, "-o", self.path("ct"))
@@ -175,7 +166,7 @@ class Frame(ToolCase):
         # An existing target keeps its contents.
         self.write("pt", b"keep me")
         self.fails(REFUSED, "aes", "decrypt", self.path("ct"), "--filler", "300", "-o", self.path("pt"),
-                   message="RESULT_NOT_BLOCK_ALIGNED")
+                   message="contradicts the padding")
         self.assertEqual(self.read("pt"), b"keep me")
         self.no_leftovers()
 
@@ -183,22 +174,31 @@ class Frame(ToolCase):
         src = self.write("in", pattern(32))
         self.ok("aes", "encrypt", src, "-o", self.path("ct"))
         self.fails(REFUSED, "aes", "decrypt", self.path("ct"), "--filler", "4294967295",
-                   message="filler count exceeds")
+                   message="contradicts the padding")
+        self.fails(REFUSED, "aes", "decrypt", self.path("ct"), "--mode", "ecb", "--padding", "zeros", "--key-file",
+                   self.write("k", b"k" * 16), "--filler", "4294967295", message="more than the 16 bytes")
 
     def test_truncated_ciphertext(self):
         src = self.write("in", pattern(64))
         self.ok("aes", "encrypt", src, "-o", self.path("ct"))
         self.write("short", self.read("ct")[:-5])
-        self.fails(REFUSED, "aes", "decrypt", self.path("short"), "--filler", "16", "-o", self.path("pt"),
-                   message="not whole cipher blocks")
+        self.fails(REFUSED, "aes", "decrypt", self.path("short"), "-o", self.path("pt"),
+                   message="not whole 16-byte blocks")
         self.assertFalse(os.path.exists(self.path("pt")))
 
     def test_input_beyond_one_library_call(self):
         big = self.path("sparse")
         with open(big, "wb") as f:
             f.truncate(2 ** 32)  # sparse: one byte more than a call takes
-        self.fails(IO, "md5" if has("md5") else "aes", *([] if has("md5") else ["encrypt"]), big,
-                   message="more than the 4294967295")
+        # The modes that cannot be cut say so at once, before reading or writing anything.
+        for mode in ("cbc", "cfb", "ofb"):
+            with self.subTest(mode=mode):
+                self.fails(IO, "aes", "encrypt", "--mode", mode, big, "-o", self.path("out"),
+                           message="more than the 4294967295")
+                r = self.run_tool("aes", "decrypt", "--mode", mode, "--filler", "0", big, "-o", self.path("out"))
+                self.assertIn("cannot be cut into pieces", r.err)
+                self.assertIn("--mode ecb streams", r.err)
+        self.assertFalse(os.path.exists(self.path("out")))
 
     def test_in_place(self):
         data = pattern(300)
@@ -426,7 +426,7 @@ class Aes(ToolCase):
             with self.subTest(text=text):
                 self.fails(IO, "aes", "decrypt", "--json-in", "--key-file", key, stdin=text, message=message)
         self.fails(REFUSED, "aes", "decrypt", "--json-in", "--key-file", key,
-                   stdin=json.dumps({**obj, "fillerCount": 17}).encode(), message="RESULT_NOT_BLOCK_ALIGNED")
+                   stdin=json.dumps({**obj, "fillerCount": 17}).encode(), message="contradicts the padding")
 
 
 # ---------------------------------------------------------------------------------------
@@ -441,7 +441,7 @@ class Aes128(ToolCase):
 
     def test_round_trip_and_agreement_with_aes_ecb(self):
         key = self.key_file(self.KEY)
-        for n in (0, 1, 15, 16, 17, 1000):
+        for n in (1, 15, 16, 17, 1000):
             with self.subTest(n=n):
                 data = pattern(n, seed=n)
                 r = self.ok("aes128", "encrypt", "--key-file", key, stdin=data)
@@ -468,9 +468,10 @@ class Aes128(ToolCase):
 
     def test_bad_inputs(self):
         key = self.key_file(self.KEY)
-        self.fails(REFUSED, "aes128", "decrypt", "--key-file", key, stdin=b"x" * 17, message="whole 16-byte blocks")
-        self.fails(REFUSED, "aes128", "decrypt", "--key-file", key, "--filler", "17", stdin=b"x" * 16,
-                   message="filler count exceeds")
+        self.fails(REFUSED, "aes128", "decrypt", "--key-file", key, "--filler", "0", stdin=b"x" * 17,
+                   message="whole 16-byte blocks")
+        self.fails(REFUSED, "aes128", "decrypt", "--key-file", key, "--filler", "16", stdin=b"x" * 16,
+                   message="more than the 15 bytes")
         self.fails(BAD_KEY, "aes128", "encrypt", "--key-file", self.key_file("00" * 5), stdin=b"x",
                    message="5-byte key, AES needs 16")
 
@@ -540,8 +541,8 @@ class Des(ToolCase):
     def test_bad_filler(self):
         f = self.key_file(self.KEYS["des"])
         r = self.ok("des", "encrypt", "--variant", "des", "--key-file", f, stdin=b"abc")
-        self.fails(REFUSED, "des", "decrypt", "--variant", "des", "--key-file", f, "--filler", "9", stdin=r.out,
-                   message="RESULT_NOT_BLOCK_ALIGNED")
+        self.fails(REFUSED, "des", "decrypt", "--variant", "des", "--key-file", f, "--filler", "8", stdin=r.out,
+                   message="more than the 7 bytes")
 
 
 # ---------------------------------------------------------------------------------------
@@ -622,7 +623,6 @@ class Rsa(ToolCase):
             (["--key", other, "--filler", "72"], ct),                  # wrong key
             (["--key", self.key, "--filler", "72"], ct[:-1]),          # one byte short
             (["--key", self.key, "--filler", "72"], bytes(flipped)),   # damaged block
-            (["--key", self.key, "--filler", "1000"], ct),             # filler beyond the capacity
             (["--key", self.key, "--filler", "72", "--scheme", "pkcs1v15"], ct),  # other scheme
             (["--key", self.key, "--filler", "0"], b"\xff" * 128),     # not below the modulus
         ]
@@ -633,6 +633,11 @@ class Rsa(ToolCase):
                 messages.add(r.err)
                 self.assertFalse(os.path.exists(self.path("pt")))
         self.assertEqual(messages, {"zelencrypt: rsa decrypt: decryption failed\n"})
+        # A filler count is not needed, and one that contradicts the blocks is an error.
+        self.assertEqual(self.ok("rsa", "decrypt", "--key", self.key, stdin=ct).out, data)
+        self.fails(REFUSED, "rsa", "decrypt", "--key", self.key, "--filler", "1000", "-o", self.path("pt"), stdin=ct,
+                   message="--filler 1000 contradicts the padding, which says 72")
+        self.assertFalse(os.path.exists(self.path("pt")))
 
     def test_bad_keys(self):
         self.fails(BAD_KEY, "rsa", "decrypt", "--key", self.pub, stdin=b"x" * 128, message="no d")

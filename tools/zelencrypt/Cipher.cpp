@@ -205,9 +205,11 @@ void RunDecrypt(const std::string& command, const std::string& family, const Cip
                               "wrote)");
   if (plan.rule == FillerRule::kNone && fillerGiven && filler != 0)
     throw Failure(kRefused, command + ": " + given + " contradicts the scheme, which adds no filler");
-  if (plan.rule == FillerRule::kRequired && plan.piece && plan.block && filler >= plan.block)
-    throw Failure(kRefused, command + ": " + given + " is not below the " + std::to_string(plan.block) +
-                                "-byte block: encrypt never gives such a count");
+  // In pieces the filler count is taken from the last one: it must fit there, as every
+  // count encrypt gives does.
+  if (plan.rule == FillerRule::kRequired && plan.piece && filler > plan.maxFiller)
+    throw Failure(kRefused, command + ": " + given + " is more than the " + std::to_string(plan.maxFiller) +
+                                " bytes of filler encrypt ever adds");
 
   auto refuseLength = [&](std::uint64_t size) {
     if (size == 0) throw Failure(kRefused, command + ": empty input: no " + family + " ciphertext is empty");

@@ -64,6 +64,7 @@ struct CipherPlan {
   std::size_t piece = 0;  // bytes per call, a multiple of the block; 0: the whole input in one call
   std::string whole;      // why the input cannot be cut, for the message above one call's limit
   std::size_t block = 0;  // decrypting: the ciphertext must be whole blocks of this size (0: any)
+  std::size_t maxFiller = 0;  // kRequired and cut into pieces: the largest filler encrypt gives
   FillerRule rule = FillerRule::kRequired;
   std::string why;        // kRequired: why the filler cannot be found out
   std::function<CipherResult(char* data, unsigned int length, bool last)> encrypt;

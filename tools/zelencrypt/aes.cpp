@@ -103,11 +103,11 @@ bool RecordsLength(const Options& o) {
   return IsBlockMode(o.mode) && (p == AES_PKCS_PADDING || p == AES_ONE_AND_ZEROS_PADDING || p == AES_DEFAULT_PADDING);
 }
 
-// Whether the scheme adds nothing at all: no padding, or the default in CFB and OFB (which
-// refuse the block paddings).
+// Whether the scheme adds nothing at all: no padding (CFB and OFB refuse the block
+// paddings, so the library refuses those before any filler matters).
 bool AddsNothing(const Options& o) {
   AESBlockPadding p = FindPadding(o.padding);
-  return p == AES_NO_PADDING || (!IsBlockMode(o.mode) && p != AES_ZEROS_PADDING);
+  return p == AES_NO_PADDING || (!IsBlockMode(o.mode) && (p == AES_PKCS_PADDING || p == AES_ONE_AND_ZEROS_PADDING));
 }
 
 CipherResult Checked(const std::string& command, int rc, char* out, bool decrypting) {
@@ -174,6 +174,7 @@ CipherPlan DecryptPlan(const Options& o, const std::string& command) {
   CipherPlan plan;
   Cut(plan, o);
   plan.block = IsBlockMode(o.mode) ? 16 : 0;
+  plan.maxFiller = 16;  // zeros: a whole block of them behind an aligned input
   plan.rule = RecordsLength(o) ? FillerRule::kRecorded : AddsNothing(o) ? FillerRule::kNone : FillerRule::kRequired;
   plan.why = "--padding " + o.padding + " does not record how many bytes it added";
   // The default key's ciphertext of a block of padding, for the pieces before the last:
@@ -183,7 +184,8 @@ CipherPlan DecryptPlan(const Options& o, const std::string& command) {
     char zeros[16] = {};
     char* out = nullptr;
     unsigned int n = 0, filler = 0;
-    CipherResult r = Checked(command, mode.cipherWithDefaults(zeros, 16, &out, n, filler), out, false);
+    const int rc = mode.cipherWithDefaults(zeros, 16, &out, n, filler);
+    CipherResult r = Checked(command, rc, out, false);
     padBlock->assign(r.bytes.get() + 16, 16);
   }
   const FillerRule rule = plan.rule;

@@ -59,6 +59,7 @@ CipherPlan Plan(const Options& o, const std::string& command) {
   CipherPlan plan;
   plan.piece = kPieceSize;
   plan.block = 16;
+  plan.maxFiller = 15;
   plan.rule = FillerRule::kRequired;
   plan.why = "the engine fills its last block with zeros and does not record how many";
   plan.encrypt = [run](char* data, unsigned int length, bool) {

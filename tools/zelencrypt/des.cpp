@@ -64,6 +64,7 @@ CipherPlan Plan(const Options& o, const std::string& command) {
   // Blocks are ciphered on their own: any cut at a multiple of 8 gives the same output.
   plan.piece = kPieceSize;
   plan.block = 8;
+  plan.maxFiller = 7;
   plan.rule = FillerRule::kRequired;
   plan.why = "DES fills its last block with zeros and does not record how many";
   plan.encrypt = [key, &v, command](char* data, unsigned int length, bool) {

@@ -313,7 +313,6 @@ CipherPlan DecryptPlan(const CipherOptions& o) {
   const std::size_t m = (*rsa)->GetModulusByteCount(), chunk = ChunkOf(**rsa, scheme);
   CipherPlan plan;
   plan.piece = PieceOf(m);
-  plan.block = m;
   plan.rule = FillerRule::kRecorded;
   plan.decrypt = [rsa, scheme, m, chunk](char* data, unsigned int length, bool, unsigned int) {
     CipherResult r;
@@ -321,8 +320,6 @@ CipherPlan DecryptPlan(const CipherOptions& o) {
     int rc = scheme == "oaep" ? (*rsa)->InvCipherOAEPExact(data, length, &out, r.length)
                               : (*rsa)->InvCipherPK1v15Exact(data, length, &out, r.length);
     r.bytes.reset(out);
-    if (rc == RESULT_INVALID_SIZE)
-      throw Failure(kBadKey, "rsa decrypt: the key's modulus is too short for " + scheme + " (" + ResultName(rc) + ")");
     // One message for every cause, so that nothing is told about the padding.
     if (rc != RESULT_OK) throw Failure(kRefused, "rsa decrypt: decryption failed");
     // What the room left in the chunks came to: the filler count encrypt reported.

@@ -1,6 +1,8 @@
-#include "Io.h"
+// Files on Windows. Paths arrive as the C runtime gives argv, in the ANSI code page; the
+// wide calls take them converted from it. Modes and umask do not exist here: access lists
+// take their place (see Sink).
+#include "Files.h"
 
-#ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -12,167 +14,17 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sddl.h>
-#else
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
-#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <random>
 
-#include <zelencrypt/CZelBase64.h>
-
+#include "Text.h"
 #include "Tool.h"
 
 namespace zeltool {
-namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string WithoutBlanks(const char* text, std::size_t n) {
-  std::string out;
-  out.reserve(n);
-  for (std::size_t i = 0; i < n; ++i)
-    if (!IsBlank(text[i])) out.push_back(text[i]);
-  return out;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
-// Input ----------------------------------------------------------------------------------
-
-Input::Input(Input&& other) noexcept
-    : name_(std::move(other.name_)),
-      data_(other.data_),
-      size_(other.size_),
-      map_(other.map_),
-      mapLength_(other.mapLength_),
-      buffer_(std::move(other.buffer_)) {
-  if (!map_ && size_) data_ = buffer_.data();
-  other.map_ = nullptr;
-  other.mapLength_ = 0;
-  other.data_ = "";
-  other.size_ = 0;
-}
-
-unsigned int Payload::length(const std::string& what) const {
-  if (size_ > kMaxCallLength)
-    throw Failure(kIo, what + ": " + std::to_string(size_) + " bytes, more than one library call takes");
-  return static_cast<unsigned int>(size_);
-}
-
-// Formats ---------------------------------------------------------------------------------
-
-Format ParseFormat(const std::string& name) {
-  if (name == "hex") return Format::kHex;
-  if (name == "base64") return Format::kBase64;
-  return Format::kRaw;
-}
-
-std::string ToHex(const unsigned char* bytes, std::size_t n, bool upper) {
-  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-  std::string out(2 * n, '0');
-  for (std::size_t i = 0; i < n; ++i) {
-    out[2 * i] = digits[bytes[i] >> 4];
-    out[2 * i + 1] = digits[bytes[i] & 15];
-  }
-  return out;
-}
-
-bool FromHex(const char* text, std::size_t n, std::string& out) {
-  std::string digits = WithoutBlanks(text, n);
-  if (digits.size() % 2) return false;
-  out.assign(digits.size() / 2, '\0');
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    int hi = HexValue(digits[2 * i]), lo = HexValue(digits[2 * i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    out[i] = static_cast<char>(hi << 4 | lo);
-  }
-  return true;
-}
-
-std::string Unhex(const char* hex) {
-  std::string out;
-  FromHex(hex, std::strlen(hex), out);
-  return out;
-}
-
-std::string ToBase64(const char* bytes, std::size_t n) {
-  unsigned long long needed = 0;
-  (void)CZelBase64::BASE64_Encode(nullptr, bytes, 0, n, &needed);
-  std::string text(needed + 1, '\0');
-  if (CZelBase64::BASE64_Encode(text.data(), bytes, text.size(), n, &needed) != RB_OK)
-    throw Failure(kRefused, "Base64 encoding failed");
-  text.resize(needed);
-  return text;
-}
-
-bool FromBase64(const char* text, std::size_t n, std::string& out) {
-  std::string compact = WithoutBlanks(text, n);
-  unsigned long long length = 0;
-  out.assign(compact.size() / 4 * 3, '\0');
-  if (CZelBase64::BASE64_Decode(out.data(), compact.data(), out.size(), compact.size(), &length) != RB_OK)
-    return false;
-  out.resize(length);
-  return true;
-}
-
-Payload Decode(const Input& in, Format format) {
-  std::string out;
-  switch (format) {
-    case Format::kRaw: return Payload(in.data(), in.size());
-    case Format::kHex:
-      if (!FromHex(in.data(), in.size(), out)) throw Failure(kIo, in.name() + ": input is not hex (--in hex)");
-      break;
-    case Format::kBase64:
-      if (!FromBase64(in.data(), in.size(), out))
-        throw Failure(kIo, in.name() + ": input is not Base64 (--in base64)");
-      break;
-  }
-  return Payload(std::move(out));
-}
-
-void Sink::RefuseBinaryToTerminal() const {
-  if (terminal_)
-    throw Failure(kUsage, "refusing to write binary output to a terminal: use -o FILE or --out hex|base64");
-}
-
-bool LooksLikeText(const char* bytes, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    auto c = static_cast<unsigned char>(bytes[i]);
-    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f) return false;
-  }
-  return true;
-}
-
-void WriteFormatted(Sink& sink, const char* bytes, std::size_t n, Format format, bool plaintext) {
-  switch (format) {
-    case Format::kRaw:
-      if (!plaintext || !LooksLikeText(bytes, n)) sink.RefuseBinaryToTerminal();
-      sink.Write(bytes, n);
-      break;
-    case Format::kHex: sink.Write(ToHex(reinterpret_cast<const unsigned char*>(bytes), n) + "\n"); break;
-    case Format::kBase64: sink.Write(ToBase64(bytes, n) + "\n"); break;
-  }
-}
-
-// Operating system -----------------------------------------------------------------------
-
-#ifdef _WIN32
-// Paths arrive as the C runtime gives argv, in the ANSI code page; the wide calls take them
-// converted from it. Modes and umask do not exist here: see Sink.
-
 namespace {
 
 std::wstring Wide(const std::string& text) {
@@ -196,6 +48,11 @@ std::string SystemMessage(DWORD code) {
 
 std::string LastError(const std::string& what) { return what + ": " + SystemMessage(::GetLastError()); }
 
+HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+std::intptr_t Stored(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+
+bool Valid(HANDLE h) { return h && h != INVALID_HANDLE_VALUE; }
+
 bool IsDirectory(const std::wstring& path) {
   DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -204,36 +61,62 @@ bool IsDirectory(const std::wstring& path) {
 // A console, not merely a character device: _isatty() is true for NUL as well.
 bool IsConsole(HANDLE h) {
   DWORD mode = 0;
-  return h && h != INVALID_HANDLE_VALUE && ::GetConsoleMode(h, &mode);
+  return Valid(h) && ::GetConsoleMode(h, &mode);
 }
 
-// Reads `h` to its end into `out`; a closed pipe is the end. Returns false with the
-// system's error code left in GetLastError().
-bool ReadToEnd(HANDLE h, std::string& out, std::size_t limit, bool& tooLarge) {
-  char chunk[1 << 16];
-  tooLarge = false;
-  for (;;) {
-    DWORD got = 0;
-    if (!::ReadFile(h, chunk, sizeof chunk, &got, nullptr)) {
-      if (::GetLastError() == ERROR_BROKEN_PIPE) return true;
-      return false;
-    }
-    if (got == 0) return true;
-    out.append(chunk, got);
-    if (out.size() > limit) {
-      tooLarge = true;
-      return true;
+// Whether two handles are the same file on disk (standard output redirected to the target).
+bool SameDiskFile(HANDLE a, HANDLE b) {
+  if (!Valid(a) || !Valid(b) || ::GetFileType(a) != FILE_TYPE_DISK || ::GetFileType(b) != FILE_TYPE_DISK)
+    return false;
+  FILE_ID_INFO x{}, y{};
+  return ::GetFileInformationByHandleEx(a, FileIdInfo, &x, sizeof x) &&
+         ::GetFileInformationByHandleEx(b, FileIdInfo, &y, sizeof y) && x.VolumeSerialNumber != 0 &&
+         x.VolumeSerialNumber == y.VolumeSerialNumber && std::memcmp(&x.FileId, &y.FileId, sizeof x.FileId) == 0;
+}
+
+// One ReadFile call of at most `n` bytes; a closed pipe is the end (0 bytes). Returns false
+// with the system's error code left in GetLastError().
+bool ReadSome(HANDLE h, char* buffer, std::size_t n, std::size_t& got) {
+  DWORD ask = n > (1u << 30) ? (1u << 30) : static_cast<DWORD>(n);
+  DWORD read = 0;
+  got = 0;
+  if (!::ReadFile(h, buffer, ask, &read, nullptr)) {
+    DWORD error = ::GetLastError();
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return true;
+    ::SetLastError(error);
+    return false;
+  }
+  got = read;
+  return true;
+}
+
+// Temporary files in progress, for the signal handlers: a handler may only delete names it
+// finds here, so they are copied into fixed storage when a Sink starts. They are open with
+// FILE_SHARE_DELETE, so deleting one here takes effect when the process ends.
+constexpr int kPendingSlots = 4;
+constexpr std::size_t kPendingLength = 4096;
+wchar_t g_pending[kPendingSlots][kPendingLength];
+volatile std::sig_atomic_t g_pendingUsed[kPendingSlots];
+
+void AddPending(const std::wstring& path) {
+  if (path.size() >= kPendingLength) return;
+  for (int i = 0; i < kPendingSlots; ++i) {
+    if (!g_pendingUsed[i]) {
+      std::memcpy(g_pending[i], path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+      g_pendingUsed[i] = 1;
+      return;
     }
   }
 }
 
-// The temporary file of the Sink in progress, for the signal handlers (one at a time). It is
-// open with FILE_SHARE_DELETE, so deleting it here takes effect when the process ends.
-wchar_t g_pendingTemp[4096];
-volatile std::sig_atomic_t g_hasPendingTemp = 0;
+void RemovePending(const std::wstring& path) {
+  for (int i = 0; i < kPendingSlots; ++i)
+    if (g_pendingUsed[i] && path == g_pending[i]) g_pendingUsed[i] = 0;
+}
 
-extern "C" void RemovePendingTemp(int sig) {
-  if (g_hasPendingTemp) ::DeleteFileW(g_pendingTemp);
+extern "C" void RemovePendingTemps(int sig) {
+  for (int i = 0; i < kPendingSlots; ++i)
+    if (g_pendingUsed[i]) ::DeleteFileW(g_pending[i]);
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }
@@ -257,121 +140,177 @@ std::wstring OwnerOnlyDescriptor() {
   return descriptor;
 }
 
-}  // namespace
-
-Input::~Input() {}
-
-// Files are read into memory rather than mapped: a mapped view would keep the file from
-// being replaced when it is also the output (-i f -o f), which rename-into-place does.
-Input Input::Open(const std::string& path) {
-  Input in;
-  in.name_ = path.empty() ? "-" : path;
-  HANDLE h = ::GetStdHandle(STD_INPUT_HANDLE);
-  bool own = in.name_ != "-";
-  if (own) {
-    std::wstring wide = Wide(path);
-    if (IsDirectory(wide)) throw Failure(kIo, in.name_ + ": is a directory");
-    h = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) throw Failure(kIo, LastError(path));
-    LARGE_INTEGER size{};
-    if (::GetFileType(h) == FILE_TYPE_DISK && ::GetFileSizeEx(h, &size)) {
-      auto bytes = static_cast<std::uint64_t>(size.QuadPart);
-      if (bytes > kMaxCallLength) {
-        ::CloseHandle(h);
-        throw Failure(kIo, in.name_ + ": " + std::to_string(bytes) + " bytes, more than the " +
-                               std::to_string(kMaxCallLength) + " one library call takes");
-      }
-      in.buffer_.reserve(static_cast<std::size_t>(bytes));
-    }
+// Creates a fresh file beside `target`. CREATE_NEW never opens anyone else's file, and the
+// name is not guessable. `descriptor` is the access list it starts with (null: inherited
+// from the directory). Returns INVALID_HANDLE_VALUE with the error in GetLastError().
+HANDLE CreateTemporary(const std::string& target, PSECURITY_DESCRIPTOR descriptor, std::string& temp) {
+  std::string::size_type slash = target.find_last_of("/\\:");
+  std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  SECURITY_ATTRIBUTES attributes{};
+  attributes.nLength = sizeof attributes;
+  attributes.lpSecurityDescriptor = descriptor;
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const unsigned char bits[4] = {static_cast<unsigned char>(random()), static_cast<unsigned char>(random()),
+                                   static_cast<unsigned char>(random()), static_cast<unsigned char>(random())};
+    temp = dir + "." + base + ".zelencrypt-" + ToHex(bits, sizeof bits);
+    HANDLE h = ::CreateFileW(Wide(temp).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, &attributes,
+                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return h;
+    DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return INVALID_HANDLE_VALUE;
   }
-  bool tooLarge = false;
-  bool ok = h && h != INVALID_HANDLE_VALUE && ReadToEnd(h, in.buffer_, kMaxCallLength, tooLarge);
-  DWORD error = ::GetLastError();
-  if (own) ::CloseHandle(h);
-  if (!ok) throw Failure(kIo, in.name_ + ": " + SystemMessage(error));
-  if (tooLarge)
-    throw Failure(kIo, in.name_ + ": more than the " + std::to_string(kMaxCallLength) +
-                           " bytes one library call takes");
-  in.data_ = in.buffer_.data();
-  in.size_ = in.buffer_.size();
-  return in;
+  ::SetLastError(ERROR_FILE_EXISTS);
+  return INVALID_HANDLE_VALUE;
 }
 
+// Puts the finished temporary file in the target's place. ReplaceFileW keeps the replaced
+// file's access list and attributes (the counterpart of keeping its mode). A target that is
+// open, as the input of the same command is, cannot be renamed over but can be renamed
+// away: ReplaceFileW with a backup name does that, and the backup (the old contents) is
+// then deleted. A new file, or a refusal, is a plain rename over the target. Returns false
+// with the error in GetLastError(), the target then as it was.
+bool PutInPlace(const std::wstring& temp, const std::wstring& target) {
+  const DWORD flags = REPLACEFILE_IGNORE_MERGE_ERRORS;
+  if (::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, flags, nullptr, nullptr)) return true;
+  const std::wstring aside = temp + L".old";
+  bool asideFree = ::GetFileAttributesW(aside.c_str()) == INVALID_FILE_ATTRIBUTES;
+  bool targetExists = ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (targetExists && asideFree &&
+      ::ReplaceFileW(target.c_str(), temp.c_str(), aside.c_str(), flags, nullptr, nullptr)) {
+    ::DeleteFileW(aside.c_str());  // open elsewhere, it goes when the last handle closes
+    return true;
+  }
+  bool moved = ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  DWORD error = ::GetLastError();
+  // A half-done replacement may have moved the old file aside: finish it or undo it.
+  if (asideFree && ::GetFileAttributesW(aside.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (moved)
+      ::DeleteFileW(aside.c_str());
+    else
+      ::MoveFileExW(aside.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+  }
+  ::SetLastError(error);
+  return moved;
+}
+
+}  // namespace
+
+// Input ----------------------------------------------------------------------------------
+
+InputFile::InputFile(const std::string& path) : name_(path.empty() ? "-" : path) {
+  HANDLE h = ::GetStdHandle(STD_INPUT_HANDLE);
+  if (name_ != "-") {
+    std::wstring wide = Wide(path);
+    h = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      // A directory cannot be opened as a file: say so rather than "access is denied".
+      DWORD error = ::GetLastError();
+      if (IsDirectory(wide)) throw Failure(kIo, name_ + ": is a directory");
+      throw Failure(kIo, name_ + ": " + SystemMessage(error));
+    }
+    owned_ = true;
+  } else if (!Valid(h)) {
+    throw Failure(kIo, name_ + ": " + SystemMessage(ERROR_INVALID_HANDLE));
+  }
+  handle_ = Stored(h);
+  if (::GetFileType(h) == FILE_TYPE_DISK) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      if (owned_) ::CloseHandle(h);
+      throw Failure(kIo, name_ + ": is a directory");
+    }
+    LARGE_INTEGER size{};
+    if (::GetFileSizeEx(h, &size)) knownSize_ = static_cast<std::int64_t>(size.QuadPart);
+  }
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : name_(std::move(other.name_)), handle_(other.handle_), owned_(other.owned_), knownSize_(other.knownSize_) {
+  other.owned_ = false;
+}
+
+InputFile::~InputFile() {
+  if (owned_) ::CloseHandle(Handle(handle_));
+}
+
+std::size_t InputFile::Read(char* buffer, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    std::size_t got = 0;
+    if (!ReadSome(Handle(handle_), buffer + done, n - done, got)) throw Failure(kIo, LastError(name_));
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+// Output ---------------------------------------------------------------------------------
+
 Sink::Sink(const std::string& path, bool secret) : path_(path.empty() ? "-" : path) {
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   if (path_ == "-") {
-    fd_ = 1;
-    handle_ = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    terminal_ = IsConsole(handle_);
+    handle_ = Stored(out);
+    terminal_ = IsConsole(out);
     return;
   }
   std::wstring wide = Wide(path_);
   if (IsDirectory(wide)) throw Failure(kIo, path_ + ": is a directory");
-  // A device (NUL, CON, a named pipe) is written in place: there is nothing to rename.
-  HANDLE existing = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
+  // Opened once to learn what it is: a named pipe's instance is taken by the first open,
+  // so a device or pipe keeps this handle.
+  HANDLE existing = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (existing == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_PIPE_BUSY) throw Failure(kIo, LastError(path_));
+  bool exists = existing != INVALID_HANDLE_VALUE || ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
   if (existing != INVALID_HANDLE_VALUE) {
     if (::GetFileType(existing) != FILE_TYPE_DISK) {
-      handle_ = existing;
+      // NUL, CON, a named pipe: nothing to replace, written in place.
+      handle_ = Stored(existing);
+      owned_ = true;
       terminal_ = IsConsole(existing);
       return;
     }
+    bool isStandardOutput = SameDiskFile(existing, out);
     ::CloseHandle(existing);
+    if (isStandardOutput) {
+      // The file standard output was redirected to: write where it writes, at its position.
+      handle_ = Stored(out);
+      return;
+    }
   }
-  std::string::size_type slash = path_.find_last_of("/\\:");
-  std::string dir = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+  target_ = path_;
 
-  SECURITY_ATTRIBUTES attributes{};
-  attributes.nLength = sizeof attributes;
+  // A key file starts owner-only; so does a replacement, which ReplaceFileW gives the old
+  // file's access list when it is put in place (should it be refused, the file stays
+  // owner-only): the temporary file is never readable by more users than the final one. A
+  // new ordinary file inherits the directory's list, as any new file would.
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (secret) {
+  if (secret || exists) {
     std::wstring sddl = OwnerOnlyDescriptor();
     if (sddl.empty() ||
         !::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
-      throw Failure(kIo, path_ + ": cannot make an owner-only access list for a key file");
-    attributes.lpSecurityDescriptor = descriptor;
+      throw Failure(kIo, path_ + ": cannot make an owner-only access list for the temporary file");
   }
-  // CREATE_NEW with a fresh name until one is free: no other process's file is ever opened.
-  LARGE_INTEGER counter{};
-  ::QueryPerformanceCounter(&counter);
-  std::uint64_t seed = static_cast<std::uint64_t>(counter.QuadPart) ^ (std::uint64_t{::GetCurrentProcessId()} << 32);
-  HANDLE h = INVALID_HANDLE_VALUE;
-  DWORD error = ERROR_FILE_EXISTS;
-  for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE &&
-                        (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
-       ++attempt) {
-    seed = seed * 6364136223846793005u + 1442695040888963407u;
-    const unsigned char name[3] = {static_cast<unsigned char>(seed >> 56), static_cast<unsigned char>(seed >> 48),
-                                   static_cast<unsigned char>(seed >> 40)};  // the LCG's best bits
-    temp_ = dir + "." + base + ".zelencrypt-" + ToHex(name, sizeof name);
-    std::wstring wideTemp = Wide(temp_);
-    if (wideTemp.size() >= sizeof g_pendingTemp / sizeof g_pendingTemp[0]) {
-      if (descriptor) ::LocalFree(descriptor);
-      temp_.clear();
-      throw Failure(kIo, path_ + ": path too long");
-    }
-    h = ::CreateFileW(wideTemp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, &attributes, CREATE_NEW,
-                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    error = h == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
-    if (h != INVALID_HANDLE_VALUE) {
-      std::memcpy(g_pendingTemp, wideTemp.c_str(), (wideTemp.size() + 1) * sizeof(wchar_t));
-      g_hasPendingTemp = 1;
-    }
-  }
+  HANDLE h = CreateTemporary(target_, descriptor, temp_);
+  DWORD error = ::GetLastError();
   if (descriptor) ::LocalFree(descriptor);
   if (h == INVALID_HANDLE_VALUE) {
     temp_.clear();
     throw Failure(kIo, path_ + ": " + SystemMessage(error));
   }
-  handle_ = h;
+  handle_ = Stored(h);
+  owned_ = true;
+  AddPending(Wide(temp_));
 }
 
 Sink::~Sink() {
-  if (handle_ && fd_ != 1) ::CloseHandle(handle_);
+  if (owned_) ::CloseHandle(Handle(handle_));
   if (!temp_.empty() && !committed_) {
-    ::DeleteFileW(Wide(temp_).c_str());
-    g_hasPendingTemp = 0;
+    std::wstring wideTemp = Wide(temp_);
+    ::DeleteFileW(wideTemp.c_str());
+    RemovePending(wideTemp);
   }
 }
 
@@ -379,8 +318,8 @@ void Sink::Write(const char* bytes, std::size_t n) {
   while (n) {
     DWORD put = 0;
     DWORD ask = n > (1u << 30) ? (1u << 30) : static_cast<DWORD>(n);
-    if (!::WriteFile(handle_, bytes, ask, &put, nullptr) || put == 0)
-      throw Failure(kIo, LastError(path_ == "-" ? "standard output" : path_));
+    if (!::WriteFile(Handle(handle_), bytes, ask, &put, nullptr) || put == 0)
+      throw Failure(kIo, LastError(owned_ ? path_ : "standard output"));
     bytes += put;
     n -= put;
   }
@@ -388,20 +327,26 @@ void Sink::Write(const char* bytes, std::size_t n) {
 
 void Sink::Commit() {
   if (temp_.empty()) return;
-  HANDLE h = handle_;
-  handle_ = nullptr;
+  HANDLE h = Handle(handle_);
+  owned_ = false;
+  // On disk before it takes the old file's place: a crash leaves the old file or the new.
+  if (!::FlushFileBuffers(h)) {
+    DWORD error = ::GetLastError();
+    ::CloseHandle(h);
+    throw Failure(kIo, path_ + ": " + SystemMessage(error));
+  }
   if (!::CloseHandle(h)) throw Failure(kIo, LastError(path_));
-  if (!::MoveFileExW(Wide(temp_).c_str(), Wide(path_).c_str(), MOVEFILE_REPLACE_EXISTING))
-    throw Failure(kIo, LastError(path_));
+  std::wstring wideTemp = Wide(temp_), wideTarget = Wide(target_);
+  if (!PutInPlace(wideTemp, wideTarget)) throw Failure(kIo, LastError(path_));
   committed_ = true;
-  g_hasPendingTemp = 0;
+  RemovePending(wideTemp);
 }
 
 void InstallCleanupHandlers() {
   // No newline translation: ciphertext goes through standard input and output unchanged.
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
-  for (int sig : {SIGINT, SIGBREAK, SIGTERM}) std::signal(sig, RemovePendingTemp);
+  for (int sig : {SIGINT, SIGBREAK, SIGTERM}) std::signal(sig, RemovePendingTemps);
 }
 
 bool StderrIsTerminal() { return IsConsole(::GetStdHandle(STD_ERROR_HANDLE)); }
@@ -415,197 +360,23 @@ SmallFile ReadSmallFile(const std::string& path, std::size_t limit, std::string&
     reason = SystemMessage(::GetLastError());
     return SmallFile::kCannotOpen;
   }
-  bool tooLarge = false;
-  bool ok = ReadToEnd(h, contents, limit, tooLarge);
-  DWORD error = ::GetLastError();
-  ::CloseHandle(h);
-  if (!ok) {
-    reason = SystemMessage(error);
-    return SmallFile::kCannotRead;
-  }
-  return tooLarge ? SmallFile::kTooLarge : SmallFile::kOk;
-}
-#else  // POSIX
-
-namespace {
-
-std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-// The temporary file of the Sink in progress, for the signal handlers (one at a time).
-char g_pendingTemp[4096];
-volatile std::sig_atomic_t g_hasPendingTemp = 0;
-
-extern "C" void RemovePendingTemp(int sig) {
-  if (g_hasPendingTemp) ::unlink(g_pendingTemp);
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-}
-
-mode_t CurrentUmask() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
-
-}  // namespace
-
-Input::~Input() {
-  if (map_) ::munmap(map_, mapLength_);
-}
-
-Input Input::Open(const std::string& path) {
-  Input in;
-  in.name_ = path.empty() ? "-" : path;
-  int fd = 0;
-  if (in.name_ != "-") {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Failure(kIo, Errno(path));
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) throw Failure(kIo, Errno(in.name_));
-  if (S_ISDIR(st.st_mode)) {
-    if (fd) ::close(fd);
-    throw Failure(kIo, in.name_ + ": is a directory");
-  }
-  if (S_ISREG(st.st_mode) && st.st_size > 0) {
-    auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size > kMaxCallLength) {
-      if (fd) ::close(fd);
-      throw Failure(kIo, in.name_ + ": " + std::to_string(size) + " bytes, more than the " +
-                             std::to_string(kMaxCallLength) + " one library call takes");
-    }
-    // Mapped, not copied; populated up front since every byte is read once, in order.
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (map != MAP_FAILED) {
-      ::madvise(map, size, MADV_SEQUENTIAL);
-      if (fd) ::close(fd);
-      in.map_ = map;
-      in.mapLength_ = size;
-      in.data_ = static_cast<const char*>(map);
-      in.size_ = size;
-      return in;
-    }
-  }
-  // Pipes, terminals, devices, empty files: read to the end.
-  char chunk[1 << 16];
-  for (;;) {
-    ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int saved = errno;
-      if (fd) ::close(fd);
-      errno = saved;
-      throw Failure(kIo, Errno(in.name_));
-    }
-    if (got == 0) break;
-    if (in.buffer_.size() + static_cast<std::size_t>(got) > kMaxCallLength) {
-      if (fd) ::close(fd);
-      throw Failure(kIo, in.name_ + ": more than the " + std::to_string(kMaxCallLength) +
-                             " bytes one library call takes");
-    }
-    in.buffer_.append(chunk, static_cast<std::size_t>(got));
-  }
-  if (fd) ::close(fd);
-  in.data_ = in.buffer_.data();
-  in.size_ = in.buffer_.size();
-  return in;
-}
-
-Sink::Sink(const std::string& path, bool secret) : path_(path.empty() ? "-" : path) {
-  if (path_ == "-") {
-    fd_ = 1;
-    terminal_ = ::isatty(1);
-    return;
-  }
-  struct stat st {};
-  if (::stat(path_.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) throw Failure(kIo, path_ + ": is a directory");
-    if (!S_ISREG(st.st_mode)) {
-      // A device or pipe (/dev/null, a FIFO) is written in place: there is nothing to rename.
-      fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-      if (fd_ < 0) throw Failure(kIo, Errno(path_));
-      terminal_ = ::isatty(fd_);
-      return;
-    }
-  }
-  std::string::size_type slash = path_.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : path_.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-  temp_ = (slash == std::string::npos ? std::string() : dir) + "." + base + ".zelencrypt-XXXXXX";
-  if (temp_.size() >= sizeof g_pendingTemp) throw Failure(kIo, path_ + ": path too long");
-  fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
-  if (fd_ < 0) throw Failure(kIo, Errno(path_));
-  std::memcpy(g_pendingTemp, temp_.c_str(), temp_.size() + 1);
-  g_hasPendingTemp = 1;
-  ::fchmod(fd_, secret ? 0600 : (0666 & ~CurrentUmask()));
-}
-
-Sink::~Sink() {
-  if (fd_ > 1) ::close(fd_);
-  if (!temp_.empty() && !committed_) {
-    ::unlink(temp_.c_str());
-    g_hasPendingTemp = 0;
-  }
-}
-
-void Sink::Write(const char* bytes, std::size_t n) {
-  while (n) {
-    ssize_t put = ::write(fd_, bytes, n);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) throw Failure(kIo, Errno(path_ == "-" ? "standard output" : path_));
-    bytes += put;
-    n -= static_cast<std::size_t>(put);
-  }
-}
-
-void Sink::Commit() {
-  if (temp_.empty()) return;
-  int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) throw Failure(kIo, Errno(path_));
-  if (::rename(temp_.c_str(), path_.c_str()) != 0) throw Failure(kIo, Errno(path_));
-  committed_ = true;
-  g_hasPendingTemp = 0;
-}
-
-void InstallCleanupHandlers() {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, RemovePendingTemp);
-}
-
-bool StderrIsTerminal() { return ::isatty(2); }
-
-SmallFile ReadSmallFile(const std::string& path, std::size_t limit, std::string& contents, std::string& reason) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    reason = std::strerror(errno);
-    return SmallFile::kCannotOpen;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return SmallFile::kNotAFile;
-  }
   char chunk[4096];
   for (;;) {
-    ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int saved = errno;
-      ::close(fd);
-      reason = std::strerror(saved);
+    std::size_t got = 0;
+    if (!ReadSome(h, chunk, sizeof chunk, got)) {
+      reason = SystemMessage(::GetLastError());
+      ::CloseHandle(h);
       return SmallFile::kCannotRead;
     }
     if (got == 0) break;
-    contents.append(chunk, static_cast<std::size_t>(got));
+    contents.append(chunk, got);
     if (contents.size() > limit) {
-      ::close(fd);
+      ::CloseHandle(h);
       return SmallFile::kTooLarge;
     }
   }
-  ::close(fd);
+  ::CloseHandle(h);
   return SmallFile::kOk;
 }
-
-#endif
 
 }  // namespace zeltool

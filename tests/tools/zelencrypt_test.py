@@ -29,6 +29,9 @@ USAGE, IO, BAD_KEY, REFUSED = 2, 3, 4, 5
 
 def pattern(n, seed=1):
     """Deterministic bytes of every value, different per seed."""
+    if n > 65536:  # large inputs: the same kind of bytes, made fast
+        import random
+        return random.Random(seed).randbytes(n)
     return bytes((i * 131 + seed * 7 + (i >> 8)) & 0xFF for i in range(n))
 
 
@@ -841,6 +844,406 @@ class Digests(ToolCase):
         self.assertEqual(p.wait(timeout=30), -signal.SIGTERM)
         self.no_leftovers()
         self.assertFalse(os.path.exists(self.path("list")))
+
+
+# ---------------------------------------------------------------------------------------
+PIECE = 4 << 20  # bytes per library call in the families that stream
+
+
+class Exactness(ToolCase):
+    """Decryption gives back exactly the plaintext: never a byte appended or dropped silently,
+    whatever the input's length, and whether it was cut into pieces or not."""
+    KEY = "000102030405060708090a0b0c0d0e0f"
+
+    def openssl_enc(self, cipher, data, key=None, *extra):
+        iv = [] if cipher.endswith("ecb") else ["-iv", ARGS.aes_iv]
+        p = subprocess.run(["openssl", "enc", f"-{cipher}", "-K", key or self.KEY, *iv, *extra], input=data,
+                           capture_output=True)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        return p.stdout
+
+    @unittest.skipUnless(has("aes"), "aes family not built")
+    def test_openssl_ciphertexts_decrypt_exactly(self):
+        key = self.key_file(self.KEY)
+        for mode in ("ecb", "cbc"):
+            for n in [*range(0, 40), 255, 256, 257]:
+                with self.subTest(mode=mode, n=n):
+                    data = pattern(n, seed=n)
+                    ct = self.openssl_enc(f"aes-128-{mode}", data)
+                    r = self.ok("aes", "decrypt", "--mode", mode, "--padding", "pkcs", "--key-file", key, stdin=ct)
+                    self.assertEqual(r.out, data)
+                    # The empty message too: one block of padding, as openssl makes it.
+                    r = self.ok("aes", "encrypt", "--mode", mode, "--padding", "pkcs", "--key-file", key, stdin=data)
+                    self.assertEqual(r.out, ct)
+                    self.assertIn(f"filler: {16 - n % 16}", r.err)
+
+    @unittest.skipUnless(has("aes"), "aes family not built")
+    def test_default_key_decrypts_exactly(self):
+        for mode in ("ecb", "cbc"):
+            for n in (0, 1, 16, 38):
+                with self.subTest(mode=mode, n=n):
+                    data = pattern(n, seed=n)
+                    ct = self.openssl_enc(f"aes-128-{mode}", data, ARGS.aes_key)
+                    self.assertEqual(self.ok("aes", "encrypt", "--mode", mode, stdin=data).out, ct)
+                    self.assertEqual(self.ok("aes", "decrypt", "--mode", mode, stdin=ct).out, data)
+
+    def pieces_cases(self):
+        """(name, encrypt args, decrypt args, reference ciphertext or None) over inputs that
+        cross several library calls."""
+        aes, des3 = self.key_file(self.KEY), self.key_file("0123456789abcdef23456789abcdef01456789abcdef0123", "d")
+        cases = []
+        if has("aes"):
+            for padding in ("pkcs", "one-and-zeros", "zeros", "none"):
+                cases.append((f"aes ecb {padding}", ["aes", "encrypt", "--mode", "ecb", "--padding", padding,
+                                                     "--key-file", aes],
+                              ["aes", "decrypt", "--mode", "ecb", "--padding", padding, "--key-file", aes]))
+            cases.append(("aes ecb default key", ["aes", "encrypt", "--mode", "ecb"], ["aes", "decrypt", "--mode", "ecb"]))
+        if has("aes128"):
+            cases.append(("aes128", ["aes128", "encrypt", "--key-file", aes], ["aes128", "decrypt", "--key-file", aes]))
+        if has("des"):
+            cases.append(("des3", ["des", "encrypt", "--key-file", des3], ["des", "decrypt", "--key-file", des3]))
+        return cases
+
+    def reference(self, name, data):
+        """What one call over the whole input gives, from openssl."""
+        if name == "aes ecb pkcs":
+            return self.openssl_enc("aes-128-ecb", data)
+        if name == "aes ecb default key":
+            return self.openssl_enc("aes-128-ecb", data, ARGS.aes_key)
+        if name == "aes128":
+            return self.openssl_enc("aes-128-ecb", data + bytes(-len(data) % 16), None, "-nopad")
+        if name == "aes ecb zeros":  # an aligned input gets a whole block of zeros, not enciphered
+            filled = self.openssl_enc("aes-128-ecb", data + bytes(-len(data) % 16), None, "-nopad")
+            return filled + (bytes(16) if len(data) % 16 == 0 else b"")
+        if name == "aes ecb none":
+            return self.openssl_enc("aes-128-ecb", data, None, "-nopad")
+        if name == "aes ecb one-and-zeros":
+            return self.openssl_enc("aes-128-ecb", data + b"\x80" + bytes(15 - len(data) % 16), None, "-nopad")
+        if name == "des3":
+            return self.openssl_enc("des-ede3-ecb", data + bytes(-len(data) % 8),
+                                    "0123456789abcdef23456789abcdef01456789abcdef0123", "-nopad")
+        raise KeyError(name)
+
+    def test_pieces_give_the_output_of_one_call(self):
+        for name, enc, dec in self.pieces_cases():
+            for n in (PIECE - 16, PIECE, PIECE + 5, 2 * PIECE + 17):
+                if name == "aes ecb none":
+                    n -= n % 16
+                with self.subTest(name, n=n):
+                    data = pattern(n, seed=n % 251)
+                    src = self.write("plain", data)
+                    r = self.ok(*enc, src, "-o", self.path("ct"))
+                    ct = self.read("ct")
+                    self.assertEqual(ct, self.reference(name, data))
+                    filler = r.err.split("filler: ")[1].strip()
+                    self.assertEqual(int(filler), len(ct) - n)
+                    # Piped, so that the length is not known in advance.
+                    self.assertEqual(self.ok(*dec, "--filler", filler, stdin=ct).out, data)
+
+    @unittest.skipUnless(has("rsa"), "rsa family not built")
+    def test_rsa_pieces(self):
+        key = self.path("rsa.key")
+        self.ok("rsa", "keygen", "--bits", "1024", "-o", key)
+        k = 128 - 42
+        n = 2 * 256 * k + 7  # just past two calls of 256 whole chunks
+        data = pattern(n, seed=3)
+        ct = self.ok("rsa", "encrypt", "--key", key, stdin=data).out
+        self.assertEqual(len(ct), -(-n // k) * 128)
+        self.assertEqual(self.ok("rsa", "decrypt", "--key", key, stdin=ct).out, data)
+
+    def test_filler_is_required_where_nothing_records_it(self):
+        cases = []
+        if has("des"):
+            cases.append(["des"])
+        if has("aes128"):
+            cases.append(["aes128"])
+        if has("aes"):
+            key = self.key_file(self.KEY)
+            cases += [["aes", "--mode", m, "--padding", "zeros", "--key-file", key] for m in ("ecb", "cbc", "cfb", "ofb")]
+            cases += [["aes", "--mode", m] for m in ("cfb", "ofb")]  # the default adds zeros there
+        for family in cases:
+            with self.subTest(family=family):
+                r = self.fails(USAGE, family[0], "decrypt", *family[1:], stdin=b"x" * 32)
+                self.assertIn("--filler N", r.err)
+                self.assertIn("--json-in", r.err)
+
+    @unittest.skipUnless(has("aes"), "aes family not built")
+    def test_filler_that_contradicts_the_padding(self):
+        key = self.key_file(self.KEY)
+        data = pattern(38)
+        for mode in ("ecb", "cbc"):
+            for padding in ("pkcs", "one-and-zeros"):
+                with self.subTest(mode=mode, padding=padding):
+                    args = ["--mode", mode, "--padding", padding, "--key-file", key]
+                    ct = self.ok("aes", "encrypt", *args, stdin=data).out
+                    self.assertEqual(self.ok("aes", "decrypt", *args, "--filler", "10", stdin=ct).out, data)
+                    for wrong in ("0", "9", "15", "26"):
+                        self.fails(REFUSED, "aes", "decrypt", *args, "--filler", wrong, "-o", self.path("pt"),
+                                   stdin=ct, message=f"--filler {wrong} contradicts the padding, which says 10")
+                        self.assertFalse(os.path.exists(self.path("pt")))
+        # No padding adds nothing: no count is needed, and another than 0 is refused.
+        ct = self.ok("aes", "encrypt", "--mode", "cfb", "--padding", "none", "--key-file", key, stdin=data).out
+        args = ["--mode", "cfb", "--padding", "none", "--key-file", key]
+        self.assertEqual(self.ok("aes", "decrypt", *args, stdin=ct).out, data)
+        self.fails(REFUSED, "aes", "decrypt", *args, "--filler", "3", stdin=ct, message="adds no filler")
+
+    def test_truncated_ciphertexts_refused(self):
+        aes = self.key_file(self.KEY)
+        cases = []
+        if has("des"):
+            cases.append((["des", "--variant", "des", "--key-file", self.key_file("0123456789abcdef", "d")], 8))
+        if has("aes128"):
+            cases.append((["aes128", "--key-file", aes], 16))
+        if has("aes"):
+            cases += [(["aes", "--mode", m, "--padding", p, "--key-file", aes], 16)
+                      for m in ("ecb", "cbc") for p in ("pkcs", "zeros")]
+        for args, block in cases:
+            ct = self.ok(args[0], "encrypt", *args[1:], stdin=pattern(1000)).out
+            for cut in (1, block - 1, block + 1):
+                for piped in (False, True):
+                    with self.subTest(args=args, cut=cut, piped=piped):
+                        short = ct[:-cut]
+                        src = [] if piped else [self.write("short", short)]
+                        self.fails(REFUSED, args[0], "decrypt", *args[1:], "--filler", "0", *src,
+                                   "-o", self.path("pt"), stdin=short if piped else b"",
+                                   message=f"not whole {block}-byte blocks")
+                        self.assertFalse(os.path.exists(self.path("pt")))
+                        self.no_leftovers()
+
+    def test_empty_input_in_every_family(self):
+        aes = self.key_file(self.KEY)
+        empty = self.write("empty", b"")
+        # Padded schemes give one block of padding, which decrypts back to an empty file.
+        padded = [["aes", "--mode", m, "--padding", p, "--key-file", aes]
+                  for m in ("ecb", "cbc") for p in ("pkcs", "one-and-zeros")] + [["aes"]] if has("aes") else []
+        for args in padded:
+            with self.subTest(args=args):
+                r = self.ok(args[0], "encrypt", *args[1:], empty, "-o", self.path("ct"))
+                self.assertEqual(len(self.read("ct")), 16)
+                self.assertIn("filler: 16", r.err)
+                self.write("pt", b"old")
+                self.ok(args[0], "decrypt", *args[1:], self.path("ct"), "-o", self.path("pt"))
+                self.assertEqual(self.read("pt"), b"")
+        # Every other scheme has no ciphertext for an empty message: refused, both ways.
+        none = []
+        if has("aes"):
+            none += [["aes", "--mode", m, "--padding", "zeros", "--key-file", aes] for m in ("ecb", "cbc", "cfb")]
+            none += [["aes", "--mode", m, "--padding", "none", "--key-file", aes] for m in ("ecb", "ofb")]
+        if has("des"):
+            none.append(["des", "--key-file", self.key_file("00" * 24, "d")])
+        if has("aes128"):
+            none.append(["aes128", "--key-file", aes])
+        if has("rsa"):
+            key = self.path("rsa.key")
+            self.ok("rsa", "keygen", "--bits", "512", "-o", key)
+            none.append(["rsa", "--key", key])
+        for args in none + padded:
+            with self.subTest(args=args, direction="decrypt"):
+                self.fails(REFUSED, args[0], "decrypt", *args[1:], "--filler", "0", empty, "-o", self.path("out"),
+                           message="empty input")
+        for args in none:
+            with self.subTest(args=args, direction="encrypt"):
+                self.fails(REFUSED, args[0], "encrypt", *args[1:], empty, "-o", self.path("out"),
+                           message="empty input")
+                self.fails(REFUSED, args[0], "encrypt", *args[1:], "-o", self.path("out"), message="empty input")
+        self.assertFalse(os.path.exists(self.path("out")))
+
+
+# ---------------------------------------------------------------------------------------
+@unittest.skipUnless(has("aes"), "the output cases write AES ciphertexts")
+class Outputs(ToolCase):
+    """Output files are treated as cp and openssl treat them."""
+    KEY = "000102030405060708090a0b0c0d0e0f"
+
+    def setUp(self):
+        super().setUp()
+        self.key = self.key_file(self.KEY)
+        self.data = pattern(100)
+        self.src = self.write("plain", self.data)
+        self.ct = self.ok("aes", "encrypt", "--key-file", self.key, self.src).out
+
+    def decrypt_to(self, target, **kw):
+        return self.ok("aes", "decrypt", "--key-file", self.key, "-o", target, stdin=self.ct, **kw)
+
+    def test_replacing_keeps_the_mode(self):
+        for mode in (0o600, 0o640, 0o604, 0o400, 0o755):
+            with self.subTest(mode=oct(mode)):
+                target = self.write("target", b"old", mode)
+                self.decrypt_to(target)
+                self.assertEqual(os.stat(target).st_mode & 0o7777, mode)
+                self.assertEqual(self.read("target"), self.data)
+        self.no_leftovers()
+
+    @unittest.skipUnless(hasattr(os, "geteuid") and os.geteuid() == 0, "only root may give files away")
+    def test_replacing_keeps_owner_and_group(self):
+        target = self.write("target", b"old", 0o640)
+        os.chown(target, 12345, 23456)
+        self.decrypt_to(target)
+        st = os.stat(target)
+        self.assertEqual((st.st_uid, st.st_gid, st.st_mode & 0o777), (12345, 23456, 0o640))
+
+    def test_new_files(self):
+        self.decrypt_to(self.path("new"))
+        self.assertEqual(os.stat(self.path("new")).st_mode & 0o777, 0o666 & ~current_umask())
+        if has("rsa"):
+            self.ok("rsa", "keygen", "--bits", "512", "-o", self.path("rsa.key"))
+            self.assertEqual(os.stat(self.path("rsa.key")).st_mode & 0o777, 0o600)
+
+    def wait_for_temporary(self):
+        import time
+        for _ in range(500):
+            temps = [n for n in os.listdir(self.dir) if ".zelencrypt-" in n]
+            if temps:
+                return self.path(temps[0])
+            time.sleep(0.01)
+        self.fail("no temporary file appeared")
+
+    def test_temporary_file_never_wider_than_the_target(self):
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        for mode in (0o600, 0o400, None):
+            with self.subTest(mode=mode):
+                target = self.path("target")
+                if os.path.exists(target):
+                    os.unlink(target)
+                if mode is not None:
+                    self.write("target", b"old", mode)
+                final = mode if mode is not None else 0o666 & ~current_umask()
+                p = subprocess.Popen([ARGS.tool, "md5", "-o", target, fifo], stderr=subprocess.PIPE)
+                with open(fifo, "wb") as writer:
+                    temp = self.wait_for_temporary()
+                    self.assertEqual(os.stat(temp).st_mode & 0o777 & ~final, 0, oct(os.stat(temp).st_mode))
+                    writer.write(b"abc")
+                self.assertEqual(p.wait(timeout=60), 0)
+                self.assertEqual(os.stat(target).st_mode & 0o777, final)
+
+    def test_symbolic_links_are_followed(self):
+        real = self.write("real", b"old", 0o600)
+        os.symlink("real", self.path("link"))
+        self.decrypt_to(self.path("link"))
+        self.assertTrue(os.path.islink(self.path("link")))
+        self.assertEqual(self.read("real"), self.data)
+        self.assertEqual(os.stat(real).st_mode & 0o777, 0o600)
+        # A link to a file that does not exist yet makes that file.
+        os.symlink("made", self.path("dangling"))
+        self.decrypt_to(self.path("dangling"))
+        self.assertTrue(os.path.islink(self.path("dangling")))
+        self.assertEqual(self.read("made"), self.data)
+        # A link to standard output writes there.
+        os.symlink("/proc/self/fd/1", self.path("out"))
+        self.assertEqual(self.decrypt_to(self.path("out")).out, self.data)
+        self.assertTrue(os.path.islink(self.path("out")))
+        self.no_leftovers()
+
+    def test_fifos_and_devices_are_written_in_place(self):
+        import threading
+        self.assertEqual(self.decrypt_to("/dev/stdout").out, self.data)
+        self.assertEqual(self.decrypt_to("/dev/null").out, b"")
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        got = []
+        reader = threading.Thread(target=lambda: got.append(open(fifo, "rb").read()))
+        reader.start()
+        self.decrypt_to(fifo)
+        reader.join(timeout=60)
+        self.assertEqual(got, [self.data])
+        self.assertTrue(os.path.exists(fifo) and not os.path.isfile(fifo))
+
+    def test_replacing_splits_hard_links(self):
+        # Documented: the target is replaced by a new file, so another name of the old one
+        # keeps the old contents.
+        target = self.write("target", b"old")
+        os.link(target, self.path("other"))
+        self.decrypt_to(target)
+        self.assertEqual(self.read("other"), b"old")
+        self.assertEqual(self.read("target"), self.data)
+
+    def test_signals_leave_no_temporary_file(self):
+        import signal
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        self.write("target", b"keep me")
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGPIPE, signal.SIGXFSZ):
+            with self.subTest(sig=sig.name):
+                p = subprocess.Popen([ARGS.tool, "md5", "-o", self.path("target"), fifo], stderr=subprocess.PIPE)
+                with open(fifo, "wb"):
+                    self.wait_for_temporary()
+                    p.send_signal(sig)
+                    self.assertEqual(p.wait(timeout=60), -sig)
+                self.no_leftovers()
+                self.assertEqual(self.read("target"), b"keep me")
+
+    def test_file_size_limit_leaves_no_temporary_file(self):
+        import resource
+        self.write("target", b"keep me")
+        big = self.write("big", pattern(1 << 20))
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (65536, 65536))
+        for family in (["aes", "encrypt", "--mode", "ecb", "--key-file", self.key], ["base64", "encode"]):
+            with self.subTest(family=family[0]):
+                p = subprocess.run([ARGS.tool, *family, big, "-o", self.path("target")], preexec_fn=limit,
+                                   capture_output=True)
+                self.assertNotEqual(p.returncode, 0)
+                self.no_leftovers()
+                self.assertEqual(self.read("target"), b"keep me")
+
+
+# ---------------------------------------------------------------------------------------
+class Large(ToolCase):
+    """Inputs beyond what one library call takes (4 GiB), without writing them to disk: a
+    sparse file with a few marked bytes, the outputs piped into the comparison. The
+    expected values were made once by the reference tools over the same file, so each
+    test pays for our side only:
+        md5sum F; sha1sum F; base64 F | sha1sum;
+        head -c 4294971392 F | openssl enc -aes-128-ecb -nopad -K 000102030405060708090a0b0c0d0e0f | sha1sum
+    """
+    SIZE = (1 << 32) + 4099
+    MD5 = "0d3e1969cc13fdea2e3485adf7dd54b4"
+    SHA1 = "4aa4aa7dcaac66eafd690e0b585a071f572ecbac"
+    BASE64_SHA1 = "fdf62c6161822e253e4a756e378507d8c608a072"
+    AES_ECB_SHA1 = "d8a6d04b8e69ed8a0db6fb5585d2a7cbb9456f81"
+    KEY = "000102030405060708090a0b0c0d0e0f"
+
+    def setUp(self):
+        super().setUp()
+        self.big = self.path("sparse")
+        with open(self.big, "wb") as f:
+            for at in (0, (1 << 31) - 3, (1 << 32) - 1, 1 << 32, self.SIZE - 1):
+                f.seek(at)
+                f.write(bytes([at % 251 + 1]))
+            f.truncate(self.SIZE)
+
+    def shell(self, script):
+        p = subprocess.run(["bash", "-o", "pipefail", "-c", script], capture_output=True, timeout=900,
+                           env={**os.environ, "T": ARGS.tool, "F": self.big})
+        self.assertEqual(p.returncode, 0, p.stderr.decode(errors="replace"))
+        return p.stdout.decode().split()[0] if p.stdout.strip() else ""
+
+    def sha1_of(self, producer):
+        """SHA-1 of what `producer` writes, by sha1sum when the sha1 family is not built."""
+        return self.shell(producer + (' | "$T" sha1' if has("sha1") else " | sha1sum"))
+
+    @unittest.skipUnless(has("md5"), "md5 family not built")
+    def test_md5(self):
+        self.assertEqual(self.shell('"$T" md5 "$F"'), self.MD5)
+
+    @unittest.skipUnless(has("sha1"), "sha1 family not built")
+    def test_sha1_from_a_pipe(self):
+        # Piped, so that nothing knows the size in advance.
+        self.assertEqual(self.shell('cat "$F" | "$T" sha1'), self.SHA1)
+
+    @unittest.skipUnless(has("base64"), "base64 family not built")
+    def test_base64(self):
+        self.assertEqual(self.sha1_of('"$T" base64 encode "$F"'), self.BASE64_SHA1)
+        self.shell('"$T" base64 encode -w 0 "$F" | "$T" base64 decode | cmp - "$F"')
+
+    @unittest.skipUnless(has("aes"), "aes family not built")
+    def test_aes_ecb(self):
+        key = self.key_file(self.KEY)
+        aligned = self.SIZE // 16 * 16
+        self.assertEqual(self.sha1_of(f'head -c {aligned} "$F" | "$T" aes encrypt --mode ecb --padding none '
+                                      f'--key-file {key} 2>/dev/null'), self.AES_ECB_SHA1)
 
 
 def re_upper_digests(listing):

@@ -279,8 +279,10 @@ std::size_t ChunkOf(const CZelRSA& rsa, const std::string& scheme) {
 }
 
 // Whole chunks per library call: each block is ciphered on its own, so any cut at a
-// multiple of k (plaintext) or m (ciphertext) gives the output of one call.
-std::size_t PieceOf(std::size_t unit) { return unit ? std::max<std::size_t>(1, kPieceSize / unit) * unit : kPieceSize; }
+// multiple of k (plaintext) or m (ciphertext) gives the output of one call. A block costs
+// tens of microseconds, so a few hundred per call make the call's own cost vanish.
+constexpr std::size_t kChunksPerCall = 256;
+std::size_t PieceOf(std::size_t unit) { return unit ? kChunksPerCall * unit : kPieceSize; }
 
 CipherPlan EncryptPlan(const CipherOptions& o) {
   KeyText k = ReadKey(o.key);

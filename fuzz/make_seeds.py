@@ -104,6 +104,14 @@ def aes_seeds():
     write(t, "unaligned-17-cbc", aes_decrypt_seed("cbc", 2, filler_named("zero"), sp["cbc"][:17]))
     for name in FILLER:
         write(t, f"filler-{name}-ecb", aes_decrypt_seed("ecb", 1, filler_named(name), sp["ecb"][:32]))
+    # The exact operations: a lone CBC block chains to the IV; a block of padding alone
+    # decrypts to nothing; a padding block behind data under one-and-zeros.
+    write(t, "exact-cbc-one-block", aes_decrypt_seed("cbc", 2, filler_raw(11),
+                                                     aes("cbc", SP_KEY, pad("pkcs", msg[:5]))))
+    write(t, "exact-ecb-padding-only", aes_decrypt_seed("ecb", 4, filler_named("block"),
+                                                        aes("ecb", SP_KEY, pad("pkcs", b""))))
+    write(t, "exact-cbc-one-and-zeros-32", aes_decrypt_seed("cbc", 3, filler_named("block"),
+                                                            aes("cbc", SP_KEY, pad("one-and-zeros", SP_PLAIN[:32]))))
     for value in (5, 7, -1, "INT_MIN"):
         write(t, f"padding-{value}-cbc", aes_decrypt_seed("cbc", value, filler_raw(12),
                                                           aes("cbc", SP_KEY, pad("pkcs", msg))))

@@ -1,6 +1,7 @@
 // Every decrypting operation of CZelAES with mode, padding value, filler count, key and
 // ciphertext taken from the input. The result must be what the filter pipeline gives, and
-// the caller's buffers must be as the frame promises.
+// the caller's buffers must be as the frame promises. The exact operations of ECB and CBC
+// must agree with InvCipher given the filler count the padding held.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -18,18 +19,24 @@ using zelfuzz::AesMode;
 using InvCipher = int (*)(const char*, unsigned int, unsigned int, AESBlockPadding, const char*, char**,
                           unsigned int&);
 using ShortInvCipher = int (*)(const char*, unsigned int, unsigned int, char**, unsigned int&);
+using Exact = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&);
+using ShortExact = int (*)(const char*, unsigned int, char**, unsigned int&);
 
 struct Operation {
   AesMode mode;
   InvCipher full;
   ShortInvCipher keyless;
+  Exact exact;  // null for the stream modes
+  ShortExact keylessExact;
 };
 
 const Operation kOperations[] = {
-    {AesMode::kECB, &CZelAES::AesECBInvCipher, &CZelAES::AesECBInvCipher},
-    {AesMode::kCBC, &CZelAES::AesCBCInvCipher, &CZelAES::AesCBCInvCipher},
-    {AesMode::kCFB, &CZelAES::AesCFBInvCipher, &CZelAES::AesCFBInvCipher},
-    {AesMode::kOFB, &CZelAES::AesOFBInvCipher, &CZelAES::AesOFBInvCipher},
+    {AesMode::kECB, &CZelAES::AesECBInvCipher, &CZelAES::AesECBInvCipher, &CZelAES::AesECBInvCipherExact,
+     &CZelAES::AesECBInvCipherExact},
+    {AesMode::kCBC, &CZelAES::AesCBCInvCipher, &CZelAES::AesCBCInvCipher, &CZelAES::AesCBCInvCipherExact,
+     &CZelAES::AesCBCInvCipherExact},
+    {AesMode::kCFB, &CZelAES::AesCFBInvCipher, &CZelAES::AesCFBInvCipher, nullptr, nullptr},
+    {AesMode::kOFB, &CZelAES::AesOFBInvCipher, &CZelAES::AesOFBInvCipher, nullptr, nullptr},
 };
 
 }  // namespace
@@ -77,6 +84,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   if (result == RESULT_OK) {
     ZEL_FUZZ_CHECK(slots.outputLength == length - filler);
     ZEL_FUZZ_CHECK(zelfuzz::Equal(slots.output, reference.bytes.data(), reference.bytes.size()));
+  }
+
+  if (op.exact == nullptr) return 0;
+  // Exact: InvCipher's code with no filler count (AES_NO_PADDING and AES_ZEROS_PADDING are
+  // refused as arguments); on success InvCipher's bytes with the filler count found.
+  auto invCipher = [&](unsigned int f, zelfuzz::OutSlots& s) {
+    return keyless ? op.keyless(dataArg, length, f, outputArg ? &s.output : nullptr, s.outputLength)
+                   : op.full(dataArg, length, f, static_cast<AESBlockPadding>(padding), keyArg,
+                             outputArg ? &s.output : nullptr, s.outputLength);
+  };
+  zelfuzz::OutSlots exact, unpadded;
+  const int exactResult =
+      keyless ? op.keylessExact(dataArg, length, outputArg ? &exact.output : nullptr, exact.outputLength)
+              : op.exact(dataArg, length, static_cast<AESBlockPadding>(padding), keyArg,
+                         outputArg ? &exact.output : nullptr, exact.outputLength);
+  zelfuzz::CheckDecryptFrame(exactResult, exact);
+  const int unpaddedResult = invCipher(0, unpadded);
+  const bool noLength = padding == AES_NO_PADDING || padding == AES_ZEROS_PADDING;
+  ZEL_FUZZ_CHECK(exactResult == (noLength ? RESULT_INVALID_PARAM : unpaddedResult));
+  if (exactResult == RESULT_OK) {
+    zelfuzz::OutSlots cut;
+    ZEL_FUZZ_CHECK(exact.outputLength <= length);
+    ZEL_FUZZ_CHECK(invCipher(length - exact.outputLength, cut) == RESULT_OK);
+    ZEL_FUZZ_CHECK(cut.outputLength == exact.outputLength);
+    ZEL_FUZZ_CHECK(zelfuzz::Equal(cut.output, exact.output, exact.outputLength + 1));
   }
   return 0;
 }

@@ -68,6 +68,62 @@ void AddAesCases(std::vector<Case>& cases) {
   }
 }
 
+// "rc=<code> len=<outputLength> <hex>" for one decrypting call (the hex with the terminator).
+template <typename Call>
+std::string Decrypted(Call call) {
+  zeltest::Output out;
+  unsigned int length = 0;
+  const int rc = call(out.slot(), length);
+  std::string line = "rc=" + std::to_string(rc);
+  if (rc == RESULT_OK) line += " len=" + std::to_string(length) + " " + zeltest::ToHex(out.get(), length + 1);
+  if (rc == RESULT_CRYPTO_EXCEPTION) line += out.get() == nullptr ? " null" : " NOT-NULL";
+  return line;
+}
+
+// Exact AES decryption of fixed ciphertexts of a 33-byte message under the dev preset's key
+// and IV (those of SP 800-38A, made once with another implementation): with the key given,
+// through the short overload, and with the last byte flipped.
+void AddAesExactCases(std::vector<Case>& cases) {
+  using ExactFn = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&);
+  using ShortExactFn = int (*)(const char*, unsigned int, char**, unsigned int&);
+  struct Fixed {
+    const char* name;
+    ExactFn exact;
+    ShortExactFn shortExact;
+    AESBlockPadding padding;
+    const char* cipherHex;
+  };
+  static const Fixed fixed[] = {
+      {"aes.ECB.exact.pkcs", &CZelAES::AesECBInvCipherExact, &CZelAES::AesECBInvCipherExact, AES_PKCS_PADDING,
+       "95bc49792831f948f517f14c89878d9870369fd97776ee7ccb0fc2de7a61a4f8507310064aafcab3760fd4a5a455ee46"},
+      {"aes.ECB.exact.oneandzeros", &CZelAES::AesECBInvCipherExact, nullptr, AES_ONE_AND_ZEROS_PADDING,
+       "95bc49792831f948f517f14c89878d9870369fd97776ee7ccb0fc2de7a61a4f8bfea8dccb99579c0c59190b32a5d76ca"},
+      {"aes.CBC.exact.pkcs", &CZelAES::AesCBCInvCipherExact, &CZelAES::AesCBCInvCipherExact, AES_PKCS_PADDING,
+       "6f406bae654f00734134dc0eb08a65f2a2c6381e420413904a2af2cbf3522fd12afe77ef570ab6ce4f73894124b386ca"},
+      {"aes.CBC.exact.oneandzeros", &CZelAES::AesCBCInvCipherExact, nullptr, AES_ONE_AND_ZEROS_PADDING,
+       "6f406bae654f00734134dc0eb08a65f2a2c6381e420413904a2af2cbf3522fd1e89c79b40176c486746517653300ce50"},
+  };
+  for (const auto& f : fixed) {
+    cases.push_back({f.name, [&f] {
+                       Bytes cipher = zeltest::FromHex(f.cipherHex);
+                       const auto length = static_cast<unsigned int>(cipher.size());
+                       static const Bytes key = zeltest::FromHex("2b7e151628aed2a6abf7158809cf4f3c");
+                       std::string line = Decrypted([&](char** out, unsigned int& len) {
+                         return f.exact(cipher.data(), length, f.padding, key.data(), out, len);
+                       });
+                       if (f.shortExact != nullptr) {
+                         line += " | short " + Decrypted([&](char** out, unsigned int& len) {
+                           return f.shortExact(cipher.data(), length, out, len);
+                         });
+                       }
+                       cipher.back() = static_cast<char>(cipher.back() ^ 1);
+                       return line + " | flipped " + Decrypted([&](char** out, unsigned int& len) {
+                                return f.exact(cipher.data(), length, f.padding, key.data(), out, len);
+                              });
+                     }});
+  }
+}
+
 // Single, two-key and three-key DES, with an explicit key and with the deployment key.
 void AddDesCases(std::vector<Case>& cases) {
   static const Bytes key = zeltest::FromHex("133457799bbcdff10123456789abcdef23456789abcdef01");
@@ -267,6 +323,31 @@ void AddRsaCases(std::vector<Case>& cases) {
                               std::to_string(againLength) + " filler=" + std::to_string(againFiller) +
                               (same ? " roundtrip" : " ROUNDTRIP-FAILED");
                      }});
+    // The exact operation on the ciphertext, on it twice over, and on it one byte short.
+    cases.push_back({std::string(f.name) + ".exact", [=, &f] {
+                       CZelRSA* rsa = CZelRSA::CreateInstance(n, e, d, RSA_BIG_ENDIAN);
+                       const Bytes blocks = zeltest::FromHex(f.cipherHex);
+                       const Bytes twice = [&] {
+                         Bytes b = blocks;
+                         b.insert(b.end(), blocks.begin(), blocks.end());
+                         return b;
+                       }();
+                       std::string line;
+                       for (const Bytes* cipher : {&blocks, &twice}) {
+                         line += Decrypted([&](char** out, unsigned int& len) {
+                           const auto length = static_cast<unsigned int>(cipher->size());
+                           return f.oaep ? rsa->InvCipherOAEPExact(cipher->data(), length, out, len)
+                                         : rsa->InvCipherPK1v15Exact(cipher->data(), length, out, len);
+                         }) + " | ";
+                       }
+                       line += "short " + Decrypted([&](char** out, unsigned int& len) {
+                         const auto length = static_cast<unsigned int>(blocks.size() - 1);
+                         return f.oaep ? rsa->InvCipherOAEPExact(blocks.data(), length, out, len)
+                                       : rsa->InvCipherPK1v15Exact(blocks.data(), length, out, len);
+                       });
+                       CZelRSA::FreeInstance(&rsa);
+                       return line;
+                     }});
   }
 }
 
@@ -274,6 +355,7 @@ void AddRsaCases(std::vector<Case>& cases) {
 std::vector<Case> Cases() {
   std::vector<Case> cases;
   AddAesCases(cases);
+  AddAesExactCases(cases);
   AddDesCases(cases);
   AddDigestCases(cases);
   AddAes128Cases(cases);

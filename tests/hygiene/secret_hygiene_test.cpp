@@ -183,6 +183,73 @@ TEST(SecretHygiene, RefusedRsaDecryptionLeavesNoPlaintextBehind) {
   CZelRSA::FreeInstance(&rsa);
 }
 
+// The exact decryptions hand over a buffer of exactly the plaintext and its terminator
+// (seen when the caller releases it), and release nothing that carries the plaintext, after
+// success or after a refusal at the last block.
+TEST(SecretHygiene, ExactDecryptionsSizeTheOutputExactlyAndLeaveNoPlaintext) {
+  const std::string plain = "secret plaintext, three blocks and a bit of it, for exact ones";  // 62 bytes
+  auto released = [](char* out) {
+    ReleaseProbe probe;
+    delete[] out;
+    probe.Stop();
+    return probe.blocks().size() == 1 && probe.blocks()[0].array ? probe.blocks()[0].bytes.size() : 0;
+  };
+  using Exact = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&);
+  using Cipher = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&,
+                         unsigned int&);
+  const std::pair<Cipher, Exact> modes[] = {{&CZelAES::AesECBCipher, &CZelAES::AesECBInvCipherExact},
+                                            {&CZelAES::AesCBCCipher, &CZelAES::AesCBCInvCipherExact}};
+  for (const auto& [cipher, exact] : modes) {
+    for (const AESBlockPadding padding : {AES_PKCS_PADDING, AES_NO_PADDING}) {
+      const std::string data = padding == AES_NO_PADDING ? plain.substr(0, 48) : plain;
+      Output cipherText;
+      unsigned int length = 0, filler = 0;
+      ASSERT_EQ(RESULT_OK, cipher(data.data(), static_cast<unsigned int>(data.size()), padding, kKey.data(),
+                                  cipherText.slot(), length, filler));
+      char* out = nullptr;
+      unsigned int outLength = 0;
+      ReleaseProbe probe;
+      // Unpadded data is refused at its last block: the one decrypted first.
+      const int result = exact(cipherText.get(), length, AES_PKCS_PADDING, kKey.data(), &out, outLength);
+      probe.Stop();
+      for (std::size_t at = 0; at + 16 <= data.size(); at += 16) EXPECT_FALSE(probe.SawBytes(data.substr(at, 16)));
+      if (padding == AES_NO_PADDING) {
+        EXPECT_EQ(RESULT_CRYPTO_EXCEPTION, result);
+        continue;
+      }
+      ASSERT_EQ(RESULT_OK, result);
+      EXPECT_EQ(plain, std::string(out, outLength));
+      EXPECT_EQ(plain.size() + 1, released(out));
+    }
+  }
+
+  CZelRSA* rsa = CZelRSA::CreateInstance(1024);
+  Output cipherText;
+  unsigned int length = 0, filler = 0;
+  ASSERT_EQ(RESULT_OK, rsa->CipherOAEP(plain.data(), 40, cipherText.slot(), length, filler));
+  const std::string block(cipherText.get(), length);
+  for (const bool refused : {false, true}) {
+    std::string twoBlocks = block + block;
+    if (refused) twoBlocks[length + 50] ^= 0x01;
+    char* out = nullptr;
+    unsigned int outLength = 0;
+    ReleaseProbe probe;
+    const int result = rsa->InvCipherOAEPExact(twoBlocks.data(), 2 * length, &out, outLength);
+    probe.Stop();
+    EXPECT_FALSE(probe.SawBytes(plain.substr(0, 16)));
+    EXPECT_FALSE(probe.SawBytes(plain.substr(24, 16)));
+    if (refused) {
+      EXPECT_EQ(RESULT_CRYPTO_EXCEPTION, result);
+      EXPECT_EQ(nullptr, out);
+    } else {
+      ASSERT_EQ(RESULT_OK, result);
+      EXPECT_EQ(plain.substr(0, 40) + plain.substr(0, 40), std::string(out, outLength));
+      EXPECT_EQ(81u, released(out));
+    }
+  }
+  CZelRSA::FreeInstance(&rsa);
+}
+
 // Base64 carries secrets too (keys, tokens): neither the decoded bytes nor the text made
 // from them may be left behind in memory the conversion released.
 TEST(SecretHygiene, Base64ConversionsLeaveNoCopies) {

@@ -261,6 +261,72 @@ TEST(Base64Paths, PadRulesAtTheEndOfALongText) {
   ExpectRefusedOnEveryPath(three, "three pads");
 }
 
+// Encoding in pieces of a multiple of 3 bytes, and decoding in pieces of a multiple of 4
+// characters, each piece at the end of what came before, into buffers sized exactly for
+// the whole: the same text and bytes as one call, on both paths. The lengths take the
+// pieces through the vector paths' bulk and tails.
+TEST(Base64Paths, PiecesGiveTheResultOfOneCall) {
+  for (std::size_t n : {0u, 1u, 2u, 3u, 4u, 5u, 31u, 32u, 33u, 95u, 96u, 97u, 300u, 1000u, 4097u, 10001u}) {
+    const Bytes in = Pattern(n, static_cast<unsigned>(n) + 21);
+    for (Path p : Paths()) {
+      const std::string whole = EncodeOn(p, in);
+      const Decoded once = DecodeOn(p, whole);
+      ASSERT_EQ(RB_OK, once.result);
+      for (std::size_t piece : {3u, 6u, 24u, 30u, 48u, 96u, 192u, 999u, 3072u}) {
+        SCOPED_TRACE(std::string(Name(p)) + " n=" + std::to_string(n) + " piece=" + std::to_string(piece));
+        std::vector<char> text(whole.size() + 1, kCanary);
+        std::size_t at = 0;
+        do {  // an empty input is one empty piece
+          const std::size_t count = std::min(piece, n - at);
+          const ull needed = (count + 2) / 3 * 4;
+          ull stored = 0;
+          ASSERT_EQ(RB_OK, zel::base64::Encode(p, text.data() + at / 3 * 4, in.data() + at, needed + 1, count, &stored));
+          ASSERT_EQ(needed, stored);
+          at += piece;
+        } while (at < n);
+        EXPECT_EQ(whole + '\0', std::string(text.data(), text.size()));
+
+        const std::size_t textPiece = piece / 3 * 4;
+        Bytes out(whole.size() / 4 * 3, kCanary);
+        std::size_t written = 0;
+        for (std::size_t from = 0; from < whole.size(); from += textPiece) {
+          const std::size_t count = std::min(textPiece, whole.size() - from);
+          const Bytes chars(whole.begin() + static_cast<std::ptrdiff_t>(from),
+                            whole.begin() + static_cast<std::ptrdiff_t>(from + count));  // exactly sized
+          ull stored = 0;
+          ASSERT_EQ(RB_OK, zel::base64::Decode(p, out.data() + written, chars.data(), count / 4 * 3, count, &stored));
+          if (from + count < whole.size()) {
+            ASSERT_EQ(count / 4 * 3, stored) << "a short piece before the end";
+          }
+          written += static_cast<std::size_t>(stored);
+        }
+        EXPECT_EQ(once.stored, written);
+        EXPECT_EQ(ToHex(once.out), ToHex(out));
+      }
+    }
+  }
+}
+
+// What pieces cannot show by themselves: one call refuses an "=" before the end, each
+// piece ending in "=" is accepted, and only its short length tells that it is not last. A
+// character outside the alphabet is refused by the piece holding it as by one call.
+TEST(Base64Paths, PiecesEndingInPaddingAreShortAndOthersRefuseAsOneCall) {
+  for (Path p : Paths()) {
+    SCOPED_TRACE(Name(p));
+    EXPECT_EQ(RB_INVALID_CHARACTER, DecodeOn(p, "QQ==QQ==").result);
+    EXPECT_EQ(RB_INVALID_CHARACTER, DecodeOn(p, "QUI=QUJD").result);
+    for (const char* piece : {"QQ==", "QUI="}) {
+      const Decoded d = DecodeOn(p, piece);
+      ASSERT_EQ(RB_OK, d.result);
+      EXPECT_LT(d.stored, 3u);
+    }
+    const std::string bad = "QUJDQUJD!UJDQUJD";
+    EXPECT_EQ(RB_INVALID_CHARACTER, DecodeOn(p, bad).result);
+    EXPECT_EQ(RB_OK, DecodeOn(p, bad.substr(0, 8)).result);
+    EXPECT_EQ(RB_INVALID_CHARACTER, DecodeOn(p, bad.substr(8)).result);
+  }
+}
+
 TEST(Base64Paths, SelectedPathIsAvx2ExactlyWhenSupported) {
   const Path expected = zel::base64::Avx2Supported() ? Path::kAvx2 : Path::kPortable;
   EXPECT_EQ(expected, zel::base64::SelectedPath());

@@ -1,9 +1,10 @@
 // CZelHashStream against OpenSSL's incremental digest (EVP_DigestInit/Update/Final) fed
-// the same pieces, and a message beyond 2^32 bytes for the 64-bit length count. Linked
-// with the library's objects to reach the portable CRC as the reference for UpdateCRC16.
+// the same pieces, and a message beyond 2^32 bytes for the 64-bit length count; and
+// UpdateCRC16 over more than 2^32 bytes in one call.
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
+#include <sys/mman.h>  // host builds only, as is OpenSSL here
 
 #include <chrono>
 #include <cstdint>
@@ -16,7 +17,6 @@
 #include <zelencrypt/CZelCRC.h>
 #include <zelencrypt/CZelHashStream.h>
 
-#include "digest/Crc16.h"
 #include "digest/StreamSplits.h"
 #include "support/TestSupport.h"
 
@@ -141,15 +141,41 @@ void ExpectEqualToOpenSslBeyondFourGiB(const Algorithm& a) {
 TEST(BeyondFourGiB, Md5EqualsOpenSsl) { ExpectEqualToOpenSslBeyondFourGiB(kAlgorithms[0]); }
 TEST(BeyondFourGiB, Sha1EqualsOpenSsl) { ExpectEqualToOpenSslBeyondFourGiB(kAlgorithms[1]); }
 
-TEST(BeyondFourGiB, Crc16ChainEqualsThePortableTable) {
+// The CRC keeps no count, so what can go wrong beyond 2^32 is a length cut to 32 bits
+// inside one call. One call needs the whole range in memory: read-only anonymous pages,
+// all the kernel's zero page, cost address space only. After n zero bytes the register r
+// becomes r * x^(8n) mod P, computed here by square-and-multiply.
+std::uint32_t MulModP(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t r = 0;
+  for (int i = 15; i >= 0; --i) {
+    r <<= 1;
+    if (r & 0x10000u) r ^= 0x11021u;
+    if ((b >> i) & 1u) r ^= a;
+  }
+  return r;
+}
+
+std::uint16_t AfterZeroBytes(std::uint16_t crc, std::uint64_t n) {
+  std::uint32_t power = 1, square = 1u << 8;  // x^0, x^8
+  for (; n != 0; n >>= 1, square = MulModP(square, square))
+    if (n & 1u) power = MulModP(power, square);
+  return static_cast<std::uint16_t>(MulModP(crc, power));
+}
+
+TEST(BeyondFourGiB, Crc16OfOneCallOverZeroPages) {
+  EXPECT_EQ(CZelCRC::UpdateCRC16(0x1234, Bytes(1000, 0).data(), 1000), AfterZeroBytes(0x1234, 1000));
   const Timer timer{"CRC-16"};
-  unsigned short crc = 0;
-  std::uint16_t reference = 0;
-  FeedBeyondFourGiB([&](const char* p, std::size_t n) {
-    crc = CZelCRC::UpdateCRC16(crc, p, n);
-    reference = zel::digest::Crc16Portable(reference, reinterpret_cast<const unsigned char*>(p), n);
-  });
-  EXPECT_EQ(reference, crc);
+  void* region = mmap(nullptr, kBeyondFourGiB, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (region == MAP_FAILED) GTEST_SKIP() << "no room for a " << kBeyondFourGiB << "-byte mapping";
+  const char* zeros = static_cast<const char*>(region);
+  const std::uint16_t expected = AfterZeroBytes(0x1234, kBeyondFourGiB);
+  EXPECT_EQ(expected, CZelCRC::UpdateCRC16(0x1234, zeros, kBeyondFourGiB));
+  // The same range in three pieces, the middle one just under 2^32.
+  unsigned short crc = CZelCRC::UpdateCRC16(0x1234, zeros, 1);
+  crc = CZelCRC::UpdateCRC16(crc, zeros + 1, (std::size_t{1} << 32) - 1);
+  crc = CZelCRC::UpdateCRC16(crc, zeros + (std::size_t{1} << 32), 4099);
+  EXPECT_EQ(expected, crc);
+  munmap(region, kBeyondFourGiB);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // CalcMD5 / CalcSHA1 side by side with OpenSSL (when found) and Crypto++ at 64 B, 1 KiB,
-// 64 KiB and 16 MiB. The "portable" rows force the plain C++ SHA-1 transform.
+// 64 KiB and 16 MiB. The "portable" rows force the plain C++ SHA-1 transform. The Stream
+// rows digest a 4 MiB message in updates of 1 KiB or 64 KiB with CZelHashStream and with
+// OpenSSL's EVP_DigestUpdate.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,11 +14,13 @@
 
 #if defined(ZEL_BENCH_HAVE_OPENSSL)
 #define OPENSSL_SUPPRESS_DEPRECATED  // MD5() and SHA1() are deprecated in OpenSSL 3, still the plain one-shot calls
+#include <openssl/evp.h>
 #include <openssl/md5.h>
 #include <openssl/sha.h>
 #endif
 
 #include <zelencrypt/CZelHashEncrypt.h>
+#include <zelencrypt/CZelHashStream.h>
 
 #include "digest/Md5.h"
 #include "digest/Sha1.h"
@@ -101,6 +105,53 @@ void OpenSslSHA1(benchmark::State& state) {
 }
 #endif
 
+// A 4 MiB message in updates of state.range(0) bytes, then the digest.
+constexpr std::size_t kStreamMessage = std::size_t{4} << 20;
+
+template <typename Update, typename Finish>
+void RunStream(benchmark::State& state, Update update, Finish finish) {
+  const auto piece = static_cast<std::size_t>(state.range(0));
+  const char* data = reinterpret_cast<const char*>(Input().data());
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < kStreamMessage; at += piece) update(data + at, piece);
+    finish();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kStreamMessage));
+}
+
+template <HashAlgorithm algorithm>
+void ZelStream(benchmark::State& state) {
+  CZelHashStream* s = CZelHashStream::CreateInstance(algorithm);
+  unsigned char digest[20];
+  RunStream(
+      state, [s](const char* p, std::size_t n) { s->Update(p, n); },
+      [s, &digest] {
+        s->Final(digest);
+        benchmark::DoNotOptimize(digest);
+      });
+  CZelHashStream::FreeInstance(&s);
+}
+
+#if defined(ZEL_BENCH_HAVE_OPENSSL)
+template <const EVP_MD* (*md)()>
+void OpenSslStream(benchmark::State& state) {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  EVP_DigestInit_ex(ctx, md(), nullptr);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  RunStream(
+      state, [ctx](const char* p, std::size_t n) { EVP_DigestUpdate(ctx, p, n); },
+      [ctx, &digest] {
+        unsigned int n = 0;
+        EVP_DigestFinal_ex(ctx, digest, &n);
+        EVP_DigestInit_ex(ctx, md(), nullptr);
+        benchmark::DoNotOptimize(digest);
+      });
+  EVP_MD_CTX_free(ctx);
+}
+#endif
+
+void Pieces(benchmark::internal::Benchmark* b) { b->Arg(1024)->Arg(64 << 10); }
+
 void Sizes(benchmark::internal::Benchmark* b) { b->Arg(64)->Arg(1024)->Arg(64 << 10)->Arg(16 << 20); }
 
 }  // namespace
@@ -117,5 +168,13 @@ BENCHMARK(ZelSHA1Portable)->Apply(Sizes);
 BENCHMARK(OpenSslSHA1)->Apply(Sizes);
 #endif
 BENCHMARK(CryptoppSHA1)->Apply(Sizes);
+BENCHMARK_TEMPLATE(ZelStream, HASH_MD5)->Name("ZelStreamMD5")->Apply(Pieces);
+#if defined(ZEL_BENCH_HAVE_OPENSSL)
+BENCHMARK_TEMPLATE(OpenSslStream, EVP_md5)->Name("OpenSslStreamMD5")->Apply(Pieces);
+#endif
+BENCHMARK_TEMPLATE(ZelStream, HASH_SHA1)->Name("ZelStreamSHA1")->Apply(Pieces);
+#if defined(ZEL_BENCH_HAVE_OPENSSL)
+BENCHMARK_TEMPLATE(OpenSslStream, EVP_sha1)->Name("OpenSslStreamSHA1")->Apply(Pieces);
+#endif
 
 BENCHMARK_MAIN();

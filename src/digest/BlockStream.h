@@ -22,11 +22,16 @@ struct BlockBuffer {
   std::uint64_t total;  // bytes absorbed; the padding holds 8 * total modulo 2^64
 };
 
+// An empty buffer whose bytes were never written: a new stream on the stack.
+inline void StartBuffer(BlockBuffer& b) noexcept {
+  b.used = 0;
+  b.total = 0;
+}
+
 inline void ResetBuffer(BlockBuffer& b) noexcept {
   // The buffer may hold the tail of a message, which may be secret.
   frame::SecureWipe(b.bytes, sizeof b.bytes);
-  b.used = 0;
-  b.total = 0;
+  StartBuffer(b);
 }
 
 // Appends the `length` bytes at `data` (not read when `length` is 0). `blocks(pointer, count)`

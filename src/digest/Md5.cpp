@@ -136,11 +136,19 @@ void Md5Blocks(std::uint32_t state[4], const unsigned char* p, std::size_t count
 #undef ZEL_MD5_H
 #undef ZEL_MD5_I
 
-void Md5Init(Md5Stream& s) noexcept {
+namespace {
+
+void SetInitialState(Md5Stream& s) noexcept {
   s.state[0] = 0x67452301u;
   s.state[1] = 0xefcdab89u;
   s.state[2] = 0x98badcfeu;
   s.state[3] = 0x10325476u;
+}
+
+}  // namespace
+
+void Md5Init(Md5Stream& s) noexcept {
+  SetInitialState(s);
   ResetBuffer(s.buffer);
 }
 
@@ -159,7 +167,9 @@ void Md5Final(Md5Stream& s, unsigned char digest[kMd5DigestSize]) noexcept {
 // The one-shot digest is the stream with one update.
 void Md5(const unsigned char* data, std::uint64_t length, unsigned char* digest) noexcept {
   Md5Stream s;
-  Md5Init(s);
+  // Fresh on the stack: nothing to wipe before the message (Final wipes after it).
+  SetInitialState(s);
+  StartBuffer(s.buffer);
   Md5Update(s, data, static_cast<std::size_t>(length));
   Md5Final(s, digest);
 }

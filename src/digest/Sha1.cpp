@@ -105,19 +105,27 @@ bool Sha1Accelerated() noexcept { return platform::Cpu().shaNi; }
 
 namespace {
 
-void ResetState(Sha1Stream& s) noexcept {
+void SetInitialState(Sha1Stream& s) noexcept {
   s.state[0] = 0x67452301u;
   s.state[1] = 0xefcdab89u;
   s.state[2] = 0x98badcfeu;
   s.state[3] = 0x10325476u;
   s.state[4] = 0xc3d2e1f0u;
+}
+
+Sha1BlocksFunction ChooseBlocks(Path path) noexcept {
+  return path == Path::kBest && Sha1Accelerated() ? Sha1BlocksShaNi : Sha1BlocksPortable;
+}
+
+void ResetState(Sha1Stream& s) noexcept {
+  SetInitialState(s);
   ResetBuffer(s.buffer);
 }
 
 }  // namespace
 
 void Sha1Init(Sha1Stream& s, Path path) noexcept {
-  s.blocks = path == Path::kBest && Sha1Accelerated() ? Sha1BlocksShaNi : Sha1BlocksPortable;
+  s.blocks = ChooseBlocks(path);
   ResetState(s);
 }
 
@@ -136,7 +144,10 @@ void Sha1Final(Sha1Stream& s, unsigned char digest[kSha1DigestSize]) noexcept {
 // The one-shot digest is the stream with one update.
 void Sha1(const unsigned char* data, std::uint64_t length, unsigned char* digest, Path path) noexcept {
   Sha1Stream s;
-  Sha1Init(s, path);
+  // Fresh on the stack: nothing to wipe before the message (Final wipes after it).
+  s.blocks = ChooseBlocks(path);
+  SetInitialState(s);
+  StartBuffer(s.buffer);
   Sha1Update(s, data, static_cast<std::size_t>(length));
   Sha1Final(s, digest);
 }

@@ -7,12 +7,14 @@
 //
 // Adding outputs: one `cases.push_back({"name", [] { return ...; }});` per output, or one
 // Add...Cases(cases) line per family in Cases().
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <zelencrypt/ZelEncrypt.h>
@@ -199,6 +201,51 @@ void AddDigestCases(std::vector<Case>& cases) {
   }
 }
 
+// CZelHashStream over a message in pieces of 7 and 64 bytes (the buffered and the direct
+// path), raw and as text, and an UpdateCRC16 chain over the same pieces.
+void AddStreamCases(std::vector<Case>& cases) {
+  for (unsigned int length : {0u, 63u, 64u, 65u, 1000u}) {
+    const std::string len = ".len" + std::to_string(length);
+    for (const auto& [name, algorithm] : {std::pair{"md5", HASH_MD5}, std::pair{"sha1", HASH_SHA1}}) {
+      cases.push_back({std::string("stream.") + name + len, [length, algorithm = algorithm] {
+                         const Bytes d = zeltest::Pattern(length, length + 500);
+                         CZelHashStream* s = CZelHashStream::CreateInstance(algorithm);
+                         std::string line;
+                         for (int round = 0; round < 2; ++round) {  // raw, then hex on the reset instance
+                           for (std::size_t at = 0, turn = 0; at < length; ++turn) {
+                             const std::size_t n = std::min<std::size_t>(turn % 2 ? 64 : 7, length - at);
+                             s->Update(d.data() + at, n);
+                             at += n;
+                           }
+                           s->Update(nullptr, 0);
+                           line += "total=" + std::to_string(s->GetTotalLength()) + " ";
+                           if (round == 0) {
+                             unsigned char digest[20];
+                             const unsigned int n = s->Final(digest);
+                             line += zeltest::ToHex(reinterpret_cast<const char*>(digest), n) + " ";
+                           } else {
+                             line += s->FinalHex();
+                           }
+                         }
+                         CZelHashStream::FreeInstance(&s);
+                         return line;
+                       }});
+    }
+    cases.push_back({"crc16.update" + len, [length] {
+                       const Bytes d = zeltest::Pattern(length, length + 600);
+                       unsigned short crc = CZelCRC::UpdateCRC16(0, nullptr, 0);
+                       std::string line;
+                       for (std::size_t at = 0, turn = 0; at < length; ++turn) {
+                         const std::size_t n = std::min<std::size_t>(turn % 2 ? 64 : 7, length - at);
+                         crc = CZelCRC::UpdateCRC16(crc, d.data() + at, n);
+                         at += n;
+                         line += std::to_string(crc) + (at < length ? "," : "");
+                       }
+                       return line.empty() ? std::to_string(crc) : line;
+                     }});
+  }
+}
+
 // The library's own AES-128 engine, with a key and with the deployment key.
 void AddAes128Cases(std::vector<Case>& cases) {
   static const Bytes key = zeltest::FromHex("2b7e151628aed2a6abf7158809cf4f3c");
@@ -358,6 +405,7 @@ std::vector<Case> Cases() {
   AddAesExactCases(cases);
   AddDesCases(cases);
   AddDigestCases(cases);
+  AddStreamCases(cases);
   AddAes128Cases(cases);
   AddBase64Cases(cases);
   AddRsaCases(cases);

@@ -1,6 +1,7 @@
 # The DLL exports the public classes and nothing else (no Crypto++ symbol, no internal
 # helper), and depends on system DLLs only: the C++ runtime is linked in statically.
-# Arguments: -DLIBRARY= -DOBJDUMP=
+# Every class with a public header (include/zelencrypt/CZel*.h) must be among the exports.
+# Arguments: -DLIBRARY= -DOBJDUMP= -DHEADER_DIR=
 execute_process(COMMAND ${OBJDUMP} -p "${LIBRARY}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "objdump failed on ${LIBRARY}")
@@ -9,6 +10,7 @@ string(REPLACE "\n" ";" lines "${dump}")
 
 set(in_names FALSE)
 set(exported 0)
+set(classes_seen "")
 set(imports "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^[ \t]*DLL Name: (.+)$")
@@ -18,8 +20,11 @@ foreach(line IN LISTS lines)
   elseif(in_names AND line MATCHES "^[ \t]*\\[ *[0-9]+\\] (.+)$")
     set(name "${CMAKE_MATCH_1}")
     # Members of the exported classes (const ones too), their typeinfo and vtables.
-    if(name MATCHES "^_Z(NK?|TI|TS|TV)[0-9]+CZel[A-Za-z0-9]+")
+    if(name MATCHES "^_Z(NK?|TI|TS|TV)([0-9]+)(CZel[A-Za-z0-9]+)")
       math(EXPR exported "${exported} + 1")
+      # The length prefix tells where the class name ends.
+      string(SUBSTRING "${CMAKE_MATCH_3}" 0 ${CMAKE_MATCH_2} class)
+      list(APPEND classes_seen "${class}")
     else()
       message(FATAL_ERROR "unexpected exported symbol: ${name}")
     endif()
@@ -30,6 +35,14 @@ endforeach()
 if(exported EQUAL 0)
   message(FATAL_ERROR "no CZel* symbol exported from ${LIBRARY}")
 endif()
+file(GLOB headers "${HEADER_DIR}/CZel*.h")
+foreach(header IN LISTS headers)
+  get_filename_component(class "${header}" NAME_WE)
+  list(FIND classes_seen "${class}" index)
+  if(index EQUAL -1)
+    message(FATAL_ERROR "${LIBRARY} exports nothing of ${class}")
+  endif()
+endforeach()
 
 # Runtime DLLs of MinGW (libstdc++-6, libgcc_s_seh-1, libwinpthread-1) would have to ship
 # beside the DLL; the build links them statically instead.

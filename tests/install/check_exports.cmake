@@ -1,11 +1,13 @@
 # The shared library exports the public classes and nothing else: no Crypto++ symbol, no
-# internal helper. Arguments: -DLIBRARY= -DNM=
+# internal helper, and something of every class with a public header (CZel*.h).
+# Arguments: -DLIBRARY= -DNM= -DHEADER_DIR=
 execute_process(COMMAND ${NM} -D -C --defined-only "${LIBRARY}" OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
 string(REPLACE "\n" ";" lines "${symbols}")
 set(exported 0)
+set(classes_seen "")
 foreach(line IN LISTS lines)
   if(line STREQUAL "")
     continue()
@@ -16,8 +18,9 @@ foreach(line IN LISTS lines)
   # Allowed: members of the exported classes (and their typeinfo), linker-provided markers,
   # and weak instantiations of standard-library templates, which libstdc++ declares with
   # default visibility (unoptimised builds keep them out of line).
-  if(name MATCHES "^(typeinfo (name )?for |vtable for )?CZel[A-Za-z0-9]+(::|$)")
+  if(name MATCHES "^(typeinfo (name )?for |vtable for )?(CZel[A-Za-z0-9]+)(::|$)")
     math(EXPR exported "${exported} + 1")
+    list(APPEND classes_seen "${CMAKE_MATCH_3}")
   elseif(name MATCHES "^(_init|_fini|_edata|_end|__bss_start)$")
   elseif(type MATCHES "^[WVu]$" AND name MATCHES "^([a-z].* )?(std|__gnu_cxx)::")
   else()
@@ -27,4 +30,12 @@ endforeach()
 if(exported EQUAL 0)
   message(FATAL_ERROR "no CZel* symbol exported from ${LIBRARY}")
 endif()
+file(GLOB headers "${HEADER_DIR}/CZel*.h")
+foreach(header IN LISTS headers)
+  get_filename_component(class "${header}" NAME_WE)
+  list(FIND classes_seen "${class}" index)
+  if(index EQUAL -1)
+    message(FATAL_ERROR "${LIBRARY} exports nothing of ${class}")
+  endif()
+endforeach()
 message(STATUS "${exported} exported symbols, all public classes")

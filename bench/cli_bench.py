@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""zelencrypt against coreutils and openssl, and against the same library calls on the bytes
+in memory (zel_cli_reference): throughput and peak resident memory per family, on 1 GiB
+and, with --large, on a 5 GiB sparse file. Rounds are interleaved (ours, the reference and
+the in-memory floor alternate, the order rotated each round), every command pinned to one
+core; each figure is the median of the per-round ratios, with min..max.
+Run by bench/cli_bench.sh; not run in CI."""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+KEY = "2b7e151628aed2a6abf7158809cf4f3c"  # the dev preset's default AES key and IV
+IV = "000102030405060708090a0b0c0d0e0f"
+DES3 = "0123456789abcdef23456789abcdef01456789abcdef0123"
+
+
+def run(argv, cpu, stdout=subprocess.DEVNULL):
+    """Wall seconds and peak resident KiB of one command (a shell line when a string)."""
+    if isinstance(argv, str):
+        argv = ["bash", "-o", "pipefail", "-c", argv]
+    start = time.perf_counter()
+    p = subprocess.Popen(["taskset", "-c", str(cpu), *argv], stdout=stdout, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(p.pid, 0)
+    took = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"failed: {argv}")
+    return took, usage.ru_maxrss
+
+
+def floor(reference, path, operation, cpu):
+    out = subprocess.run(["taskset", "-c", str(cpu), reference, path, operation], capture_output=True, text=True,
+                         check=True).stdout.split()
+    return float(out[1])
+
+
+def spread(values):
+    return f"{statistics.median(values):6.2f} ({min(values):.2f}..{max(values):.2f})"
+
+
+def measure(name, size, ours, theirs, library, rounds, cpu, args):
+    ratios_ref, ratios_lib, ours_s, rss, rss_ref = [], [], [], [], []
+    for r in range(rounds):
+        contenders = ["ours"] + (["ref"] if theirs else []) + (["lib"] if library else [])
+        shift = r % len(contenders)
+        times = {}
+        for who in contenders[shift:] + contenders[:shift]:
+            if who == "ours":
+                times["ours"], kib = run(ours, cpu)
+                rss.append(kib)
+            elif who == "ref":
+                times["ref"], kib = run(theirs, cpu)
+                rss_ref.append(kib)
+            else:
+                times["lib"] = floor(args.reference, library[0], library[1], cpu)
+        ours_s.append(times["ours"])
+        if theirs:
+            ratios_ref.append(times["ref"] / times["ours"])
+        if library:
+            ratios_lib.append(times["lib"] / times["ours"])
+    mbps = size / statistics.median(ours_s) / 1e6
+    print(f"{name:<22} {size / 2**30:6.2f} GiB {mbps:9.0f} MB/s  "
+          f"{spread(ratios_ref) if ratios_ref else '     -               '}  "
+          f"{spread(ratios_lib) if ratios_lib else '     -               '}  "
+          f"{max(rss) / 1024:7.1f} MiB  {max(rss_ref) / 1024 if rss_ref else 0:7.1f} MiB", flush=True)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--tool", required=True)
+    ap.add_argument("--reference", required=True)
+    ap.add_argument("--cpu", type=int, default=1)
+    ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--large", action="store_true", help="also a 5 GiB sparse file (one round)")
+    ap.add_argument("--dir", default="/tmp")
+    args = ap.parse_args()
+    t, cpu = args.tool, args.cpu
+
+    gib = os.path.join(args.dir, "zelencrypt-bench-1GiB")
+    small = os.path.join(args.dir, "zelencrypt-bench-64MiB")
+    text = gib + ".b64"
+    key = os.path.join(args.dir, "zelencrypt-bench.key")
+    des_key = os.path.join(args.dir, "zelencrypt-bench-des.key")
+    rsa_key = os.path.join(args.dir, "zelencrypt-bench-rsa.key")
+    if not os.path.exists(gib) or os.path.getsize(gib) != 1 << 30:
+        subprocess.run(f"head -c {1 << 30} /dev/urandom > {gib}", shell=True, check=True)
+    if not os.path.exists(small):
+        subprocess.run(f"head -c {64 << 20} {gib} > {small}", shell=True, check=True)
+    if not os.path.exists(text):
+        subprocess.run(f"base64 {gib} > {text}", shell=True, check=True)
+    with open(key, "w") as f:
+        f.write(KEY + "\n")
+    with open(des_key, "w") as f:
+        f.write(DES3 + "\n")
+    if not os.path.exists(rsa_key):
+        subprocess.run([t, "rsa", "keygen", "--bits", "2048", "-o", rsa_key], check=True, capture_output=True)
+    for f in (gib, text, small):
+        subprocess.run(["cat", f], stdout=subprocess.DEVNULL, check=True)  # into the page cache
+
+    idle = max(run([t, "--version"], cpu)[1] for _ in range(3))
+    print(f"zelencrypt idle (--version): {idle / 1024:.1f} MiB peak resident; output to /dev/null throughout")
+    print(f"{'family':<22} {'input':>10} {'ours':>14}  {'ours vs reference':<21}  {'ours vs library':<21}  "
+          f"{'peak RSS':>11}  {'reference':>11}")
+    print("  ratios are speed ratios (reference seconds / ours): above 1, the tool is faster\n")
+    null = ["-o", "/dev/null"]
+    cases = [
+        ("md5 / md5sum", gib, [t, "md5", gib], ["md5sum", gib], "md5"),
+        ("sha1 / sha1sum", gib, [t, "sha1", gib], ["sha1sum", gib], "sha1"),
+        ("crc16", gib, [t, "crc16", gib], None, "crc16"),
+        ("base64 encode / base64", gib, [t, "base64", "encode", gib, *null], ["base64", gib], "base64-encode"),
+        ("base64 decode / -d", os.path.getsize(text), [t, "base64", "decode", text, *null], ["base64", "-d", text],
+         "base64-decode"),
+        ("aes ecb / openssl", gib, [t, "aes", "encrypt", "--mode", "ecb", "--padding", "none", "--key-file", key, gib,
+                                    *null],
+         ["openssl", "enc", "-aes-128-ecb", "-nopad", "-K", KEY, "-in", gib, "-out", "/dev/null"], "aes-ecb"),
+        ("aes cbc / openssl", gib, [t, "aes", "encrypt", "--mode", "cbc", gib, *null],
+         ["openssl", "enc", "-aes-128-cbc", "-K", KEY, "-iv", IV, "-in", gib, "-out", "/dev/null"], "aes-cbc"),
+        ("aes128 / openssl ecb", gib, [t, "aes128", "encrypt", "--key-file", key, gib, *null],
+         ["openssl", "enc", "-aes-128-ecb", "-nopad", "-K", KEY, "-in", gib, "-out", "/dev/null"], "aes128"),
+        ("des3 / openssl", 64 << 20, [t, "des", "encrypt", "--key-file", des_key, small, *null],
+         ["openssl", "enc", "-des-ede3", "-nopad", "-K", DES3, "-in", small, "-out", "/dev/null"], "des3"),
+    ]
+    for name, size, ours, theirs, op in cases:
+        source = small if op == "des3" else gib
+        measure(name, size, ours, theirs, (source, op), args.rounds, cpu, args)
+    rsa_in = os.path.join(args.dir, "zelencrypt-bench-4MiB")
+    subprocess.run(f"head -c {4 << 20} {gib} > {rsa_in}", shell=True, check=True)
+    measure("rsa encrypt (2048)", 4 << 20, [t, "rsa", "encrypt", "--key", rsa_key, rsa_in, *null], None, None, 1, cpu,
+            args)
+
+    if args.large:
+        sparse = os.path.join(args.dir, "zelencrypt-bench-5GiB-sparse")
+        with open(sparse, "wb") as f:
+            f.truncate(5 << 30)
+        print("\n5 GiB sparse file (read as zeros from memory), one round:")
+        big = [
+            ("md5 / md5sum", [t, "md5", sparse], ["md5sum", sparse]),
+            ("md5 piped / md5sum", f"cat {sparse} | {t} md5", f"cat {sparse} | md5sum"),
+            ("sha1 / sha1sum", [t, "sha1", sparse], ["sha1sum", sparse]),
+            ("crc16", [t, "crc16", sparse], None),
+            ("base64 encode / base64", [t, "base64", "encode", sparse, *null], ["base64", sparse]),
+            ("base64 round trip", f"{t} base64 encode {sparse} | {t} base64 decode > /dev/null",
+             f"base64 {sparse} | base64 -d > /dev/null"),
+            ("aes ecb / openssl", [t, "aes", "encrypt", "--mode", "ecb", "--padding", "none", "--key-file", key,
+                                   sparse, *null],
+             ["openssl", "enc", "-aes-128-ecb", "-nopad", "-K", KEY, "-in", sparse, "-out", "/dev/null"]),
+            ("aes128 / openssl ecb", [t, "aes128", "encrypt", "--key-file", key, sparse, *null],
+             ["openssl", "enc", "-aes-128-ecb", "-nopad", "-K", KEY, "-in", sparse, "-out", "/dev/null"]),
+        ]
+        for name, ours, theirs in big:
+            measure(name, 5 << 30, ours, theirs, None, 1, cpu, args)
+        os.unlink(sparse)
+
+
+if __name__ == "__main__":
+    main()

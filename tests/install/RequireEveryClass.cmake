@@ -1,0 +1,15 @@
+# Shared by the export checks: fails unless something of every class with a public header
+# (CZel*.h in HEADER_DIR) is among `classes_seen`, or when nothing was exported at all.
+function(zel_require_every_class library exported classes_seen)
+  if(exported EQUAL 0)
+    message(FATAL_ERROR "no CZel* symbol exported from ${library}")
+  endif()
+  file(GLOB headers "${HEADER_DIR}/CZel*.h")
+  foreach(header IN LISTS headers)
+    get_filename_component(class "${header}" NAME_WE)
+    list(FIND classes_seen "${class}" index)
+    if(index EQUAL -1)
+      message(FATAL_ERROR "${library} exports nothing of ${class}")
+    endif()
+  endforeach()
+endfunction()

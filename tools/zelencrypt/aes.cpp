@@ -117,13 +117,22 @@ CipherResult Checked(const std::string& command, int rc, char* out, bool decrypt
   return r;
 }
 
-// ECB ciphers every block on its own, so it is cut into pieces; the other modes restart
-// from the deployment's IV at every call and take the whole input in one.
-void Cut(CipherPlan& plan, const Options& o) {
-  if (o.mode == "ecb") plan.piece = kPieceSize;
-  plan.whole = "CBC, CFB and OFB restart from the deployment's IV at every library call, so they cannot be cut "
-               "into pieces (--mode ecb streams inputs of any size)";
-}
+// What both directions start from: the key, the mode's operations, and how the input is
+// cut. ECB ciphers every block on its own, so it is cut into pieces; the other modes
+// restart from the deployment's IV at every call and take the whole input in one.
+struct Setup {
+  std::shared_ptr<Secret> key;
+  const Mode& mode;
+  AESBlockPadding padding;
+  CipherPlan plan;
+
+  Setup(const Options& o, const std::string& command)
+      : key(KeyFor(o, command)), mode(FindMode(o.mode)), padding(FindPadding(o.padding)) {
+    if (o.mode == "ecb") plan.piece = kPieceSize;
+    plan.whole = "CBC, CFB and OFB restart from the deployment's IV at every library call, so they cannot be "
+                 "cut into pieces (--mode ecb streams inputs of any size)";
+  }
+};
 
 // The padding block of an empty message, made by the library: one block of padding
 // ciphered alone (the first block of the default key's output for a padding block).
@@ -144,11 +153,11 @@ CipherResult EmptyCiphertext(const Options& o, const Mode& mode, const Secret* k
 }
 
 CipherPlan EncryptPlan(const Options& o, const std::string& command) {
-  auto key = std::shared_ptr<Secret>(KeyFor(o, command));
-  const Mode& mode = FindMode(o.mode);
-  const AESBlockPadding padding = FindPadding(o.padding);
-  CipherPlan plan;
-  Cut(plan, o);
+  Setup setup(o, command);
+  auto key = setup.key;
+  const Mode& mode = setup.mode;
+  const AESBlockPadding padding = setup.padding;
+  CipherPlan& plan = setup.plan;
   plan.encrypt = [key, &mode, padding, command](char* data, unsigned int length, bool last) {
     CipherResult r;
     char* out = nullptr;
@@ -168,11 +177,11 @@ CipherPlan EncryptPlan(const Options& o, const std::string& command) {
 }
 
 CipherPlan DecryptPlan(const Options& o, const std::string& command) {
-  auto key = std::shared_ptr<Secret>(KeyFor(o, command));
-  const Mode& mode = FindMode(o.mode);
-  const AESBlockPadding padding = FindPadding(o.padding);
-  CipherPlan plan;
-  Cut(plan, o);
+  Setup setup(o, command);
+  auto key = setup.key;
+  const Mode& mode = setup.mode;
+  const AESBlockPadding padding = setup.padding;
+  CipherPlan& plan = setup.plan;
   plan.block = IsBlockMode(o.mode) ? 16 : 0;
   plan.maxFiller = 16;  // zeros: a whole block of them behind an aligned input
   plan.rule = RecordsLength(o) ? FillerRule::kRecorded : AddsNothing(o) ? FillerRule::kNone : FillerRule::kRequired;

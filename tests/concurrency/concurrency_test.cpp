@@ -5,6 +5,7 @@
 // tsan preset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -172,6 +173,18 @@ std::vector<Job> AesJobs(int) {
       return Outcome(r, o.get(), length);
     });
   }
+  // The exact decryptions of the two block modes, on the same ciphertexts.
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Bytes& ct = cipherTexts.at(i);
+    const auto ctLength = static_cast<unsigned int>(ct.size());
+    jobs.push_back([i, &ct, ctLength] {
+      Output o;
+      unsigned int length = 0;
+      const int r = i == 0 ? CZelAES::AesECBInvCipherExact(ct.data(), ctLength, o.slot(), length)
+                           : CZelAES::AesCBCInvCipherExact(ct.data(), ctLength, o.slot(), length);
+      return Outcome(r, o.get(), length);
+    });
+  }
   return jobs;
 }
 
@@ -262,6 +275,28 @@ std::vector<Job> DigestJobs(int) {
   return jobs;
 }
 
+// CZelHashStream: each thread feeds its own instances in pieces; UpdateCRC16 chains.
+std::vector<Job> StreamJobs(int) {
+  const char* text = Input().data();
+  std::vector<Job> jobs;
+  for (HashAlgorithm algorithm : {HASH_MD5, HASH_SHA1}) {
+    for (std::size_t piece : {1u, 7u, 64u, 333u}) {
+      auto hash = std::shared_ptr<CZelHashStream>(CZelHashStream::CreateInstance(algorithm),
+                                                  [](CZelHashStream* h) { CZelHashStream::FreeInstance(&h); });
+      jobs.push_back([hash, text, piece] {
+        for (std::size_t at = 0; at < 1000; at += piece) hash->Update(text + at, std::min<std::size_t>(piece, 1000 - at));
+        return hash->FinalHex();
+      });
+    }
+  }
+  jobs.push_back([text] {
+    unsigned short crc = 0;
+    for (std::size_t at = 0; at < 1000; at += 100) crc = CZelCRC::UpdateCRC16(crc, text + at, 100);
+    return std::to_string(crc);
+  });
+  return jobs;
+}
+
 // CZelBase64: the raw routines into the caller's buffer and both convenience pairs.
 std::vector<Job> Base64Jobs(int) {
   static const std::string text = CZelBase64::Encode(Input().data(), 1000);
@@ -342,12 +377,14 @@ std::vector<Job> RsaJobs(int) {
       [](CZelRSA* p) { CZelRSA::FreeInstance(&p); });
   using CipherFn = int (CZelRSA::*)(const char*, unsigned int, char**, unsigned int&, unsigned int&);
   using InvCipherFn = int (CZelRSA::*)(const char*, unsigned int, unsigned int, char**, unsigned int&);
+  using ExactFn = int (CZelRSA::*)(const char*, unsigned int, char**, unsigned int&);
   struct Scheme {
     CipherFn cipher;
     InvCipherFn invCipher;
+    ExactFn exact;
   };
-  static const Scheme schemes[] = {{&CZelRSA::CipherOAEP, &CZelRSA::InvCipherOAEP},
-                                   {&CZelRSA::CipherPK1v15, &CZelRSA::InvCipherPK1v15}};
+  static const Scheme schemes[] = {{&CZelRSA::CipherOAEP, &CZelRSA::InvCipherOAEP, &CZelRSA::InvCipherOAEPExact},
+                                   {&CZelRSA::CipherPK1v15, &CZelRSA::InvCipherPK1v15, &CZelRSA::InvCipherPK1v15Exact}};
   // Ciphertexts of the shared input made once, on this thread, with the shared key.
   struct Sealed {
     Bytes cipherText;
@@ -379,6 +416,13 @@ std::vector<Job> RsaJobs(int) {
                                           c.filler, o.slot(), length);
       return Outcome(r, o.get(), length);
     });
+    jobs.push_back([rsa, s, &c] {
+      Output o;
+      unsigned int length = 0;
+      const int r = ((*rsa).*s.exact)(c.cipherText.data(), static_cast<unsigned int>(c.cipherText.size()), o.slot(),
+                                      length);
+      return Outcome(r, o.get(), length);
+    });
     jobs.push_back([rsa, s] {
       Output sealedOut, opened;
       unsigned int length = 0, filler = 0, openedLength = 0;
@@ -396,7 +440,8 @@ std::vector<Job> RsaJobs(int) {
 
 INSTANTIATE_TEST_SUITE_P(Families, Concurrency,
                          ::testing::Values(Family{"CZelAES", AesJobs}, Family{"CZelDES", DesJobs},
-                                           Family{"Digests", DigestJobs}, Family{"CZelBase64", Base64Jobs},
+                                           Family{"Digests", DigestJobs}, Family{"CZelHashStream", StreamJobs},
+                                           Family{"CZelBase64", Base64Jobs},
                                            Family{"CZelAES128", Aes128Jobs},
                                            Family{"CZelRSA", RsaJobs}),
                          [](const ::testing::TestParamInfo<Family>& info) { return info.param.name; });

@@ -56,10 +56,14 @@ Source FromMemory(const Buffer& bytes) {
 }
 
 // Runs `step` over the input as the plan cuts it: in pieces, or whole in one call.
+// `known` is the input's size when known in advance (-1 otherwise): the whole input is then
+// read into a buffer of exactly that size.
 template <typename Step>
-std::uint64_t RunPieces(const CipherPlan& plan, const Source& source, const std::string& name, Step&& step) {
+std::uint64_t RunPieces(const CipherPlan& plan, const Source& source, const std::string& name, std::int64_t known,
+                        Step&& step) {
   if (plan.piece) return ForEachPiece(source, plan.piece, step);
   Buffer whole;
+  if (known > 0) whole.Reserve(static_cast<std::size_t>(known) + 1);
   for (;;) {
     const std::size_t room = 1u << 20;
     if (whole.capacity() - whole.size() < room)
@@ -175,7 +179,8 @@ void RunEncrypt(const std::string& command, const std::string& family, const Cip
     length += r.length;
     filler = r.filler;
   };
-  const std::uint64_t total = RunPieces(plan, FromReader(in), in.name(), [&](char* data, std::size_t n, bool last) {
+  const std::uint64_t total = RunPieces(plan, FromReader(in), in.name(), in.KnownSize(),
+                                        [&](char* data, std::size_t n, bool last) {
     emit(plan.encrypt(data, static_cast<unsigned int>(n), last));
   });
   if (total == 0) emit(plan.empty());
@@ -229,7 +234,7 @@ void RunDecrypt(const std::string& command, const std::string& family, const Cip
   Writer out(sink, ParseFormat(io.outFormat), true);
   std::uint64_t seen = 0, removed = 0;
   const Source source = io.jsonIn ? FromMemory(json) : FromReader(in);
-  const std::uint64_t total = RunPieces(plan, source, in.name(), [&](char* data, std::size_t n, bool last) {
+  const std::uint64_t total = RunPieces(plan, source, in.name(), known, [&](char* data, std::size_t n, bool last) {
     seen += n;
     if (last) refuseLength(seen);
     CipherResult r = plan.decrypt(data, static_cast<unsigned int>(n), last, last ? filler : 0);

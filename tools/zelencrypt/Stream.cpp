@@ -1,5 +1,6 @@
 #include "Stream.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -123,9 +124,12 @@ void Writer::Write(const char* bytes, std::size_t n) {
     sink_.Write(bytes, n);
     return;
   }
-  text_.clear();
-  encoder_.Feed(bytes, n, text_);
-  sink_.Write(text_);
+  // A slice at a time, so that the text never costs more memory than a slice's worth.
+  for (std::size_t at = 0; at < n; at += kReadPiece) {
+    text_.clear();
+    encoder_.Feed(bytes + at, std::min(kReadPiece, n - at), text_);
+    sink_.Write(text_);
+  }
 }
 
 void Writer::Finish() {

@@ -1088,6 +1088,10 @@ class Outputs(ToolCase):
         if has("rsa"):
             self.ok("rsa", "keygen", "--bits", "512", "-o", self.path("rsa.key"))
             self.assertEqual(os.stat(self.path("rsa.key")).st_mode & 0o777, 0o600)
+            # A key replacing a file readable by others does not stay readable by them.
+            self.write("old.key", b"old", 0o644)
+            self.ok("rsa", "keygen", "--bits", "512", "-o", self.path("old.key"))
+            self.assertEqual(os.stat(self.path("old.key")).st_mode & 0o777, 0o600)
 
     def wait_for_temporary(self):
         import time

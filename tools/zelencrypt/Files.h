@@ -41,7 +41,8 @@ class InputFile {
 // and renamed into place by Commit(); without Commit() nothing is left behind, whatever
 // fails on the way (a signal or a file-size limit included). Replacing keeps the file's
 // permissions (and, where the process may set them, its owner and group); a new file gets
-// 0666 less the umask, a `secret` one (a key file) 0600; the temporary file is never
+// 0666 less the umask, a `secret` one (a key file) 0600, and a key file replacing another
+// file keeps no more than that file's owner permissions; the temporary file is never
 // readable by more users than the final one. A symbolic link is followed: the file it
 // names is replaced and the link kept. A FIFO, a device or standard output under another
 // name (/dev/stdout) is written in place, as it cannot be replaced.

@@ -198,6 +198,8 @@ Sink::Sink(const std::string& path, bool secret) : path_(path.empty() ? "-" : pa
     if (::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0)
       mode &= ~static_cast<mode_t>(S_ISGID | S_IRWXG);
     if (::geteuid() != st.st_uid && ::geteuid() != 0) mode &= ~static_cast<mode_t>(S_ISUID);
+    // A key never becomes readable by others because the file it replaces was.
+    if (secret) mode &= 0600;
   }
   if (::fchmod(fd, mode) != 0) {
     Failure failure(kIo, Errno(path_));

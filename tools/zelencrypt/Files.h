@@ -67,6 +67,7 @@ class Sink {
   std::string temp_;
   std::intptr_t handle_ = -1;
   bool owned_ = false;  // the handle is ours to close (not standard output)
+  bool secret_ = false;
   bool terminal_ = false;
   bool committed_ = false;
 };

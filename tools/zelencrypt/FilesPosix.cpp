@@ -149,7 +149,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t n) {
 
 // Output ---------------------------------------------------------------------------------
 
-Sink::Sink(const std::string& path, bool secret) : path_(path.empty() ? "-" : path) {
+Sink::Sink(const std::string& path, bool secret) : path_(path.empty() ? "-" : path), secret_(secret) {
   if (path_ == "-") {
     handle_ = 1;
     terminal_ = ::isatty(1);

@@ -169,10 +169,13 @@ HANDLE CreateTemporary(const std::string& target, PSECURITY_DESCRIPTOR descripto
 // file's access list and attributes (the counterpart of keeping its mode). A target that is
 // open, as the input of the same command is, cannot be renamed over but can be renamed
 // away: ReplaceFileW with a backup name does that, and the backup (the old contents) is
-// then deleted. A new file, or a refusal, is a plain rename over the target. Returns false
-// with the error in GetLastError(), the target then as it was.
-bool PutInPlace(const std::wstring& temp, const std::wstring& target) {
+// then deleted. A new file, or a refusal, is a plain rename over the target. A key file
+// (`keepOwnAcl`) is always renamed, so that it keeps its owner-only list whatever the file
+// it replaces allowed. Returns false with the error in GetLastError(), the target then as
+// it was.
+bool PutInPlace(const std::wstring& temp, const std::wstring& target, bool keepOwnAcl) {
   const DWORD flags = REPLACEFILE_IGNORE_MERGE_ERRORS;
+  if (keepOwnAcl) return ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, flags, nullptr, nullptr)) return true;
   const std::wstring aside = temp + L".old";
   bool asideFree = ::GetFileAttributesW(aside.c_str()) == INVALID_FILE_ATTRIBUTES;
@@ -249,7 +252,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t n) {
 
 // Output ---------------------------------------------------------------------------------
 
-Sink::Sink(const std::string& path, bool secret) : path_(path.empty() ? "-" : path) {
+Sink::Sink(const std::string& path, bool secret) : path_(path.empty() ? "-" : path), secret_(secret) {
   HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   if (path_ == "-") {
     handle_ = Stored(out);
@@ -337,7 +340,7 @@ void Sink::Commit() {
   }
   if (!::CloseHandle(h)) throw Failure(kIo, LastError(path_));
   std::wstring wideTemp = Wide(temp_), wideTarget = Wide(target_);
-  if (!PutInPlace(wideTemp, wideTarget)) throw Failure(kIo, LastError(path_));
+  if (!PutInPlace(wideTemp, wideTarget, secret_)) throw Failure(kIo, LastError(path_));
   committed_ = true;
   RemovePending(wideTemp);
 }

@@ -17,17 +17,22 @@ IV = "000102030405060708090a0b0c0d0e0f"
 DES3 = "0123456789abcdef23456789abcdef01456789abcdef0123"
 
 
+RSS_FILE = "/tmp/zelencrypt-bench.rss"
+
+
 def run(argv, cpu, stdout=subprocess.DEVNULL):
-    """Wall seconds and peak resident KiB of one command (a shell line when a string)."""
+    """Wall seconds and peak resident KiB of one command (a shell line when a string). GNU
+    time reports the peak: a child of this Python process would inherit its high-water mark."""
     if isinstance(argv, str):
         argv = ["bash", "-o", "pipefail", "-c", argv]
     start = time.perf_counter()
-    p = subprocess.Popen(["taskset", "-c", str(cpu), *argv], stdout=stdout, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(p.pid, 0)
+    p = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", RSS_FILE, "taskset", "-c", str(cpu), *argv],
+                       stdout=stdout, stderr=subprocess.DEVNULL)
     took = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
+    if p.returncode != 0:
         sys.exit(f"failed: {argv}")
-    return took, usage.ru_maxrss
+    with open(RSS_FILE) as f:
+        return took, int(f.read().split()[-1])
 
 
 def floor(reference, path, operation, cpu):
@@ -97,7 +102,11 @@ def main():
     if not os.path.exists(rsa_key):
         subprocess.run([t, "rsa", "keygen", "--bits", "2048", "-o", rsa_key], check=True, capture_output=True)
     for f in (gib, text, small):
-        subprocess.run(["cat", f], stdout=subprocess.DEVNULL, check=True)  # into the page cache
+        # Into the page cache as a file read from disk is: readahead fills it in large
+        # folios, which map cheaply (a file just written sits in small pages). Every
+        # contender then reads from memory.
+        subprocess.run(["dd", f"if={f}", "iflag=nocache", "count=0", "status=none"], check=True)
+        subprocess.run(["cat", f], stdout=subprocess.DEVNULL, check=True)
 
     idle = max(run([t, "--version"], cpu)[1] for _ in range(3))
     print(f"zelencrypt idle (--version): {idle / 1024:.1f} MiB peak resident; output to /dev/null throughout")
@@ -105,26 +114,27 @@ def main():
           f"{'peak RSS':>11}  {'reference':>11}")
     print("  ratios are speed ratios (reference seconds / ours): above 1, the tool is faster\n")
     null = ["-o", "/dev/null"]
+    size = 1 << 30
     cases = [
-        ("md5 / md5sum", gib, [t, "md5", gib], ["md5sum", gib], "md5"),
-        ("sha1 / sha1sum", gib, [t, "sha1", gib], ["sha1sum", gib], "sha1"),
-        ("crc16", gib, [t, "crc16", gib], None, "crc16"),
-        ("base64 encode / base64", gib, [t, "base64", "encode", gib, *null], ["base64", gib], "base64-encode"),
+        ("md5 / md5sum", size, [t, "md5", gib], ["md5sum", gib], "md5"),
+        ("sha1 / sha1sum", size, [t, "sha1", gib], ["sha1sum", gib], "sha1"),
+        ("crc16", size, [t, "crc16", gib], None, "crc16"),
+        ("base64 encode / base64", size, [t, "base64", "encode", gib, *null], ["base64", gib], "base64-encode"),
         ("base64 decode / -d", os.path.getsize(text), [t, "base64", "decode", text, *null], ["base64", "-d", text],
          "base64-decode"),
-        ("aes ecb / openssl", gib, [t, "aes", "encrypt", "--mode", "ecb", "--padding", "none", "--key-file", key, gib,
+        ("aes ecb / openssl", size, [t, "aes", "encrypt", "--mode", "ecb", "--padding", "none", "--key-file", key, gib,
                                     *null],
          ["openssl", "enc", "-aes-128-ecb", "-nopad", "-K", KEY, "-in", gib, "-out", "/dev/null"], "aes-ecb"),
-        ("aes cbc / openssl", gib, [t, "aes", "encrypt", "--mode", "cbc", gib, *null],
+        ("aes cbc / openssl", size, [t, "aes", "encrypt", "--mode", "cbc", gib, *null],
          ["openssl", "enc", "-aes-128-cbc", "-K", KEY, "-iv", IV, "-in", gib, "-out", "/dev/null"], "aes-cbc"),
-        ("aes128 / openssl ecb", gib, [t, "aes128", "encrypt", "--key-file", key, gib, *null],
+        ("aes128 / openssl ecb", size, [t, "aes128", "encrypt", "--key-file", key, gib, *null],
          ["openssl", "enc", "-aes-128-ecb", "-nopad", "-K", KEY, "-in", gib, "-out", "/dev/null"], "aes128"),
         ("des3 / openssl", 64 << 20, [t, "des", "encrypt", "--key-file", des_key, small, *null],
          ["openssl", "enc", "-des-ede3", "-nopad", "-K", DES3, "-in", small, "-out", "/dev/null"], "des3"),
     ]
-    for name, size, ours, theirs, op in cases:
+    for name, length, ours, theirs, op in cases:
         source = small if op == "des3" else gib
-        measure(name, size, ours, theirs, (source, op), args.rounds, cpu, args)
+        measure(name, length, ours, theirs, (source, op), args.rounds, cpu, args)
     rsa_in = os.path.join(args.dir, "zelencrypt-bench-4MiB")
     subprocess.run(f"head -c {4 << 20} {gib} > {rsa_in}", shell=True, check=True)
     measure("rsa encrypt (2048)", 4 << 20, [t, "rsa", "encrypt", "--key", rsa_key, rsa_in, *null], None, None, 1, cpu,

@@ -10,19 +10,25 @@
 
 namespace zeltool {
 
-// A file or standard input ("-" or an empty name), read in order. Move-only.
+// A file or standard input ("-" or an empty name), read in order.
 class InputFile {
  public:
   // Throws Failure(kIo) naming the path when it cannot be opened or is a directory.
   explicit InputFile(const std::string& path);
   ~InputFile();
-  InputFile(InputFile&& other) noexcept;
+  InputFile(InputFile&&) = delete;
   InputFile& operator=(InputFile&&) = delete;
   InputFile(const InputFile&) = delete;
 
   // Reads up to `n` bytes; returns fewer only at the end of the input (0 once it is reached).
   // Throws Failure(kIo) on a read error.
   std::size_t Read(char* buffer, std::size_t n);
+  // The next up to kViewSize bytes, read-only and valid until the next call: mapped
+  // without a copy where the system can (a regular file on POSIX), read into a buffer of
+  // the file's own otherwise. Sets `n` to their count, 0 at the end. For work that only
+  // reads its input (the digests), for which copying it would be a measurable part.
+  const char* View(std::size_t& n);
+  static constexpr std::size_t kViewSize = std::size_t{16} << 20;
   // The size of a regular file, known before reading; -1 for pipes, terminals and devices.
   std::int64_t KnownSize() const { return knownSize_; }
   // The name for messages and checksum lines: the path, or "-" for standard input.
@@ -33,6 +39,10 @@ class InputFile {
   std::intptr_t handle_ = -1;
   bool owned_ = false;
   std::int64_t knownSize_ = -1;
+  std::uint64_t offset_ = 0;  // bytes consumed through View()
+  void* view_ = nullptr;      // the window View() mapped last, or its buffer
+  std::size_t viewSize_ = 0;
+  bool viewMapped_ = false;
 };
 
 // Output to a file (`-o FILE`) or standard output ("-").

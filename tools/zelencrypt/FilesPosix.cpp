@@ -4,12 +4,16 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <random>
 
 #include "Text.h"
@@ -126,13 +130,45 @@ InputFile::InputFile(const std::string& path) : name_(path.empty() ? "-" : path)
   }
 }
 
-InputFile::InputFile(InputFile&& other) noexcept
-    : name_(std::move(other.name_)), handle_(other.handle_), owned_(other.owned_), knownSize_(other.knownSize_) {
-  other.owned_ = false;
+InputFile::~InputFile() {
+  if (viewMapped_) ::munmap(view_, viewSize_);
+  else std::free(view_);
+  if (owned_) ::close(Fd(handle_));
 }
 
-InputFile::~InputFile() {
-  if (owned_) ::close(Fd(handle_));
+const char* InputFile::View(std::size_t& n) {
+  if (viewMapped_) {
+    ::munmap(view_, viewSize_);
+    view_ = nullptr;
+    viewMapped_ = false;
+  }
+  if (knownSize_ > 0 && offset_ < static_cast<std::uint64_t>(knownSize_)) {
+    // A window of the file itself: the page cache's pages, no copy (offsets stay
+    // page-aligned, as the window size is).
+    const std::size_t size = static_cast<std::size_t>(
+        std::min<std::uint64_t>(kViewSize, static_cast<std::uint64_t>(knownSize_) - offset_));
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, Fd(handle_), static_cast<off_t>(offset_));
+    if (map != MAP_FAILED) {
+      ::madvise(map, size, MADV_SEQUENTIAL);
+      view_ = map;
+      viewSize_ = n = size;
+      viewMapped_ = true;
+      offset_ += size;
+      return static_cast<const char*>(map);
+    }
+  }
+  // A pipe, a device, or a file that cannot be mapped (it may also have shrunk): read. The
+  // file's position follows the windows mapped so far.
+  if (offset_ && ::lseek(Fd(handle_), static_cast<off_t>(offset_), SEEK_SET) < 0 && errno != ESPIPE)
+    throw Failure(kIo, Errno(name_));
+  if (!view_) {
+    view_ = std::malloc(kViewSize);
+    if (!view_) throw std::bad_alloc();
+  }
+  n = Read(static_cast<char*>(view_), kViewSize);
+  offset_ = 0;  // from here on the descriptor's own position is the one that counts
+  knownSize_ = -1;
+  return static_cast<const char*>(view_);
 }
 
 std::size_t InputFile::Read(char* buffer, std::size_t n) {

@@ -17,7 +17,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <memory>
 #include <random>
 
@@ -230,13 +232,20 @@ InputFile::InputFile(const std::string& path) : name_(path.empty() ? "-" : path)
   }
 }
 
-InputFile::InputFile(InputFile&& other) noexcept
-    : name_(std::move(other.name_)), handle_(other.handle_), owned_(other.owned_), knownSize_(other.knownSize_) {
-  other.owned_ = false;
+InputFile::~InputFile() {
+  std::free(view_);
+  if (owned_) ::CloseHandle(Handle(handle_));
 }
 
-InputFile::~InputFile() {
-  if (owned_) ::CloseHandle(Handle(handle_));
+// Read into the file's own buffer: a mapped view would keep the file from being replaced
+// when it is also the output, which the rename into place needs.
+const char* InputFile::View(std::size_t& n) {
+  if (!view_) {
+    view_ = std::malloc(kViewSize);
+    if (!view_) throw std::bad_alloc();
+  }
+  n = Read(static_cast<char*>(view_), kViewSize);
+  return static_cast<const char*>(view_);
 }
 
 std::size_t InputFile::Read(char* buffer, std::size_t n) {

@@ -99,10 +99,10 @@ bool TextDecoder::Feed(const char* text, std::size_t n, std::string& out) {
   groups.reserve(n + 4);
   groups.append(pending_, pendingSize_);
   for (std::size_t i = 0; i < n;) {
-    const char* blank = text + i;
+    // Runs of text between blanks (a line, in wrapped text) are copied whole.
     std::size_t run = 0;
-    while (i + run < n && !IsBlank(blank[run])) ++run;
-    groups.append(blank, run);
+    while (i + run < n && !IsBlank(text[i + run])) ++run;
+    groups.append(text + i, run);
     i += run;
     while (i < n && IsBlank(text[i])) ++i;
   }

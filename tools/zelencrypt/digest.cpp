@@ -23,12 +23,13 @@ struct Algorithm {
   HashAlgorithm hash;  // for md5 and sha1; crc16 runs CZelCRC
 };
 
-// Reads the input in pieces through the incremental digest: any size, constant memory.
+// Reads the input in windows through the incremental digest: any size, constant memory,
+// and files mapped rather than copied.
 std::string DigestOf(const Algorithm& a, InputFile& in, bool upper) {
-  Buffer piece(kPieceSize);
+  std::size_t n = 0;
   if (std::strcmp(a.name, "crc16") == 0) {
     unsigned short crc = 0;
-    while (std::size_t n = in.Read(piece.data(), kPieceSize)) crc = CZelCRC::UpdateCRC16(crc, piece.data(), n);
+    for (const char* p = in.View(n); n; p = in.View(n)) crc = CZelCRC::UpdateCRC16(crc, p, n);
     const unsigned char bytes[2] = {static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)};
     return ToHex(bytes, 2, upper);
   }
@@ -37,7 +38,7 @@ std::string DigestOf(const Algorithm& a, InputFile& in, bool upper) {
   };
   std::unique_ptr<CZelHashStream, Free> hash(CZelHashStream::CreateInstance(a.hash));
   if (!hash) throw std::bad_alloc();
-  while (std::size_t n = in.Read(piece.data(), kPieceSize)) hash->Update(piece.data(), n);
+  for (const char* p = in.View(n); n; p = in.View(n)) hash->Update(p, n);
   unsigned char digest[20];
   return ToHex(digest, hash->Final(digest), upper);
 }

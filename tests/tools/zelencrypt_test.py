@@ -1201,6 +1201,7 @@ class Large(ToolCase):
     test pays for our side only:
         md5sum F; sha1sum F; base64 F | sha1sum;
         head -c 4294971392 F | openssl enc -aes-128-ecb -nopad -K 000102030405060708090a0b0c0d0e0f | sha1sum
+    Decoding beyond 4 GiB is left to the piece tests: its state has no length in it.
     """
     SIZE = (1 << 32) + 4099
     MD5 = "0d3e1969cc13fdea2e3485adf7dd54b4"
@@ -1209,14 +1210,31 @@ class Large(ToolCase):
     AES_ECB_SHA1 = "d8a6d04b8e69ed8a0db6fb5585d2a7cbb9456f81"
     KEY = "000102030405060708090a0b0c0d0e0f"
 
+    @classmethod
+    def sparse(cls, name, size):
+        path = os.path.join(cls.files, name)
+        with open(path, "wb") as f:
+            for at in (0, (1 << 31) - 3, (1 << 32) - 1, 1 << 32, cls.SIZE - 1):
+                if at < size:
+                    f.seek(at)
+                    f.write(bytes([at % 251 + 1]))
+            f.truncate(size)
+        return path
+
+    # One file for the whole class: the page cache is filled with its zero pages once.
+    @classmethod
+    def setUpClass(cls):
+        cls.files = tempfile.mkdtemp(prefix="zelencrypt-large-")
+        cls.big_path = cls.sparse("sparse", cls.SIZE)
+        cls.aligned_path = cls.sparse("aligned", cls.SIZE // 16 * 16)  # --padding none takes whole blocks
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.files, ignore_errors=True)
+
     def setUp(self):
         super().setUp()
-        self.big = self.path("sparse")
-        with open(self.big, "wb") as f:
-            for at in (0, (1 << 31) - 3, (1 << 32) - 1, 1 << 32, self.SIZE - 1):
-                f.seek(at)
-                f.write(bytes([at % 251 + 1]))
-            f.truncate(self.SIZE)
+        self.big = self.big_path
 
     def shell(self, script):
         p = subprocess.run(["bash", "-o", "pipefail", "-c", script], capture_output=True, timeout=900,
@@ -1240,14 +1258,13 @@ class Large(ToolCase):
     @unittest.skipUnless(has("base64"), "base64 family not built")
     def test_base64(self):
         self.assertEqual(self.sha1_of('"$T" base64 encode "$F"'), self.BASE64_SHA1)
-        self.shell('"$T" base64 encode -w 0 "$F" | "$T" base64 decode | cmp - "$F"')
 
     @unittest.skipUnless(has("aes"), "aes family not built")
     def test_aes_ecb(self):
         key = self.key_file(self.KEY)
-        aligned = self.SIZE // 16 * 16
-        self.assertEqual(self.sha1_of(f'head -c {aligned} "$F" | "$T" aes encrypt --mode ecb --padding none '
-                                      f'--key-file {key} 2>/dev/null'), self.AES_ECB_SHA1)
+        aligned = self.aligned_path
+        self.assertEqual(self.sha1_of(f'"$T" aes encrypt --mode ecb --padding none --key-file {key} {aligned} '
+                                      f'2>/dev/null'), self.AES_ECB_SHA1)
 
 
 def re_upper_digests(listing):

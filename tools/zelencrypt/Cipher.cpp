@@ -57,11 +57,19 @@ Source FromMemory(const Buffer& bytes) {
 
 // Runs `step` over the input as the plan cuts it: in pieces, or whole in one call.
 // `known` is the input's size when known in advance (-1 otherwise): the whole input is then
-// read into a buffer of exactly that size.
+// read into a buffer of exactly that size. `mapped`, when not null, is the whole input
+// already in memory: it is handed to the one call as it is, without a copy (the plan
+// writes into its data only for calls that are not the last).
 template <typename Step>
 std::uint64_t RunPieces(const CipherPlan& plan, const Source& source, const std::string& name, std::int64_t known,
-                        Step&& step) {
+                        Step&& step, Reader* mapped = nullptr) {
   if (plan.piece) return ForEachPiece(source, plan.piece, step);
+  std::size_t size = 0;
+  if (const char* whole = mapped ? mapped->MapWhole(size) : nullptr) {
+    if (size > kMaxCallLength) throw Failure(kIo, name + ": more than one library call takes; " + plan.whole);
+    step(const_cast<char*>(whole), size, true);
+    return size;
+  }
   Buffer whole;
   if (known > 0) whole.Reserve(static_cast<std::size_t>(known) + 1);
   for (;;) {
@@ -182,7 +190,7 @@ void RunEncrypt(const std::string& command, const std::string& family, const Cip
   const std::uint64_t total = RunPieces(plan, FromReader(in), in.name(), in.KnownSize(),
                                         [&](char* data, std::size_t n, bool last) {
     emit(plan.encrypt(data, static_cast<unsigned int>(n), last));
-  });
+  }, &in);
   if (total == 0) emit(plan.empty());
   out.Finish();
   if (io.json)
@@ -243,7 +251,7 @@ void RunDecrypt(const std::string& command, const std::string& family, const Cip
       throw Failure(kRefused, command + ": " + given + " contradicts the padding, which says " +
                                   std::to_string(removed) + ": the ciphertext is not what was encrypted with it");
     out.Write(r.bytes.get(), r.length);
-  });
+  }, io.jsonIn ? nullptr : &in);
   if (total == 0) refuseLength(0);
   out.Finish();
   sink.Commit();

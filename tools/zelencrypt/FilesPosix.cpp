@@ -127,6 +127,11 @@ InputFile::InputFile(const std::string& path) : name_(path.empty() ? "-" : path)
   if (S_ISREG(st.st_mode)) {
     knownSize_ = static_cast<std::int64_t>(st.st_size);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Holes are read, not mapped: mapping one fills the page cache with zero pages one
+    // small page at a time, several times slower than read() hands out zeros.
+    const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
+    mappable_ = hole >= 0 && hole >= st.st_size;
+    ::lseek(fd, 0, SEEK_SET);
   }
 }
 
@@ -142,7 +147,7 @@ const char* InputFile::View(std::size_t& n) {
     view_ = nullptr;
     viewMapped_ = false;
   }
-  if (knownSize_ > 0 && offset_ < static_cast<std::uint64_t>(knownSize_)) {
+  if (mappable_ && knownSize_ > 0 && offset_ < static_cast<std::uint64_t>(knownSize_)) {
     // A window of the file itself: the page cache's pages, no copy (offsets stay
     // page-aligned, as the window size is).
     const std::size_t size = static_cast<std::size_t>(
@@ -167,8 +172,22 @@ const char* InputFile::View(std::size_t& n) {
   }
   n = Read(static_cast<char*>(view_), kViewSize);
   offset_ = 0;  // from here on the descriptor's own position is the one that counts
-  knownSize_ = -1;
+  mappable_ = false;
   return static_cast<const char*>(view_);
+}
+
+const char* InputFile::MapWhole(std::size_t& n) {
+  if (!mappable_ || knownSize_ <= 0 || offset_ != 0 || viewMapped_) return nullptr;
+  const auto size = static_cast<std::size_t>(knownSize_);
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, Fd(handle_), 0);
+  if (map == MAP_FAILED) return nullptr;
+  ::madvise(map, size, MADV_SEQUENTIAL);
+  view_ = map;
+  viewSize_ = n = size;
+  viewMapped_ = true;
+  offset_ = size;
+  mappable_ = false;
+  return static_cast<const char*>(map);
 }
 
 std::size_t InputFile::Read(char* buffer, std::size_t n) {

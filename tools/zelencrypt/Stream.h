@@ -55,6 +55,8 @@ class Reader {
   const std::string& name() const { return file_.name(); }
   // The number of bytes a raw regular file holds; -1 when not known before reading.
   std::int64_t KnownSize() const { return format_ == Format::kRaw ? file_.KnownSize() : -1; }
+  // A raw regular file whole and without a copy (see InputFile::MapWhole); null otherwise.
+  const char* MapWhole(std::size_t& n) { return format_ == Format::kRaw ? file_.MapWhole(n) : nullptr; }
 
  private:
   InputFile file_;

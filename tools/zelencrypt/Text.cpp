@@ -98,13 +98,24 @@ bool TextDecoder::Feed(const char* text, std::size_t n, std::string& out) {
   std::string groups;
   groups.reserve(n + 4);
   groups.append(pending_, pendingSize_);
-  for (std::size_t i = 0; i < n;) {
-    // Runs of text between blanks (a line, in wrapped text) are copied whole.
-    std::size_t run = 0;
-    while (i + run < n && !IsBlank(text[i + run])) ++run;
-    groups.append(text + i, run);
-    i += run;
-    while (i < n && IsBlank(text[i])) ++i;
+  const bool onlyLineFeeds = !std::memchr(text, ' ', n) && !std::memchr(text, '\t', n) && !std::memchr(text, '\r', n);
+  if (onlyLineFeeds) {
+    // Wrapped text as encoders write it: the lines are found by memchr and copied whole.
+    for (const char *at = text, *end = text + n; at < end;) {
+      const char* feed = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+      const char* stop = feed ? feed : end;
+      groups.append(at, static_cast<std::size_t>(stop - at));
+      at = stop + (feed ? 1 : 0);
+    }
+  } else {
+    for (std::size_t i = 0; i < n;) {
+      // Runs of text between blanks are copied whole.
+      std::size_t run = 0;
+      while (i + run < n && !IsBlank(text[i + run])) ++run;
+      groups.append(text + i, run);
+      i += run;
+      while (i < n && IsBlank(text[i])) ++i;
+    }
   }
   const std::size_t whole = groups.size() / 4 * 4;
   pendingSize_ = groups.size() - whole;

@@ -86,6 +86,7 @@ def main():
     gib = os.path.join(args.dir, "zelencrypt-bench-1GiB")
     small = os.path.join(args.dir, "zelencrypt-bench-64MiB")
     text = gib + ".b64"
+    line = gib + ".b64-w0"  # one line: the text the library's decoder takes in one call
     key = os.path.join(args.dir, "zelencrypt-bench.key")
     des_key = os.path.join(args.dir, "zelencrypt-bench-des.key")
     rsa_key = os.path.join(args.dir, "zelencrypt-bench-rsa.key")
@@ -95,13 +96,15 @@ def main():
         subprocess.run(f"head -c {64 << 20} {gib} > {small}", shell=True, check=True)
     if not os.path.exists(text):
         subprocess.run(f"base64 {gib} > {text}", shell=True, check=True)
+    if not os.path.exists(line):
+        subprocess.run(f"base64 -w 0 {gib} > {line}", shell=True, check=True)
     with open(key, "w") as f:
         f.write(KEY + "\n")
     with open(des_key, "w") as f:
         f.write(DES3 + "\n")
     if not os.path.exists(rsa_key):
         subprocess.run([t, "rsa", "keygen", "--bits", "2048", "-o", rsa_key], check=True, capture_output=True)
-    for f in (gib, text, small):
+    for f in (gib, text, line, small):
         # Into the page cache as a file read from disk is: readahead fills it in large
         # folios, which map cheaply (a file just written sits in small pages). Every
         # contender then reads from memory.
@@ -122,6 +125,8 @@ def main():
         ("base64 encode / base64", size, [t, "base64", "encode", gib, *null], ["base64", gib], "base64-encode"),
         ("base64 decode / -d", os.path.getsize(text), [t, "base64", "decode", text, *null], ["base64", "-d", text],
          "base64-decode"),
+        ("base64 decode one line", os.path.getsize(line), [t, "base64", "decode", line, *null],
+         ["base64", "-d", line], "base64-decode"),
         ("aes ecb / openssl", size, [t, "aes", "encrypt", "--mode", "ecb", "--padding", "none", "--key-file", key, gib,
                                     *null],
          ["openssl", "enc", "-aes-128-ecb", "-nopad", "-K", KEY, "-in", gib, "-out", "/dev/null"], "aes-ecb"),

@@ -91,6 +91,10 @@ class Sink {
 // or a resource limit, and on Windows puts standard input and output in binary mode.
 void InstallCleanupHandlers();
 
+// Whether nothing at all is found under `path` (md5sum's --ignore-missing passes over such
+// names, but not over files it cannot read).
+bool PathMissing(const std::string& path);
+
 // Whether standard error is a terminal (a person watching a long operation).
 bool StderrIsTerminal();
 

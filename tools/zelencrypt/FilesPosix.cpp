@@ -309,6 +309,11 @@ void InstallCleanupHandlers() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) std::signal(sig, RemovePendingTemps);
 }
 
+bool PathMissing(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
 bool StderrIsTerminal() { return ::isatty(2); }
 
 SmallFile ReadSmallFile(const std::string& path, std::size_t limit, std::string& contents, std::string& reason) {

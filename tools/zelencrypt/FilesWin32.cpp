@@ -364,6 +364,12 @@ void InstallCleanupHandlers() {
   for (int sig : {SIGINT, SIGBREAK, SIGTERM}) std::signal(sig, RemovePendingTemps);
 }
 
+bool PathMissing(const std::string& path) {
+  if (::GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD error = ::GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 bool StderrIsTerminal() { return IsConsole(::GetStdHandle(STD_ERROR_HANDLE)); }
 
 SmallFile ReadSmallFile(const std::string& path, std::size_t limit, std::string& contents, std::string& reason) {

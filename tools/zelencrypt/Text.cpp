@@ -1,5 +1,6 @@
 #include "Text.h"
 
+#include <cctype>
 #include <cstring>
 
 #include <zelencrypt/CZelBase64.h>
@@ -27,6 +28,28 @@ void AppendBase64(const char* bytes, std::size_t n, std::string& out) {
   if (CZelBase64::BASE64_Encode(&out[at], bytes, needed + 1, n, &needed) != RB_OK)
     throw Failure(kRefused, "Base64 encoding failed");
   out.resize(at + needed);
+}
+
+// The length of the printable UTF-8 character at `s[i]`, 0 for a control character or a
+// byte that starts no valid sequence (coreutils escapes those byte by byte).
+std::size_t PrintableAt(const std::string& s, std::size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return c >= 0x20 && c < 0x7f ? 1 : 0;
+  std::size_t length = 0;
+  unsigned long point = 0;
+  if (c >= 0xC2 && c <= 0xDF) length = 2, point = c & 0x1F;
+  else if (c >= 0xE0 && c <= 0xEF) length = 3, point = c & 0x0F;
+  else if (c >= 0xF0 && c <= 0xF4) length = 4, point = c & 0x07;
+  else return 0;
+  if (i + length > s.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) return 0;
+    point = point << 6 | (b & 0x3F);
+  }
+  const bool overlong = (length == 3 && point < 0x800) || (length == 4 && point < 0x10000);
+  if (overlong || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF) || point < 0xA0) return 0;
+  return length;
 }
 
 }  // namespace
@@ -153,6 +176,60 @@ void TextEncoder::Feed(const char* bytes, std::size_t n, std::string& out) {
 void TextEncoder::Finish(std::string& out) {
   if (format_ == Format::kBase64 && pendingSize_) AppendBase64(pending_, pendingSize_, out);
   pendingSize_ = 0;
+}
+
+}  // namespace zeltool
+
+namespace zeltool {
+
+std::string QuoteName(const std::string& name) {
+  if (name.empty()) return "''";
+  // Whether the shell needs quotes around it, and whether "..." would do (it would only
+  // hold characters that mean nothing inside double quotes).
+  bool quote = false, doubleQuotes = true, apostrophe = false;
+  for (std::size_t i = 0; i < name.size();) {
+    const char c = name[i];
+    const std::size_t n = PrintableAt(name, i);
+    if (n == 0) {
+      quote = true, doubleQuotes = false, ++i;
+      continue;
+    }
+    if (n == 1) {
+      const bool plain = std::isalnum(static_cast<unsigned char>(c)) || std::strchr("%+,-./:@]_ '", c);
+      const bool special = std::strchr(" !\"$&'()*;<=>?[\\^`|:", c) || ((c == '#' || c == '~') && i == 0) ||
+                           ((c == '{' || c == '}') && name.size() == 1);
+      quote = quote || special;
+      doubleQuotes = doubleQuotes && plain;
+      apostrophe = apostrophe || c == '\'';
+    }
+    i += n;
+  }
+  if (!quote) return name;
+  if (apostrophe && doubleQuotes) return "\"" + name + "\"";
+  std::string out = "'";
+  bool inEscapes = false;  // inside a $'...' run
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t n = PrintableAt(name, i);
+    if (n == 0) {
+      if (!inEscapes) out += "'$'", inEscapes = true;
+      const auto c = static_cast<unsigned char>(name[i++]);
+      const char* letter = std::strchr("\a\b\f\n\r\t\v", c);
+      if (c && letter) {
+        out += '\\';
+        out += "abfnrtv"[letter - "\a\b\f\n\r\t\v"];
+      } else {
+        const char octal[] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + (c >> 3 & 7)),
+                              static_cast<char>('0' + (c & 7)), 0};
+        out += octal;
+      }
+      continue;
+    }
+    if (inEscapes) out += "''", inEscapes = false;
+    if (name[i] == '\'') out += "'\\''";
+    else out.append(name, i, n);
+    i += n;
+  }
+  return out + "'";
 }
 
 }  // namespace zeltool

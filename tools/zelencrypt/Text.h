@@ -18,6 +18,10 @@ std::string ToBase64(const char* bytes, std::size_t n);
 // Strict Base64 (blanks and line breaks ignored); returns false when not Base64.
 bool FromBase64(const char* text, std::size_t n, std::string& out);
 bool LooksLikeText(const char* bytes, std::size_t n);
+// A file name as coreutils quotes it in messages (its shell-escape style): unchanged when
+// the shell would take it as it is, else in '...' (or "..." when it holds a ' and nothing
+// else that needs quoting), control and invalid UTF-8 bytes written as $'\n' or $'\377'.
+std::string QuoteName(const std::string& name);
 
 // Decodes hex or Base64 text that arrives in pieces of any size, blanks and line breaks
 // ignored, into the bytes one call over the whole text would give.

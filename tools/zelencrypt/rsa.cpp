@@ -182,7 +182,6 @@ KeyText ReadKey(const std::string& path) {
   return key;
 }
 
-
 Integer Power(const Integer& x, unsigned k) {
   Integer result = Integer::One(), base = x;
   for (; k; k >>= 1) {

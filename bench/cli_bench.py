@@ -130,7 +130,7 @@ def main():
         ("aes ecb / openssl", size, [t, "aes", "encrypt", "--mode", "ecb", "--padding", "none", "--key-file", key, gib,
                                     *null],
          ["openssl", "enc", "-aes-128-ecb", "-nopad", "-K", KEY, "-in", gib, "-out", "/dev/null"], "aes-ecb"),
-        ("aes cbc / openssl", size, [t, "aes", "encrypt", "--mode", "cbc", gib, *null],
+        ("aes cbc / openssl", size, [t, "aes", "encrypt", "--default-key", "--mode", "cbc", gib, *null],
          ["openssl", "enc", "-aes-128-cbc", "-K", KEY, "-iv", IV, "-in", gib, "-out", "/dev/null"], "aes-cbc"),
         ("aes128 / openssl ecb", size, [t, "aes128", "encrypt", "--key-file", key, gib, *null],
          ["openssl", "enc", "-aes-128-ecb", "-nopad", "-K", KEY, "-in", gib, "-out", "/dev/null"], "aes128"),

@@ -16,9 +16,9 @@ tool=build/dev/tools/zelencrypt/zelencrypt
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sample=README.md
-"$tool" aes encrypt --mode cbc "$sample" -o "$work/sample.enc" 2>"$work/stderr"
+"$tool" aes encrypt --default-key --mode cbc "$sample" -o "$work/sample.enc" 2>"$work/stderr"
 filler=$(sed -n 's/^filler: //p' "$work/stderr")
-"$tool" aes decrypt --mode cbc --filler "$filler" "$work/sample.enc" -o "$work/sample.txt" 2>/dev/null
+"$tool" aes decrypt --default-key --mode cbc --filler "$filler" "$work/sample.enc" -o "$work/sample.txt" 2>/dev/null
 cmp -s "$sample" "$work/sample.txt"
 echo "sample: $sample ($(stat -c %s "$sample") bytes) -> aes cbc, default key:" \
   "$(stat -c %s "$work/sample.enc") bytes, filler $filler -> decrypted, identical"

@@ -26,6 +26,7 @@ ARGS.families = ARGS.families.split(",")
 ARGS.tool = os.path.abspath(ARGS.tool)
 
 USAGE, IO, BAD_KEY, REFUSED = 2, 3, 4, 5
+DEV_AES_KEY, DEV_AES_IV = "2b7e151628aed2a6abf7158809cf4f3c", "000102030405060708090a0b0c0d0e0f"  # the dev preset's
 
 
 def pattern(n, seed=1):
@@ -114,7 +115,7 @@ class ToolCase(unittest.TestCase):
         return p.returncode, b"".join(chunks).decode(errors="replace"), piped
 
     def key_file(self, hex_key, name="key.hex"):
-        return self.write(name, (hex_key + "\n").encode())
+        return self.write(name, (hex_key + "\n").encode(), 0o600)
 
     def no_leftovers(self):
         """No temporary file is left behind in the test directory."""
@@ -134,6 +135,43 @@ class Frame(ToolCase):
         self.assertIn("Exit codes", help_text)
         self.ok("aes", "--help")
 
+    def test_version_says_which_settings(self):
+        version = self.ok("--version").out.decode().strip()
+        if ARGS.aes_key == DEV_AES_KEY or ARGS.aes_iv == DEV_AES_IV:
+            self.assertRegex(version, r"^zelencrypt \d+\.\d+\.\d+ \(development settings: the public test keys\)$")
+        else:
+            self.assertRegex(version, r"^zelencrypt \d+\.\d+\.\d+ \((development settings: the public test keys|"
+                                      r"deployment settings)\)$")
+        self.assertNotIn(ARGS.aes_key, version)
+
+    def test_unknown_words_name_the_nearest(self):
+        cases = [
+            (["aes", "encrpyt"], "unknown action 'encrpyt' for aes; did you mean 'encrypt'?"),
+            (["aes", "Decrypt", "x"], "unknown action 'Decrypt' for aes; did you mean 'decrypt'?"),
+            (["rsa", "keygne", "-o", "k"], "unknown action 'keygne' for rsa; did you mean 'keygen'?"),
+            (["aes", "encrypt", "--pading", "pkcs"],
+             "unknown option '--pading' for aes encrypt; did you mean '--padding'?"),
+            (["aes", "encrypt", "--key-fil=k"],
+             "unknown option '--key-fil' for aes encrypt; did you mean '--key-file'?"),
+            (["rsa", "keygen", "--bit", "1024"], "unknown option '--bit' for rsa keygen; did you mean '--bits'?"),
+            # An option's value is not taken for a word, even when it looks like one.
+            (["aes", "encrypt", "--mode", "ecb", "--defualt-key"],
+             "unknown option '--defualt-key' for aes encrypt; did you mean '--default-key'?"),
+            (["aes", "encrypt", "--bogus"], "unknown option '--bogus' for aes encrypt"),
+            (["xyzzyq"], "unknown family 'xyzzyq'"),
+            (["--verison"], "unknown option '--verison'; did you mean '--version'?"),
+            (["aes"], "aes needs an action: encrypt or decrypt"),
+        ]
+        if has("sha1"):
+            cases.append((["sha256"], "unknown family 'sha256'; did you mean 'sha1'?"))
+        for args, message in cases:
+            with self.subTest(args=args):
+                r = self.run_tool(*args)
+                self.assertEqual((r.code, r.err), (USAGE, f"zelencrypt: {message}\n"), r)
+        # Words that are all known leave CLI11's message: a bad value, a second FILE.
+        self.fails(USAGE, "aes", "encrypt", "--mode", "xts", message="xts")
+        self.fails(USAGE, "aes", "encrypt", "a", "b", message="not expected: b")
+
     def test_usage_errors_exit_2(self):
         for args in ([], ["nosuch"], ["aes"], ["aes", "encrypt", "--mode", "xts"], ["aes", "encrypt", "--bogus"],
                      ["aes", "encrypt", "--key", "00" * 16], ["aes", "decrypt", "--filler", "-1"],
@@ -145,23 +183,23 @@ class Frame(ToolCase):
                 self.assertIn("zelencrypt", r.err)
 
     def test_missing_input_file(self):
-        self.fails(IO, "aes", "encrypt", self.path("absent"), message="absent: No such file")
+        self.fails(IO, "aes", "encrypt", "--default-key", self.path("absent"), message="absent: No such file")
 
     def test_directory_as_input(self):
-        self.fails(IO, "aes", "encrypt", self.dir, message="is a directory")
-        self.fails(IO, "aes", "decrypt", self.dir, message="is a directory")
+        self.fails(IO, "aes", "encrypt", "--default-key", self.dir, message="is a directory")
+        self.fails(IO, "aes", "decrypt", "--default-key", self.dir, message="is a directory")
 
     def test_directory_as_output(self):
         src = self.write("in", b"data")
-        self.fails(IO, "aes", "encrypt", src, "-o", self.dir, message="is a directory")
+        self.fails(IO, "aes", "encrypt", "--default-key", src, "-o", self.dir, message="is a directory")
 
     def test_unwritable_output_directory(self):
         src = self.write("in", b"data")
-        self.fails(IO, "aes", "encrypt", src, "-o", self.path("no/such/dir/out"))
+        self.fails(IO, "aes", "encrypt", "--default-key", src, "-o", self.path("no/such/dir/out"))
 
     def test_failed_decrypt_leaves_no_output(self):
         src = self.write("in", pattern(100))
-        self.ok("aes", "encrypt", src, "-o", self.path("ct"))
+        self.ok("aes", "encrypt", "--default-key", src, "-o", self.path("ct"))
         # Another key finds no valid PKCS padding in this ciphertext: the library refuses it.
         wrong = self.write("wrong.key", b"\x01" * 16)
         self.fails(REFUSED, "aes", "decrypt", self.path("ct"), "--filler", "12", "--key-file", wrong,
@@ -169,24 +207,24 @@ class Frame(ToolCase):
         self.assertFalse(os.path.exists(self.path("pt")))
         # An existing target keeps its contents.
         self.write("pt", b"keep me")
-        self.fails(REFUSED, "aes", "decrypt", self.path("ct"), "--filler", "300", "-o", self.path("pt"),
-                   message="contradicts the padding")
+        self.fails(REFUSED, "aes", "decrypt", "--default-key", self.path("ct"), "--filler", "300",
+                   "-o", self.path("pt"), message="contradicts the padding")
         self.assertEqual(self.read("pt"), b"keep me")
         self.no_leftovers()
 
     def test_huge_filler(self):
         src = self.write("in", pattern(32))
-        self.ok("aes", "encrypt", src, "-o", self.path("ct"))
-        self.fails(REFUSED, "aes", "decrypt", self.path("ct"), "--filler", "4294967295",
+        self.ok("aes", "encrypt", "--default-key", src, "-o", self.path("ct"))
+        self.fails(REFUSED, "aes", "decrypt", "--default-key", self.path("ct"), "--filler", "4294967295",
                    message="contradicts the padding")
         self.fails(REFUSED, "aes", "decrypt", self.path("ct"), "--mode", "ecb", "--padding", "zeros", "--key-file",
                    self.write("k", b"k" * 16), "--filler", "4294967295", message="more than the 16 bytes")
 
     def test_truncated_ciphertext(self):
         src = self.write("in", pattern(64))
-        self.ok("aes", "encrypt", src, "-o", self.path("ct"))
+        self.ok("aes", "encrypt", "--default-key", src, "-o", self.path("ct"))
         self.write("short", self.read("ct")[:-5])
-        self.fails(REFUSED, "aes", "decrypt", self.path("short"), "-o", self.path("pt"),
+        self.fails(REFUSED, "aes", "decrypt", "--default-key", self.path("short"), "-o", self.path("pt"),
                    message="not whole 16-byte blocks")
         self.assertFalse(os.path.exists(self.path("pt")))
 
@@ -194,12 +232,14 @@ class Frame(ToolCase):
         big = self.path("sparse")
         with open(big, "wb") as f:
             f.truncate(2 ** 32)  # sparse: one byte more than a call takes
-        # The modes that cannot be cut say so at once, before reading or writing anything.
+        # The modes that cannot be cut say so at once, before reading or writing anything: an
+        # input the library would refuse, exit 5.
         for mode in ("cbc", "cfb", "ofb"):
             with self.subTest(mode=mode):
-                self.fails(IO, "aes", "encrypt", "--mode", mode, big, "-o", self.path("out"),
+                self.fails(REFUSED, "aes", "encrypt", "--default-key", "--mode", mode, big, "-o", self.path("out"),
                            message="more than the 4294967295")
-                r = self.run_tool("aes", "decrypt", "--mode", mode, "--filler", "0", big, "-o", self.path("out"))
+                r = self.fails(REFUSED, "aes", "decrypt", "--default-key", "--mode", mode, "--filler", "0", big,
+                               "-o", self.path("out"))
                 self.assertIn("cannot be cut into pieces", r.err)
                 self.assertIn("--mode ecb streams", r.err)
         self.assertFalse(os.path.exists(self.path("out")))
@@ -207,35 +247,35 @@ class Frame(ToolCase):
     def test_in_place(self):
         data = pattern(300)
         f = self.write("file", data)
-        self.ok("aes", "encrypt", f, "-o", f)
+        self.ok("aes", "encrypt", "--default-key", f, "-o", f)
         self.assertEqual(len(self.read("file")), 304)
-        self.ok("aes", "decrypt", f, "--filler", "4", "-o", f)
+        self.ok("aes", "decrypt", "--default-key", f, "--filler", "4", "-o", f)
         self.assertEqual(self.read("file"), data)
         self.no_leftovers()
 
     def test_output_mode_follows_umask(self):
         src = self.write("in", b"x" * 20)
-        self.ok("aes", "encrypt", src, "-o", self.path("ct"))
+        self.ok("aes", "encrypt", "--default-key", src, "-o", self.path("ct"))
         self.assertEqual(os.stat(self.path("ct")).st_mode & 0o777, 0o666 & ~current_umask())
 
     def test_output_to_device(self):
         src = self.write("in", b"x" * 20)
-        self.ok("aes", "encrypt", src, "-o", "/dev/null")
+        self.ok("aes", "encrypt", "--default-key", src, "-o", "/dev/null")
 
     def test_binary_to_terminal_refused(self):
         src = self.write("in", b"x" * 20)
-        code, _, err = self.run_on_tty("aes", "encrypt", src)
+        code, _, err = self.run_on_tty("aes", "encrypt", "--default-key", src)
         self.assertEqual(code, USAGE)
         self.assertIn(b"refusing to write binary output to a terminal", err)
         self.assertIn(b"--out hex|base64", err)
-        code, shown, _ = self.run_on_tty("aes", "encrypt", src, "--out", "hex")
+        code, shown, _ = self.run_on_tty("aes", "encrypt", "--default-key", src, "--out", "hex")
         self.assertEqual(code, 0)
         self.assertRegex(shown.strip(), "^[0-9a-f]{64}$")
 
     def test_text_plaintext_may_go_to_terminal(self):
         src = self.write("in", b"plain text\n")
-        self.ok("aes", "encrypt", src, "-o", self.path("ct"))
-        code, shown, _ = self.run_on_tty("aes", "decrypt", self.path("ct"), "--filler", "5")
+        self.ok("aes", "encrypt", "--default-key", src, "-o", self.path("ct"))
+        code, shown, _ = self.run_on_tty("aes", "decrypt", "--default-key", self.path("ct"), "--filler", "5")
         self.assertEqual(code, 0)
         self.assertIn("plain text", shown)
 
@@ -253,10 +293,11 @@ class Frame(ToolCase):
         for form, text in forms:
             r = self.ok("aes", "decrypt", "--key-file", key, "--in", form, "--filler", "3", stdin=text)
             self.assertEqual(r.out, data)
-        self.fails(IO, "aes", "decrypt", "--in", "hex", stdin=b"abc", message="not hex")
-        self.fails(IO, "aes", "decrypt", "--in", "hex", stdin=b"zz", message="not hex")
+        self.fails(IO, "aes", "decrypt", "--default-key", "--in", "hex", stdin=b"abc", message="not hex")
+        self.fails(IO, "aes", "decrypt", "--default-key", "--in", "hex", stdin=b"zz", message="not hex")
         if has("base64"):
-            self.fails(IO, "aes", "decrypt", "--in", "base64", stdin=b"QQ=A", message="not Base64")
+            self.fails(IO, "aes", "decrypt", "--default-key", "--in", "base64", stdin=b"QQ=A",
+                       message="not Base64")
 
 
 def current_umask():
@@ -278,17 +319,101 @@ class Keys(ToolCase):
         outs.add(self.ok("aes", "encrypt", "--key-env", "ZK", stdin=data, env={"ZK": self.KEY}).out)
         self.assertEqual(len(outs), 1)
 
-    def test_default_key_notice(self):
-        r = self.ok("aes", "encrypt", stdin=b"abc")
-        self.assertIn("default AES key", r.err)
+    # Every keyed action, with what it needs besides the key.
+    KEYED = [("aes", "encrypt", []), ("aes", "decrypt", []), ("aes128", "encrypt", []),
+             ("aes128", "decrypt", ["--filler", "0"]), ("des", "encrypt", []), ("des", "decrypt", ["--filler", "0"])]
+
+    def keyed_actions(self):
+        return [(f, a, extra) for f, a, extra in self.KEYED if has(f)]
+
+    def test_no_key_source_stops_before_any_work(self):
+        src = self.write("in", bytes(32))
+        for family, action, extra in self.keyed_actions():
+            with self.subTest(family=family, action=action):
+                self.write("out", b"keep me")
+                r = self.fails(BAD_KEY, family, action, *extra, src, "-o", self.path("out"), message="no key given")
+                for option in ("--key-file", "--key-env", "--key-fd", "--default-key"):
+                    self.assertIn(option, r.err)
+                self.assertEqual(self.read("out"), b"keep me")
+                self.no_leftovers()
+
+    def test_default_key_only_on_request(self):
+        r = self.ok("aes", "encrypt", "--default-key", stdin=b"abc")
         self.assertIn("filler: 13", r.err)
         # The default key is the deployment's: here the dev preset's.
         keyed = self.ok("aes", "encrypt", "--key-env", "ZK", stdin=b"abc", env={"ZK": ARGS.aes_key})
         self.assertEqual(r.out, keyed.out)
         self.assertNotIn("default", keyed.err)
+        if ARGS.aes_key == DEV_AES_KEY:
+            self.assertIn("public test key", r.err)
 
     def test_default_key_needs_default_padding(self):
-        self.fails(USAGE, "aes", "encrypt", "--padding", "pkcs", stdin=b"abc", message="--padding default")
+        self.fails(USAGE, "aes", "encrypt", "--default-key", "--padding", "pkcs", stdin=b"abc",
+                   message="--padding default")
+
+    def test_key_sources_exclude_each_other(self):
+        f = self.key_file(self.KEY)
+        sources = [["--key-file", f], ["--key-env", "ZK"], ["--key-fd", "0"], ["--default-key"]]
+        for i, a in enumerate(sources):
+            for b in sources[i + 1:]:
+                with self.subTest(a=a[0], b=b[0]):
+                    self.fails(USAGE, "aes", "encrypt", *a, *b, stdin=b"x", env={"ZK": self.KEY})
+        self.fails(USAGE, "aes", "encrypt", "--key-fd", "-1", stdin=b"x")
+
+    def run_with_descriptor(self, fd, *args, stdin_file=None):
+        p = subprocess.run([ARGS.tool, *args], stdin=stdin_file, capture_output=True, pass_fds=(fd,), timeout=60)
+        return Result(p.returncode, p.stdout, p.stderr.decode(errors="replace"))
+
+    def test_key_from_standard_input_and_descriptor(self):
+        data = pattern(40)
+        src = self.write("in", data)
+        expected = self.ok("aes", "encrypt", "--key-file", self.key_file(self.KEY), src).out
+        for form, key in (("hex", (self.KEY + "\n").encode()), ("raw", bytes.fromhex(self.KEY))):
+            with self.subTest(form=form):
+                self.assertEqual(self.ok("aes", "encrypt", "--key-file", "-", src, stdin=key).out, expected)
+                read, write = os.pipe()
+                os.write(write, key)
+                os.close(write)
+                try:
+                    r = self.run_with_descriptor(read, "aes", "encrypt", "--key-fd", str(read), src)
+                finally:
+                    os.close(read)
+                self.assertEqual((r.code, r.out), (0, expected), r)
+        # Key and data cannot both be standard input.
+        for args in (["--key-file", "-"], ["--key-file", "-", "-"], ["--key-fd", "0"]):
+            with self.subTest(args=args):
+                self.fails(USAGE, "aes", "encrypt", *args, stdin=self.KEY.encode(), message="give the data as a FILE")
+        if has("base64"):
+            self.fails(USAGE, "aes", "decrypt", "--json-in", "--key-file", "-", stdin=b"{}", message="FILE")
+        # A closed descriptor, and one that holds more than a key file may.
+        self.fails(BAD_KEY, "aes", "encrypt", "--key-fd", "9", src, message="key descriptor 9: not an open descriptor")
+        self.fails(BAD_KEY, "aes", "encrypt", "--key-file", "-", src, stdin=b"\x01" * 100000, message="too large")
+        self.fails(BAD_KEY, "aes", "encrypt", "--key-file", "-", src, stdin=b"00" * 15, message="15-byte key")
+
+    def test_key_file_readable_by_others_warns(self):
+        data = pattern(40)
+        src = self.write("in", data)
+        expected = self.ok("aes", "encrypt", "--key-file", self.key_file(self.KEY), src).out
+        for mode in (0o644, 0o640, 0o604, 0o660, 0o600, 0o400):
+            with self.subTest(mode=oct(mode)):
+                f = self.write(f"k{mode:o}", (self.KEY + "\n").encode(), mode)
+                r = self.ok("aes", "encrypt", "--key-file", f, src)
+                self.assertEqual(r.out, expected)  # a warning, not a refusal
+                warning = f"zelencrypt: WARNING: key file {f} is readable by others (mode 0{mode:o}); chmod 600 {f}"
+                if mode & 0o077:
+                    self.assertIn(warning, r.err.splitlines())
+                else:
+                    self.assertNotIn("WARNING", r.err)
+        # Standard input and descriptors have no file of their own to fix: no warning.
+        f = self.write("shared", (self.KEY + "\n").encode(), 0o644)
+        with open(f, "rb") as key:
+            r = self.run_with_descriptor(key.fileno(), "aes", "encrypt", "--key-fd", str(key.fileno()), src)
+            self.assertEqual((r.code, r.out), (0, expected), r)
+            self.assertNotIn("WARNING", r.err)
+        with open(f, "rb") as key:
+            r = self.run_with_descriptor(0, "aes", "encrypt", "--key-file", "-", src, stdin_file=key)
+            self.assertEqual((r.code, r.out), (0, expected), r)
+            self.assertNotIn("WARNING", r.err)
 
     def test_wrong_key_size(self):
         for key in ("00" * 15, "00" * 17, "00" * 32):
@@ -345,9 +470,10 @@ class Aes(ToolCase):
     def test_round_trip_default_key(self):
         data = pattern(50)
         for mode in self.MODES:
-            r = self.ok("aes", "encrypt", "--mode", mode, stdin=data)
+            r = self.ok("aes", "encrypt", "--default-key", "--mode", mode, stdin=data)
             filler = r.err.split("filler: ")[1].strip()
-            self.assertEqual(self.ok("aes", "decrypt", "--mode", mode, "--filler", filler, stdin=r.out).out, data)
+            back = self.ok("aes", "decrypt", "--default-key", "--mode", mode, "--filler", filler, stdin=r.out)
+            self.assertEqual(back.out, data)
 
     def openssl(self, *args, stdin):
         p = subprocess.run(["openssl", "enc", *args], input=stdin, capture_output=True)
@@ -464,8 +590,7 @@ class Aes128(ToolCase):
 
     def test_default_key_is_the_aes_default(self):
         data = pattern(32)
-        ours = self.ok("aes128", "encrypt", stdin=data)
-        self.assertIn("default AES key", ours.err)
+        ours = self.ok("aes128", "encrypt", "--default-key", stdin=data)
         ecb = self.ok("aes", "encrypt", "--mode", "ecb", "--padding", "none", "--key-env", "ZK", stdin=data,
                       env={"ZK": ARGS.aes_key})
         self.assertEqual(ours.out, ecb.out)
@@ -515,9 +640,8 @@ class Des(ToolCase):
                                    stdin=r.out)
                     self.assertEqual(back.out, data)
             with self.subTest(variant=variant, default_key=True):
-                r = self.ok("des", "encrypt", "--variant", variant, stdin=b"default key")
-                self.assertIn("default", r.err)
-                back = self.ok("des", "decrypt", "--variant", variant, "--filler", "5", stdin=r.out)
+                r = self.ok("des", "encrypt", "--default-key", "--variant", variant, stdin=b"default key")
+                back = self.ok("des", "decrypt", "--default-key", "--variant", variant, "--filler", "5", stdin=r.out)
                 self.assertEqual(back.out, b"default key")
 
     def test_openssl_des3_interop(self):
@@ -666,7 +790,121 @@ class Rsa(ToolCase):
         # A prime modulus would make the private factors underivable: refused, never a hang.
         prime = self.write("prime", b"n = 1000003\ne = 5\nd = 200001\n")
         self.fails(BAD_KEY, "rsa", "export", "--pem", "--key", prime, "-o", self.path("p.pem"), timeout=30)
-        self.fails(REFUSED, "rsa", "decrypt", "--key", prime, stdin=b"x" * 3, timeout=30)
+        self.fails(BAD_KEY, "rsa", "decrypt", "--key", prime, stdin=b"x" * 3, timeout=30,
+                   message="the key's modulus (20 bits) is too short for oaep")
+
+    def key_text(self, name, n, e=3, d=None, mode=0o600):
+        text = f"n = {n}\ne = {e}\n" + (f"d = {d}\n" if d is not None else "")
+        return self.write(name, text.encode(), mode)
+
+    def test_modulus_size_errors_are_named(self):
+        # n = 2^(b-1) + 1 has b bits; k = m - 42 (OAEP) or m - 11 (PKCS #1 v1.5) must be positive.
+        for bits, scheme, least in ((336, "oaep", 337), (337, "oaep", 337), (88, "pkcs1v15", 89), (89, "pkcs1v15", 89)):
+            with self.subTest(bits=bits, scheme=scheme):
+                key = self.key_text("k", 2 ** (bits - 1) + 1)
+                args = ["rsa", "encrypt", "--scheme", scheme, "--key", key]
+                if bits < least:
+                    self.fails(BAD_KEY, *args, stdin=b"x", message=f"rsa encrypt: the key's modulus ({bits} bits) is "
+                               f"too short for {scheme}: it needs at least {least} bits")
+                else:
+                    self.assertEqual(len(self.ok(*args, stdin=b"x").out), (bits + 7) // 8)
+        tiny = self.key_text("tiny", 3233, 17, 2753)
+        self.fails(BAD_KEY, "rsa", "decrypt", "--key", tiny, "--scheme", "pkcs1v15", stdin=b"xx",
+                   message="rsa decrypt: the key's modulus (12 bits) is too short for pkcs1v15")
+
+    def test_components_above_16384_bits_refused_on_reading(self):
+        import sys
+        if hasattr(sys, "set_int_max_str_digits"):
+            sys.set_int_max_str_digits(0)
+        top = 2 ** 16384
+        ok_n = self.components(self.key)["n"]
+        # Exactly 16,384 bits passes (as many digits as 2^16384, so the number is converted to tell).
+        for n in (top - 1, "000" + str(top - 1)):
+            with self.subTest(n=str(n)[:8]):
+                self.ok("rsa", "pubkey", "--key", self.key_text("edge", n))
+        cases = [
+            ("n", self.key_text("n1", top + 1), "n (16385 bits)"),
+            ("n digits", self.key_text("n2", "1" + "0" * 4933 + "1"), "n (4935 decimal digits)"),
+            ("n 65,000 digits", self.key_text("n3", "1" + "0" * 65000 + "1", 3, 3), "n (65002 decimal digits)"),
+            ("e", self.key_text("e", ok_n, top + 1), "e (16385 bits)"),
+            ("d", self.key_text("d", ok_n, 17, top + 3), "d (16385 bits)"),
+        ]
+        for name, key, size in cases:
+            for action in (["pubkey", "--key", key], ["export", "--pem", "--key", key, "-o", self.path("p.pem")],
+                           ["encrypt", "--key", key], ["decrypt", "--key", key]):
+                with self.subTest(name, action=action[0]):
+                    # Before any number theory: the timeout is a guard against a hang, not a measure.
+                    self.fails(BAD_KEY, "rsa", *action, stdin=b"x" * 16, timeout=30,
+                               message=f"{size} is above the 16,384 bits the library supports")
+        self.assertFalse(os.path.exists(self.path("p.pem")))
+
+    @unittest.skipUnless(has("base64"), "PEM carries Base64")
+    def test_pem_components_above_16384_bits_refused(self):
+        import base64
+
+        def der(tag, body):
+            n = len(body)
+            length = bytes([n]) if n < 128 else bytes([0x80 | (n.bit_length() + 7) // 8]) + n.to_bytes(
+                (n.bit_length() + 7) // 8, "big")
+            return bytes([tag]) + length + body
+
+        def integer(v):
+            return der(0x02, v.to_bytes(v.bit_length() // 8 + 1, "big"))
+        body = base64.encodebytes(der(0x30, integer(2 ** 16384 + 1) + integer(3))).decode()
+        pem = self.write("big.pem", f"-----BEGIN RSA PUBLIC KEY-----\n{body}-----END RSA PUBLIC KEY-----\n".encode())
+        self.fails(BAD_KEY, "rsa", "import", "--pem", pem, "-o", self.path("big.key"), message="n (16385 bits)")
+        self.fails(BAD_KEY, "rsa", "encrypt", "--key", pem, stdin=b"x", message="n (16385 bits)")
+        self.assertFalse(os.path.exists(self.path("big.key")))
+
+    def test_key_files_are_replaced_only_with_force(self):
+        pem = self.path("alice.pem")
+        if has("base64"):
+            self.ok("rsa", "export", "--pem", "--key", self.key, "-o", pem)
+        actions = [["keygen", "--bits", "512"], ["pubkey", "--key", self.key]]
+        if has("base64"):
+            actions += [["import", "--pem", pem], ["export", "--pem", "--key", self.key]]
+        for action in actions:
+            with self.subTest(action=action[0]):
+                target = self.write("target", b"keep me", 0o600)
+                self.fails(USAGE, "rsa", *action, "-o", target, message=f"{target} exists; give --force to replace it")
+                self.assertEqual(self.read("target"), b"keep me")
+                self.ok("rsa", *action, "-o", target, "--force")
+                self.assertNotEqual(self.read("target"), b"keep me")
+                self.no_leftovers()
+        # Refused before any work: before the key is even read.
+        self.write("target", b"keep me")
+        self.fails(USAGE, "rsa", "pubkey", "--key", self.path("absent"), "-o", self.path("target"), message="exists")
+        # Standard output and a new file need no --force.
+        self.ok("rsa", "pubkey", "--key", self.key, "-o", self.path("new.pub"))
+        self.assertEqual(self.ok("rsa", "pubkey", "--key", self.key).out, self.slurp(self.pub))
+
+    @staticmethod
+    def slurp(path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def test_private_key_readable_by_others_warns(self):
+        exposed = self.write("exposed.key", self.slurp(self.key), 0o640)
+        warning = f"zelencrypt: WARNING: key file {exposed} is readable by others (mode 0640); chmod 600 {exposed}"
+        ct = self.ok("rsa", "encrypt", "--key", exposed, stdin=b"warned")
+        self.assertIn(warning, ct.err.splitlines())
+        r = self.ok("rsa", "decrypt", "--key", exposed, stdin=ct.out)
+        self.assertEqual(r.out, b"warned")  # a warning, not a refusal
+        self.assertIn(warning, r.err.splitlines())
+        # A public key is for others to read.
+        public = self.write("open.pub", self.slurp(self.pub), 0o644)
+        self.assertNotIn("WARNING", self.ok("rsa", "encrypt", "--key", public, stdin=b"x").err)
+        if has("base64"):
+            pem = self.path("alice.pem")
+            self.ok("rsa", "export", "--pem", "--key", self.key, "-o", pem)
+            os.chmod(pem, 0o604)
+            message = f"zelencrypt: WARNING: key file {pem} is readable by others (mode 0604); chmod 600 {pem}"
+            imported = self.ok("rsa", "import", "--pem", pem, "-o", self.path("back.key"))
+            self.assertIn(message, imported.err.splitlines())
+            self.assertIn(message, self.ok("rsa", "decrypt", "--key", pem, stdin=ct.out).err.splitlines())
+            public_pem = self.ok("rsa", "export", "--pem", "--public", "--key", self.key).out
+            pub_pem = self.write("pub.pem", public_pem, 0o644)
+            self.assertNotIn("WARNING", self.ok("rsa", "import", "--pem", pub_pem).err)
 
     def openssl(self, *args, stdin=b""):
         p = subprocess.run(["openssl", *args], input=stdin, capture_output=True)
@@ -887,8 +1125,8 @@ class Exactness(ToolCase):
                 with self.subTest(mode=mode, n=n):
                     data = pattern(n, seed=n)
                     ct = self.openssl_enc(f"aes-128-{mode}", data, ARGS.aes_key)
-                    self.assertEqual(self.ok("aes", "encrypt", "--mode", mode, stdin=data).out, ct)
-                    self.assertEqual(self.ok("aes", "decrypt", "--mode", mode, stdin=ct).out, data)
+                    self.assertEqual(self.ok("aes", "encrypt", "--default-key", "--mode", mode, stdin=data).out, ct)
+                    self.assertEqual(self.ok("aes", "decrypt", "--default-key", "--mode", mode, stdin=ct).out, data)
 
     def pieces_cases(self):
         """(name, encrypt args, decrypt args, reference ciphertext or None) over inputs that
@@ -900,7 +1138,8 @@ class Exactness(ToolCase):
                 cases.append((f"aes ecb {padding}", ["aes", "encrypt", "--mode", "ecb", "--padding", padding,
                                                      "--key-file", aes],
                               ["aes", "decrypt", "--mode", "ecb", "--padding", padding, "--key-file", aes]))
-            cases.append(("aes ecb default key", ["aes", "encrypt", "--mode", "ecb"], ["aes", "decrypt", "--mode", "ecb"]))
+            cases.append(("aes ecb default key", ["aes", "encrypt", "--default-key", "--mode", "ecb"],
+                          ["aes", "decrypt", "--default-key", "--mode", "ecb"]))
         if has("aes128"):
             cases.append(("aes128", ["aes128", "encrypt", "--key-file", aes], ["aes128", "decrypt", "--key-file", aes]))
         if has("des"):
@@ -957,13 +1196,13 @@ class Exactness(ToolCase):
     def test_filler_is_required_where_nothing_records_it(self):
         cases = []
         if has("des"):
-            cases.append(["des"])
+            cases.append(["des", "--default-key"])
         if has("aes128"):
-            cases.append(["aes128"])
+            cases.append(["aes128", "--default-key"])
         if has("aes"):
             key = self.key_file(self.KEY)
             cases += [["aes", "--mode", m, "--padding", "zeros", "--key-file", key] for m in ("ecb", "cbc", "cfb", "ofb")]
-            cases += [["aes", "--mode", m] for m in ("cfb", "ofb")]  # the default adds zeros there
+            cases += [["aes", "--default-key", "--mode", m] for m in ("cfb", "ofb")]  # the default adds zeros there
         for family in cases:
             with self.subTest(family=family):
                 r = self.fails(USAGE, family[0], "decrypt", *family[1:], stdin=b"x" * 32)
@@ -1018,7 +1257,8 @@ class Exactness(ToolCase):
         empty = self.write("empty", b"")
         # Padded schemes give one block of padding, which decrypts back to an empty file.
         padded = [["aes", "--mode", m, "--padding", p, "--key-file", aes]
-                  for m in ("ecb", "cbc") for p in ("pkcs", "one-and-zeros")] + [["aes"]] if has("aes") else []
+                  for m in ("ecb", "cbc") for p in ("pkcs", "one-and-zeros")] + [["aes", "--default-key"]] \
+            if has("aes") else []
         for args in padded:
             with self.subTest(args=args):
                 r = self.ok(args[0], "encrypt", *args[1:], empty, "-o", self.path("ct"))
@@ -1093,7 +1333,7 @@ class Outputs(ToolCase):
             self.assertEqual(os.stat(self.path("rsa.key")).st_mode & 0o777, 0o600)
             # A key replacing a file readable by others does not stay readable by them.
             self.write("old.key", b"old", 0o644)
-            self.ok("rsa", "keygen", "--bits", "512", "-o", self.path("old.key"))
+            self.ok("rsa", "keygen", "--bits", "512", "--force", "-o", self.path("old.key"))
             self.assertEqual(os.stat(self.path("old.key")).st_mode & 0o777, 0o600)
 
     def wait_for_temporary(self):

@@ -79,7 +79,7 @@ std::uint64_t RunPieces(const CipherPlan& plan, const Source& source, const std:
     const std::size_t got = source(whole.data() + whole.size(), room);
     whole.Resize(whole.size() + got);
     if (whole.size() > kMaxCallLength)
-      throw Failure(kIo, name + ": more than the " + std::to_string(kMaxCallLength) + " bytes one library call takes; " +
+      throw Failure(kRefused, name + ": more than the " + std::to_string(kMaxCallLength) + " bytes one library call takes; " +
                              plan.whole);
     if (got < room) break;
   }
@@ -87,6 +87,8 @@ std::uint64_t RunPieces(const CipherPlan& plan, const Source& source, const std:
   return whole.size();
 }
 
+// An input too large for one call is an input the library would refuse (RESULT_INVALID_SIZE):
+// exit 5, as every input the library refuses; key problems alone exit 4.
 std::string TooLarge(const std::string& name, const CipherPlan& plan, std::int64_t size) {
   return name + ": " + std::to_string(size) + " bytes, more than the " + std::to_string(kMaxCallLength) +
          " one library call takes; " + plan.whole;
@@ -171,7 +173,7 @@ void RunEncrypt(const std::string& command, const std::string& family, const Cip
                 const std::vector<Param>& params, const CipherPlan& plan) {
   Reader in(io.input, ParseFormat(io.inFormat));
   if (!plan.piece && in.KnownSize() >= 0 && static_cast<std::uint64_t>(in.KnownSize()) > kMaxCallLength)
-    throw Failure(kIo, TooLarge(in.name(), plan, in.KnownSize()));
+    throw Failure(kRefused, TooLarge(in.name(), plan, in.KnownSize()));
   Sink sink(io.output);
   Writer out(sink, io.json ? Format::kBase64 : ParseFormat(io.outFormat), false, !io.json);
   if (io.json) {
@@ -235,7 +237,7 @@ void RunDecrypt(const std::string& command, const std::string& family, const Cip
   if (known >= 0) {
     refuseLength(static_cast<std::uint64_t>(known));
     if (!plan.piece && static_cast<std::uint64_t>(known) > kMaxCallLength)
-      throw Failure(kIo, TooLarge(in.name(), plan, known));
+      throw Failure(kRefused, TooLarge(in.name(), plan, known));
   }
 
   Sink sink(io.output);

@@ -100,7 +100,20 @@ bool StderrIsTerminal();
 
 // Reads a small file whole (a key file). On kCannotOpen and kCannotRead `reason` is the
 // system's message; on kTooLarge `contents` holds more than `limit` bytes read so far.
+// `exposedMode`, when given, receives the file's permission bits (e.g. 0644) if they grant
+// its group or others any access, and 0 otherwise; taken from the open file, so they are
+// those of the contents read. On Windows it is always 0: access lists have no such bits,
+// and the tool writes its own key files owner-only (see Sink).
 enum class SmallFile { kOk, kCannotOpen, kNotAFile, kCannotRead, kTooLarge };
-SmallFile ReadSmallFile(const std::string& path, std::size_t limit, std::string& contents, std::string& reason);
+SmallFile ReadSmallFile(const std::string& path, std::size_t limit, std::string& contents, std::string& reason,
+                        unsigned* exposedMode = nullptr);
+
+// Reads an inherited descriptor (0: standard input) to its end, as ReadSmallFile reads a
+// file; kCannotOpen when `fd` is not open for reading. The descriptor stays open.
+SmallFile ReadSmallDescriptor(int fd, std::size_t limit, std::string& contents, std::string& reason);
+
+// Whether `path` names an existing regular file (through any symbolic links): a file that
+// an output there would replace. Devices, FIFOs and missing paths are not.
+bool IsExistingFile(const std::string& path);
 
 }  // namespace zeltool

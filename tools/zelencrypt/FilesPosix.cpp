@@ -316,7 +316,28 @@ bool PathMissing(const std::string& path) {
 
 bool StderrIsTerminal() { return ::isatty(2); }
 
-SmallFile ReadSmallFile(const std::string& path, std::size_t limit, std::string& contents, std::string& reason) {
+namespace {
+
+// Appends what `fd` holds up to its end, stopping once more than `limit` bytes are read.
+SmallFile ReadToEnd(int fd, std::size_t limit, std::string& contents, std::string& reason) {
+  char chunk[4096];
+  for (;;) {
+    ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      reason = std::strerror(errno);
+      return SmallFile::kCannotRead;
+    }
+    if (got == 0) return SmallFile::kOk;
+    contents.append(chunk, static_cast<std::size_t>(got));
+    if (contents.size() > limit) return SmallFile::kTooLarge;
+  }
+}
+
+}  // namespace
+
+SmallFile ReadSmallFile(const std::string& path, std::size_t limit, std::string& contents, std::string& reason,
+                        unsigned* exposedMode) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     reason = std::strerror(errno);
@@ -327,25 +348,32 @@ SmallFile ReadSmallFile(const std::string& path, std::size_t limit, std::string&
     ::close(fd);
     return SmallFile::kNotAFile;
   }
-  char chunk[4096];
-  for (;;) {
-    ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int saved = errno;
-      ::close(fd);
-      reason = std::strerror(saved);
-      return SmallFile::kCannotRead;
-    }
-    if (got == 0) break;
-    contents.append(chunk, static_cast<std::size_t>(got));
-    if (contents.size() > limit) {
-      ::close(fd);
-      return SmallFile::kTooLarge;
-    }
-  }
+  if (exposedMode) *exposedMode = (st.st_mode & 077) ? static_cast<unsigned>(st.st_mode & 07777) : 0u;
+  SmallFile result = ReadToEnd(fd, limit, contents, reason);
   ::close(fd);
-  return SmallFile::kOk;
+  return result;
+}
+
+SmallFile ReadSmallDescriptor(int fd, std::size_t limit, std::string& contents, std::string& reason) {
+  // Open and readable: a descriptor opened for writing only would fail at read() as well,
+  // but its message ("Bad file descriptor") would not say which.
+  int flags = ::fcntl(fd, F_GETFL);
+  if (fd < 0 || flags < 0) {
+    reason = "not an open descriptor";
+    return SmallFile::kCannotOpen;
+  }
+  if ((flags & O_ACCMODE) == O_WRONLY) {
+    reason = "open for writing only";
+    return SmallFile::kCannotOpen;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return SmallFile::kNotAFile;
+  return ReadToEnd(fd, limit, contents, reason);
+}
+
+bool IsExistingFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace zeltool

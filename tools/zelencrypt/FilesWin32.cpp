@@ -372,7 +372,29 @@ bool PathMissing(const std::string& path) {
 
 bool StderrIsTerminal() { return IsConsole(::GetStdHandle(STD_ERROR_HANDLE)); }
 
-SmallFile ReadSmallFile(const std::string& path, std::size_t limit, std::string& contents, std::string& reason) {
+namespace {
+
+// Appends what `h` holds up to its end, stopping once more than `limit` bytes are read.
+SmallFile ReadToEnd(HANDLE h, std::size_t limit, std::string& contents, std::string& reason) {
+  char chunk[4096];
+  for (;;) {
+    std::size_t got = 0;
+    if (!ReadSome(h, chunk, sizeof chunk, got)) {
+      reason = SystemMessage(::GetLastError());
+      return SmallFile::kCannotRead;
+    }
+    if (got == 0) return SmallFile::kOk;
+    contents.append(chunk, got);
+    if (contents.size() > limit) return SmallFile::kTooLarge;
+  }
+}
+
+}  // namespace
+
+// No permission check here (see Files.h): `exposedMode` stays 0.
+SmallFile ReadSmallFile(const std::string& path, std::size_t limit, std::string& contents, std::string& reason,
+                        unsigned* exposedMode) {
+  if (exposedMode) *exposedMode = 0;
   std::wstring wide = Wide(path);
   if (IsDirectory(wide)) return SmallFile::kNotAFile;
   HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -381,23 +403,32 @@ SmallFile ReadSmallFile(const std::string& path, std::size_t limit, std::string&
     reason = SystemMessage(::GetLastError());
     return SmallFile::kCannotOpen;
   }
-  char chunk[4096];
-  for (;;) {
-    std::size_t got = 0;
-    if (!ReadSome(h, chunk, sizeof chunk, got)) {
-      reason = SystemMessage(::GetLastError());
-      ::CloseHandle(h);
-      return SmallFile::kCannotRead;
-    }
-    if (got == 0) break;
-    contents.append(chunk, got);
-    if (contents.size() > limit) {
-      ::CloseHandle(h);
-      return SmallFile::kTooLarge;
-    }
-  }
+  SmallFile result = ReadToEnd(h, limit, contents, reason);
   ::CloseHandle(h);
-  return SmallFile::kOk;
+  return result;
+}
+
+// A descriptor of the C runtime, as a parent passes one on Windows; 0 is standard input.
+SmallFile ReadSmallDescriptor(int fd, std::size_t limit, std::string& contents, std::string& reason) {
+  HANDLE h = fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  if (!Valid(h)) {
+    reason = "not an open descriptor";
+    return SmallFile::kCannotOpen;
+  }
+  return ReadToEnd(h, limit, contents, reason);
+}
+
+bool IsExistingFile(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  // NUL, CON and named pipes answer too: only a file on disk is one that would be replaced.
+  HANDLE h = ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return true;  // there, though not ours to open: not to be replaced blindly
+  bool disk = ::GetFileType(h) == FILE_TYPE_DISK;
+  ::CloseHandle(h);
+  return disk;
 }
 
 }  // namespace zeltool

@@ -1,6 +1,8 @@
 #include "Keys.h"
 
 #include <cctype>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,23 +40,62 @@ Secret::~Secret() {
 
 void AddKeyOptions(CLI::App* command, KeyOptions& options) {
   auto* file = command->add_option("--key-file", options.file,
-                                   "key file: raw key bytes, or the key as hex text (detected by content)");
+                                   "key file: raw key bytes, or the key as hex text (detected by content); "
+                                   "- reads it from standard input");
+  auto* fd = command->add_option("--key-fd", options.fd, "read the key, as a key file holds it, from descriptor N")
+                 ->check(CLI::Range(0, INT_MAX));
   auto* env = command->add_option("--key-env", options.env, "name of an environment variable holding the key in hex");
-  file->excludes(env);
+  auto* useDefault = command->add_flag("--default-key", options.useDefault,
+                                       "use the deployment's default key (the library's keyless operations)");
+  file->excludes(env)->excludes(fd)->excludes(useDefault);
+  env->excludes(fd)->excludes(useDefault);
+  fd->excludes(useDefault);
 }
 
-std::string ReadKeyFile(const std::string& path) {
-  std::string contents, reason;
-  switch (ReadSmallFile(path, kMaxKeyFile, contents, reason)) {
+void CheckKeySources(const KeyOptions& options, const std::string& input, const std::string& command) {
+  if (!options.useDefault && options.file.empty() && options.env.empty() && options.fd < 0)
+    throw Failure(kBadKey, command + ": no key given: use --key-file FILE, --key-env NAME or --key-fd N, "
+                                     "or --default-key for the deployment's default key");
+  const bool keyFromStdin = options.file == "-" || options.fd == 0;
+  if (keyFromStdin && (input.empty() || input == "-"))
+    throw Failure(kUsage, command + ": " + (options.file == "-" ? "--key-file -" : "--key-fd 0") +
+                              " reads the key from standard input: give the data as a FILE argument");
+}
+
+namespace {
+
+std::string CheckedRead(SmallFile result, std::string& contents, const std::string& reason,
+                        const std::string& source) {
+  switch (result) {
     case SmallFile::kOk: break;
     case SmallFile::kCannotOpen:
-    case SmallFile::kCannotRead: throw Failure(kBadKey, "key file " + path + ": " + reason);
-    case SmallFile::kNotAFile: throw Failure(kBadKey, "key file " + path + ": not a readable file");
-    case SmallFile::kTooLarge:
+    case SmallFile::kCannotRead: throw Failure(kBadKey, source + ": " + reason);
+    case SmallFile::kNotAFile: throw Failure(kBadKey, source + ": not a readable file");
+    case SmallFile::kTooLarge: {
       Secret wipe(std::move(contents));
-      throw Failure(kBadKey, "key file " + path + ": too large for a key file");
+      throw Failure(kBadKey, source + ": too large for a key file");
+    }
   }
-  return contents;
+  return std::move(contents);
+}
+
+std::string ReadKeyDescriptor(int fd, const std::string& source) {
+  std::string contents, reason;
+  return CheckedRead(ReadSmallDescriptor(fd, kMaxKeyFile, contents, reason), contents, reason, source);
+}
+
+}  // namespace
+
+std::string ReadKeyFile(const std::string& path, unsigned* exposedMode) {
+  std::string contents, reason;
+  return CheckedRead(ReadSmallFile(path, kMaxKeyFile, contents, reason, exposedMode), contents, reason,
+                     "key file " + path);
+}
+
+void WarnExposed(const std::string& path, unsigned mode) {
+  char octal[8];
+  std::snprintf(octal, sizeof octal, "%04o", mode & 07777u);
+  Notice("WARNING: key file " + path + " is readable by others (mode " + octal + "); chmod 600 " + path);
 }
 
 std::unique_ptr<Secret> KeyFromFileContents(const std::string& contents, const std::string& source) {
@@ -74,9 +115,21 @@ std::unique_ptr<Secret> KeyFromFileContents(const std::string& contents, const s
 std::unique_ptr<Secret> LoadKey(const KeyOptions& options, std::size_t size, const std::string& family) {
   std::unique_ptr<Secret> key;
   std::string source;
-  if (!options.file.empty()) {
+  if (options.useDefault) {
+    if (DevelopmentSettings())
+      Notice("--default-key: the default " + family + " key of this development build is a public test key; "
+             "never use it for real data");
+    return nullptr;
+  }
+  if (options.file == "-" || options.fd >= 0) {
+    source = options.file == "-" ? "key from standard input" : "key descriptor " + std::to_string(options.fd);
+    Secret contents(ReadKeyDescriptor(options.file == "-" ? 0 : options.fd, source));
+    key = KeyFromFileContents(std::string(contents.data(), contents.size()), source);
+  } else if (!options.file.empty()) {
     source = "key file " + options.file;
-    Secret contents(ReadKeyFile(options.file));
+    unsigned exposed = 0;
+    Secret contents(ReadKeyFile(options.file, &exposed));
+    if (exposed) WarnExposed(options.file, exposed);
     key = KeyFromFileContents(std::string(contents.data(), contents.size()), source);
   } else if (!options.env.empty()) {
     source = "key variable " + options.env;
@@ -86,8 +139,8 @@ std::unique_ptr<Secret> LoadKey(const KeyOptions& options, std::size_t size, con
     if (!FromHex(value, std::strlen(value), bytes)) throw Failure(kBadKey, source + ": not hex");
     key = std::make_unique<Secret>(std::move(bytes));
   } else {
-    Notice("no --key-file or --key-env given: using the deployment's default " + family + " key");
-    return nullptr;
+    throw Failure(kBadKey, "no " + family + " key given: use --key-file FILE, --key-env NAME or --key-fd N, "
+                                            "or --default-key for the deployment's default key");
   }
   if (key->size() != size)
     throw Failure(kBadKey, source + ": " + std::to_string(key->size()) + "-byte key, " + family + " needs " +

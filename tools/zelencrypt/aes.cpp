@@ -91,7 +91,7 @@ std::unique_ptr<Secret> KeyFor(const Options& o, const std::string& command) {
   std::unique_ptr<Secret> key = LoadKey(o.key, 16, "AES");
   if (!key && FindPadding(o.padding) != AES_DEFAULT_PADDING)
     throw Failure(kUsage, command + ": the deployment's default key comes with --padding default only; "
-                                    "give --key-file or --key-env for --padding " + o.padding);
+                                    "give --key-file, --key-env or --key-fd for --padding " + o.padding);
   return key;
 }
 
@@ -238,12 +238,16 @@ void Attach(CLI::App& app) {
 
   auto* encrypt = family->add_subcommand("encrypt", "encrypt FILE; prints \"filler: N\" on standard error");
   auto encParams = AddOptions(encrypt, enc, true);
-  encrypt->callback([encParams] { RunEncrypt("aes encrypt", "aes", enc.io, encParams, EncryptPlan(enc, "aes encrypt")); });
+  encrypt->callback([encParams] {
+    CheckKeySources(enc.key, enc.io.input, "aes encrypt");
+    RunEncrypt("aes encrypt", "aes", enc.io, encParams, EncryptPlan(enc, "aes encrypt"));
+  });
 
   auto* decrypt = family->add_subcommand(
       "decrypt", "decrypt FILE (--filler N only where the padding does not record it: zeros)");
   auto decParams = AddOptions(decrypt, dec, false);
   decrypt->callback([decParams] {
+    CheckKeySources(dec.key, dec.io.input, "aes decrypt");
     RunDecrypt("aes decrypt", "aes", dec.io, decParams, [] { return DecryptPlan(dec, "aes decrypt"); });
   });
 }

@@ -28,7 +28,7 @@ struct Options {
 // The engine takes a signed length and only reads the input.
 int EngineLength(unsigned int length) {
   if (length > INT_MAX)
-    throw Failure(kIo, "aes128: " + std::to_string(length) + " bytes, more than the engine takes in one call");
+    throw Failure(kRefused, "aes128: " + std::to_string(length) + " bytes, more than the engine takes in one call");
   return static_cast<int>(length);
 }
 
@@ -85,12 +85,14 @@ void Attach(CLI::App& app) {
   auto* encrypt = family->add_subcommand("encrypt", "encrypt FILE; prints \"filler: N\" on standard error");
   auto encParams = AddOptions(encrypt, enc, true);
   encrypt->callback([encParams] {
+    CheckKeySources(enc.key, enc.io.input, "aes128 encrypt");
     RunEncrypt("aes128 encrypt", "aes128", enc.io, encParams, Plan(enc, "aes128 encrypt"));
   });
 
   auto* decrypt = family->add_subcommand("decrypt", "decrypt FILE, given the filler count (--filler N or --json-in)");
   auto decParams = AddOptions(decrypt, dec, false);
   decrypt->callback([decParams] {
+    CheckKeySources(dec.key, dec.io.input, "aes128 decrypt");
     RunDecrypt("aes128 decrypt", "aes128", dec.io, decParams, [] { return Plan(dec, "aes128 decrypt"); });
   });
 }

@@ -97,11 +97,15 @@ void Attach(CLI::App& app) {
 
   auto* encrypt = family->add_subcommand("encrypt", "encrypt FILE; prints \"filler: N\" on standard error");
   auto encParams = AddOptions(encrypt, enc, true);
-  encrypt->callback([encParams] { RunEncrypt("des encrypt", "des", enc.io, encParams, Plan(enc, "des encrypt")); });
+  encrypt->callback([encParams] {
+    CheckKeySources(enc.key, enc.io.input, "des encrypt");
+    RunEncrypt("des encrypt", "des", enc.io, encParams, Plan(enc, "des encrypt"));
+  });
 
   auto* decrypt = family->add_subcommand("decrypt", "decrypt FILE, given the filler count (--filler N or --json-in)");
   auto decParams = AddOptions(decrypt, dec, false);
   decrypt->callback([decParams] {
+    CheckKeySources(dec.key, dec.io.input, "des decrypt");
     RunDecrypt("des decrypt", "des", dec.io, decParams, [] { return Plan(dec, "des decrypt"); });
   });
 }

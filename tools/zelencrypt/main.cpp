@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -13,8 +15,10 @@ namespace {
 const char* const kExitCodes =
     "Exit codes: 0 success; 1 checksum mismatch (--check) or self-test failure; 2 usage;\n"
     "3 input/output (unreadable input, unwritable output, input not in its declared form);\n"
-    "4 bad key (missing, unreadable, malformed, wrong size); 5 refused by the library.\n"
-    "Keys never go on the command line: use --key-file FILE or --key-env NAME.";
+    "4 bad key (missing, unreadable, malformed, wrong or unsupported size); 5 refused by the library\n"
+    "(including an input too large for one library call).\n"
+    "Keys never go on the command line: use --key-file FILE (- for standard input), --key-fd N or\n"
+    "--key-env NAME; --default-key asks for the deployment's default key.";
 
 int SelfTest() {
   auto families = zeltool::Families();
@@ -35,13 +39,110 @@ int SelfTest() {
   return all ? zeltool::kOk : zeltool::kMismatch;
 }
 
+// What the command line's words can be at `app`'s level, in the order --help lists them.
+std::vector<std::string> SubcommandNames(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) names.push_back(sub->get_name());
+  return names;
+}
+
+std::vector<std::string> OptionNames(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::Option* opt : app.get_options()) {
+    for (const std::string& l : opt->get_lnames()) names.push_back("--" + l);
+    for (const std::string& s : opt->get_snames()) names.push_back("-" + s);
+  }
+  return names;
+}
+
+const CLI::Option* FindOption(const CLI::App& app, const std::string& name) {
+  for (const CLI::Option* opt : app.get_options())
+    if (opt->nonpositional() && opt->check_name(name)) return opt;
+  return nullptr;
+}
+
+bool HasPositionals(const CLI::App& app) {
+  for (const CLI::Option* opt : app.get_options())
+    if (!opt->nonpositional()) return true;
+  return false;
+}
+
+bool LooksNumeric(const std::string& word) {
+  return word.size() > 1 && word[0] == '-' && word.find_first_not_of("0123456789.", 1) == std::string::npos;
+}
+
+std::string Suggestion(const std::string& word, const std::vector<std::string>& candidates) {
+  const std::string nearest = zeltool::Nearest(word, candidates);
+  return nearest.empty() ? std::string() : "; did you mean '" + nearest + "'?";
+}
+
+std::string List(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  return text;
+}
+
+// Walks the command line as CLI11 reads it, through families, actions and options, and
+// names the first word it does not know, with the closest valid one: CLI11 says only "A
+// subcommand is required" for `aes encrpyt`. Empty when every word is known, so that
+// CLI11's own message (a bad value, a missing option) stands.
+std::string Diagnose(const CLI::App& app, int argc, char** argv) {
+  const CLI::App* at = &app;
+  std::string path;
+  bool positionalOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (!positionalOnly && word == "--") {
+      positionalOnly = true;
+      continue;
+    }
+    if (!positionalOnly && word.size() > 1 && word[0] == '-' && !LooksNumeric(word)) {
+      std::string name = word.substr(0, word.find('='));
+      bool valueAttached = name.size() < word.size();
+      const CLI::Option* opt = FindOption(*at, name);
+      if (!opt && name[1] != '-' && name.size() > 2) {  // -oFILE
+        opt = FindOption(*at, name.substr(0, 2));
+        valueAttached = opt != nullptr;
+      }
+      if (!opt) {
+        return "unknown option '" + name + "'" + (path.empty() ? "" : " for " + path) +
+               Suggestion(name, OptionNames(*at));
+      }
+      if (opt->get_items_expected_max() > 0 && !valueAttached) ++i;  // its value, whatever it looks like
+      continue;
+    }
+    const CLI::App* sub = nullptr;
+    for (const CLI::App* candidate : at->get_subcommands([](const CLI::App*) { return true; }))
+      if (candidate->check_name(word)) sub = candidate;
+    if (sub && !positionalOnly) {
+      at = sub;
+      path += (path.empty() ? "" : " ") + sub->get_name();
+      continue;
+    }
+    if (HasPositionals(*at)) continue;  // FILE
+    if (SubcommandNames(*at).empty()) return std::string();
+    return (path.empty() ? "unknown family '" + word + "'" : "unknown action '" + word + "' for " + path) +
+           Suggestion(word, SubcommandNames(*at));
+  }
+  if (at->get_require_subcommand_min() > 0)
+    return path.empty() ? "no family given: " + List(SubcommandNames(*at))
+                        : path + " needs an action: " + List(SubcommandNames(*at));
+  return std::string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   zeltool::InstallCleanupHandlers();
   CLI::App app{"zelencrypt: the ZelEncrypt library's ciphers, digests and encodings over files and pipes",
                "zelencrypt"};
-  app.set_version_flag("--version", "zelencrypt " ZEL_TOOL_VERSION);
+  // Which settings the build carries, never their values: a development build's default
+  // keys are public test keys.
+  app.set_version_flag("--version", std::string("zelencrypt " ZEL_TOOL_VERSION) +
+                                        (zeltool::DevelopmentSettings()
+                                             ? " (development settings: the public test keys)"
+                                             : " (deployment settings)"));
   app.require_subcommand(1);
   app.footer(kExitCodes);
 
@@ -64,7 +165,9 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "zelencrypt: %s (see --help)\n", e.what());
+    const std::string words = Diagnose(app, argc, argv);
+    if (!words.empty()) zeltool::Notice(words);
+    else std::fprintf(stderr, "zelencrypt: %s (see --help)\n", e.what());
     return zeltool::kUsage;
   } catch (const zeltool::Failure& f) {
     if (*f.what()) zeltool::Notice(f.what());

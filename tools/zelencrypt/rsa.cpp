@@ -5,6 +5,7 @@
 // "#" starts a comment. PEM keys (PKCS #8 or PKCS #1 private, SubjectPublicKeyInfo or
 // PKCS #1 public) are read wherever a key file is, and written by export; their DER goes
 // through Crypto++'s ASN.1 code here, in the tool only.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -30,6 +31,13 @@ using CryptoPP::Integer;
 
 constexpr unsigned kMinBits = 512, kMaxBits = 8192;
 
+// The largest component the library's operations take (m <= 2048 bytes). Checked on every
+// key read before any arithmetic: primality and root tests, and even the decimal
+// conversion, grow much faster than the text, so a 65,000-digit n would take minutes.
+constexpr unsigned kMaxComponentBits = 16384;
+// Decimal digits of 2^16384: fewer are always below it, more always above.
+constexpr std::size_t kMaxComponentDigits = 4933;
+
 // The key as the library's getters write it: decimal text; d empty for a public key.
 struct KeyText {
   std::string n, e, d;
@@ -48,6 +56,23 @@ bool IsDecimal(const std::string& s) {
 
 std::string Decimal(const Integer& value) { return CryptoPP::IntToString(value, 10); }
 Integer FromDecimal(const std::string& s) { return Integer(s.c_str()); }
+
+Failure TooLargeComponent(const std::string& source, const std::string& name, const std::string& size) {
+  return Failure(kBadKey, source + ": " + name + " (" + size + ") is above the 16,384 bits the library supports");
+}
+
+void CheckComponentBits(const Integer& value, const std::string& name, const std::string& source) {
+  if (value.BitCount() > kMaxComponentBits)
+    throw TooLargeComponent(source, name, std::to_string(value.BitCount()) + " bits");
+}
+
+// On the text alone where the digit count decides; a number of exactly as many digits as
+// 2^16384 is converted to tell (a cheap conversion at that size).
+void CheckComponentDigits(const std::string& decimal, const std::string& name, const std::string& source) {
+  const std::size_t digits = decimal.size() - std::min(decimal.find_first_not_of('0'), decimal.size());
+  if (digits > kMaxComponentDigits) throw TooLargeComponent(source, name, std::to_string(digits) + " decimal digits");
+  if (digits == kMaxComponentDigits) CheckComponentBits(FromDecimal(decimal), name, source);
+}
 
 // PEM ------------------------------------------------------------------------------------
 
@@ -79,6 +104,9 @@ KeyText FromPem(const std::string& text, const std::string& source) {
       CryptoPP::InvertibleRSAFunction k;
       if (label == "PRIVATE KEY") k.BERDecode(queue);
       else k.BERDecodePrivateKey(queue, false, queue.MaxRetrievable());
+      CheckComponentBits(k.GetModulus(), "n", source);
+      CheckComponentBits(k.GetPublicExponent(), "e", source);
+      CheckComponentBits(k.GetPrivateExponent(), "d", source);
       key.n = Decimal(k.GetModulus());
       key.e = Decimal(k.GetPublicExponent());
       key.d = Decimal(k.GetPrivateExponent());
@@ -86,6 +114,8 @@ KeyText FromPem(const std::string& text, const std::string& source) {
       CryptoPP::RSAFunction k;
       if (label == "PUBLIC KEY") k.BERDecode(queue);
       else k.BERDecodePublicKey(queue, false, queue.MaxRetrievable());
+      CheckComponentBits(k.GetModulus(), "n", source);
+      CheckComponentBits(k.GetPublicExponent(), "e", source);
       key.n = Decimal(k.GetModulus());
       key.e = Decimal(k.GetPublicExponent());
     } else {
@@ -132,19 +162,23 @@ KeyText ParseKeyText(const std::string& text, const std::string& source) {
     if (!slot) throw bad("unknown component \"" + name + "\"");
     if (!slot->empty()) throw bad(name + " given twice");
     if (!IsDecimal(value)) throw bad(name + " is not a decimal number");
+    CheckComponentDigits(value, name, source);
     *slot = value;
   }
   if (key.n.empty() || key.e.empty()) throw Failure(kBadKey, source + ": the key needs n and e");
   return key;
 }
 
+// Reads a key file or PEM key; a private one that others may read is used with a warning.
 KeyText ReadKey(const std::string& path) {
+  const std::string source = "key file " + path;
   if (path.empty()) throw Failure(kUsage, "an RSA key is needed: --key FILE");
-  Secret contents(ReadKeyFile(path));
+  unsigned exposed = 0;
+  Secret contents(ReadKeyFile(path, &exposed));
   std::string text(contents.data(), contents.size());
-  KeyText key = text.find("-----BEGIN ") != std::string::npos ? FromPem(text, "key file " + path)
-                                                                : ParseKeyText(text, "key file " + path);
+  KeyText key = text.find("-----BEGIN ") != std::string::npos ? FromPem(text, source) : ParseKeyText(text, source);
   Secret wipe(std::move(text));
+  if (exposed && !key.d.empty()) WarnExposed(path, exposed);
   return key;
 }
 
@@ -250,8 +284,19 @@ struct CipherOptions {
 struct KeyOptionsRsa {
   unsigned bits = 2048;
   std::string key, pem, output = "-";
-  bool pemOut = true, publicOnly = false;
+  bool pemOut = true, publicOnly = false, force = false;
 };
+
+void AddForce(CLI::App* command, KeyOptionsRsa& o) {
+  command->add_flag("--force", o.force, "replace an existing file at -o");
+}
+
+// A key file is never replaced by accident: refused before any work unless --force says so.
+// A usage error, as other refused outputs are (binary to a terminal).
+void RefuseExisting(const KeyOptionsRsa& o, const std::string& command) {
+  if (!o.force && !o.output.empty() && o.output != "-" && IsExistingFile(o.output))
+    throw Failure(kUsage, command + ": " + o.output + " exists; give --force to replace it");
+}
 
 void WriteKey(const std::string& output, const std::string& text, bool secret, const std::string& command) {
   if (secret && (output.empty() || output == "-"))
@@ -272,10 +317,28 @@ std::vector<Param> AddCipherOptions(CLI::App* command, CipherOptions& o, bool en
   return {{"scheme", &o.scheme, scheme, kSchemes}};
 }
 
+std::size_t OverheadOf(const std::string& scheme) { return scheme == "oaep" ? 42 : 11; }
+
 // The message bytes per block (k) and the block size (m) of the instance's key.
 std::size_t ChunkOf(const CZelRSA& rsa, const std::string& scheme) {
-  const std::size_t m = rsa.GetModulusByteCount(), overhead = scheme == "oaep" ? 42 : 11;
+  const std::size_t m = rsa.GetModulusByteCount(), overhead = OverheadOf(scheme);
   return m > overhead ? m - overhead : 0;
+}
+
+// The key-size causes of RESULT_INVALID_SIZE, in words, or "" when the key's size is fine.
+std::string ModulusProblem(const CZelRSA& rsa, const std::string& scheme) {
+  const std::size_t m = rsa.GetModulusByteCount(), overhead = OverheadOf(scheme);
+  const std::string bits = "the key's modulus (" + std::to_string(rsa.GetModulusBitCount()) + " bits)";
+  if (m <= overhead)
+    return bits + " is too short for " + scheme + ": it needs at least " + std::to_string(overhead * 8 + 1) + " bits";
+  if (m > kMaxComponentBits / 8) return bits + " is above the 16,384 bits the library supports";
+  return std::string();
+}
+
+// Refuses a key of a size the scheme cannot use, before any input is read.
+void CheckModulus(const CZelRSA& rsa, const std::string& scheme, const std::string& command) {
+  const std::string problem = ModulusProblem(rsa, scheme);
+  if (!problem.empty()) throw Failure(kBadKey, command + ": " + problem);
 }
 
 // Whole chunks per library call: each block is ciphered on its own, so any cut at a
@@ -288,6 +351,7 @@ CipherPlan EncryptPlan(const CipherOptions& o) {
   KeyText k = ReadKey(o.key);
   auto rsa = std::make_shared<Instance>(Load(k));
   const std::string scheme = o.scheme;
+  CheckModulus(**rsa, scheme, "rsa encrypt");
   CipherPlan plan;
   plan.piece = PieceOf(ChunkOf(**rsa, scheme));
   plan.encrypt = [rsa, scheme](char* data, unsigned int length, bool) {
@@ -296,8 +360,13 @@ CipherPlan EncryptPlan(const CipherOptions& o) {
     int rc = scheme == "oaep" ? (*rsa)->CipherOAEP(data, length, &out, r.length, r.filler)
                               : (*rsa)->CipherPK1v15(data, length, &out, r.length, r.filler);
     r.bytes.reset(out);
-    if (rc == RESULT_INVALID_SIZE)
-      throw Failure(kBadKey, "rsa encrypt: the key's modulus is too short for " + scheme + " (" + ResultName(rc) + ")");
+    // The key's sizes were checked before: what is left is an input too large for one
+    // call (c·m + 1 above 32 bits), which calls of 256 chunks never reach.
+    if (rc == RESULT_INVALID_SIZE) {
+      const std::string problem = ModulusProblem(**rsa, scheme);
+      if (!problem.empty()) throw Failure(kBadKey, "rsa encrypt: " + problem + " (" + ResultName(rc) + ")");
+      throw Failure(kRefused, "rsa encrypt: the input is too large for one library call (" + ResultName(rc) + ")");
+    }
     if (rc == RESULT_CRYPTO_EXCEPTION)
       throw Failure(kRefused, "rsa encrypt: the library refused the public key (" + ResultName(rc) + ")");
     if (rc != RESULT_OK) ThrowCipherResult("rsa encrypt", rc, false);
@@ -312,6 +381,8 @@ CipherPlan DecryptPlan(const CipherOptions& o) {
   RequirePrivate(k, "key file " + o.key);
   auto rsa = std::make_shared<Instance>(Load(k));
   const std::string scheme = o.scheme;
+  // The key's size is no secret: saying so tells nothing about any ciphertext.
+  CheckModulus(**rsa, scheme, "rsa decrypt");
   const std::size_t m = (*rsa)->GetModulusByteCount(), chunk = ChunkOf(**rsa, scheme);
   CipherPlan plan;
   plan.piece = PieceOf(m);
@@ -342,8 +413,10 @@ void Attach(CLI::App& app) {
       ->check(CLI::Range(kMinBits, kMaxBits))
       ->capture_default_str();
   gen->add_option("-o,--output", keygen.output, "key file to write")->required();
+  AddForce(gen, keygen);
   gen->callback([] {
     if (keygen.output == "-") throw Failure(kUsage, "rsa keygen: a private key is never printed; give -o FILE");
+    RefuseExisting(keygen, "rsa keygen");
     Sink probe(keygen.output, true);  // fail on an unwritable target before the long work
     Instance rsa;
     {
@@ -358,7 +431,9 @@ void Attach(CLI::App& app) {
   auto* pub = family->add_subcommand("pubkey", "write the public half (n, e) of a key file");
   pub->add_option("--key", pubkey.key, "key file (text or PEM)")->required();
   pub->add_option("-o,--output", pubkey.output, "public key file to write (default standard output)");
+  AddForce(pub, pubkey);
   pub->callback([] {
+    RefuseExisting(pubkey, "rsa pubkey");
     KeyText k = ReadKey(pubkey.key);
     k.d.clear();
     WriteKey(pubkey.output, KeyFileText(k), false, "rsa pubkey");
@@ -367,9 +442,13 @@ void Attach(CLI::App& app) {
   auto* imp = family->add_subcommand("import", "read a PEM key (PKCS #8, SubjectPublicKeyInfo) into a key file");
   imp->add_option("--pem", import.pem, "PEM file, as openssl writes it")->required();
   imp->add_option("-o,--output", import.output, "key file to write (mode 0600 for a private key)");
+  AddForce(imp, import);
   imp->callback([] {
-    Secret contents(ReadKeyFile(import.pem));
+    RefuseExisting(import, "rsa import");
+    unsigned exposed = 0;
+    Secret contents(ReadKeyFile(import.pem, &exposed));
     KeyText k = FromPem(std::string(contents.data(), contents.size()), "PEM file " + import.pem);
+    if (exposed && !k.d.empty()) WarnExposed(import.pem, exposed);
     WriteKey(import.output, KeyFileText(k), !k.d.empty(), "rsa import");
   });
 
@@ -378,7 +457,9 @@ void Attach(CLI::App& app) {
   exp->add_option("--key", exportKey.key, "key file (text or PEM)")->required();
   exp->add_flag("--public", exportKey.publicOnly, "export only the public key");
   exp->add_option("-o,--output", exportKey.output, "PEM file to write (mode 0600 for a private key)");
+  AddForce(exp, exportKey);
   exp->callback([] {
+    RefuseExisting(exportKey, "rsa export");
     KeyText k = ReadKey(exportKey.key);
     std::string source = "key file " + exportKey.key;
     CryptoPP::ByteQueue queue;

@@ -149,7 +149,9 @@ def main():
         sparse = os.path.join(args.dir, "zelencrypt-bench-5GiB-sparse")
         with open(sparse, "wb") as f:
             f.truncate(5 << 30)
-        print("\n5 GiB sparse file (read as zeros from memory), one round:")
+        # Read once first, so that no contender pays for filling the page cache.
+        subprocess.run(["dd", f"if={sparse}", "of=/dev/null", "bs=1M", "status=none"], check=True)
+        print("\n5 GiB sparse file (read as zeros from memory), two rounds:")
         big = [
             ("md5 / md5sum", [t, "md5", sparse], ["md5sum", sparse]),
             ("md5 piped / md5sum", f"cat {sparse} | {t} md5", f"cat {sparse} | md5sum"),
@@ -165,7 +167,7 @@ def main():
              ["openssl", "enc", "-aes-128-ecb", "-nopad", "-K", KEY, "-in", sparse, "-out", "/dev/null"]),
         ]
         for name, ours, theirs in big:
-            measure(name, 5 << 30, ours, theirs, None, 1, cpu, args)
+            measure(name, 5 << 30, ours, theirs, None, 2, cpu, args)
         os.unlink(sparse)
 
 

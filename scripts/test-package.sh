@@ -77,7 +77,7 @@ done
 
 echo "--- lintian"
 changes=$(ls "$work"/zelencrypt_"${version}"_*.changes)
-lintian --fail-on error --no-tag-display-limit "$changes" || { echo "test-package: lintian errors" >&2; exit 1; }
+lintian --fail-on error --tag-display-limit 0 --display-info "$changes" || { echo "test-package: lintian errors" >&2; exit 1; }
 
 echo "--- install"
 installed=1

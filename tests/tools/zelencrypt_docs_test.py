@@ -28,16 +28,17 @@ def help_text(path):
     return result.stdout
 
 
-def section_entries(text, title):
-    """The heads of the two-space indented entries under "title:"."""
-    heads, inside = [], False
+def section_entries(text, titles):
+    """The heads of the two-space indented entries under the headings accepted by titles."""
+    heads, inside, seen = [], False, False
     for line in text.splitlines():
-        if re.match(r"^\S.*:\s*$", line):
-            inside = line.strip() == title + ":"
+        if re.match(r"^\S[^:]*:\s*$", line):
+            inside, seen = titles(line.strip()[:-1]), False
         elif not line.strip():
-            inside = inside and not heads
+            inside = inside and not seen
         elif inside and re.match(r"^  \S", line):
             heads.append(re.split(r"\s{2,}", line.strip())[0])
+            seen = True
     return heads
 
 
@@ -50,9 +51,11 @@ class Help:
         while pending:
             path = pending.pop(0)
             text = help_text(list(path))
-            subs = [h.split()[0] for h in section_entries(text, "Subcommands")]
+            subs = [h.split()[0] for h in section_entries(text, lambda t: t == "Subcommands")]
             options, choices = [], {}
-            for head in section_entries(text, "Options"):
+            # "Options:" and any option group's own heading.
+            other = lambda t: t not in ("Subcommands", "Positionals", "Usage")
+            for head in (h for h in section_entries(text, other) if h.startswith("-")):
                 names = re.findall(r"(?:^|,)(--?[A-Za-z0-9][\w-]*)", head.split()[0])
                 options += names
                 m = re.search(r":\{([^}]*)\}", head)

@@ -15,7 +15,8 @@ import subprocess
 import sys
 import tempfile
 
-SECTION = re.compile(r"^(Options|Positionals|Subcommands):\s*$")
+# "Options:", "Positionals:", "Subcommands:", or the title of an option group ("Keys:").
+SECTION = re.compile(r"^(\S[^:]*):\s*$")
 # A value type as CLI11 prints it: TEXT, UINT, TEXT:{a,b}=a, UINT:UINT in [1 - 9]=2, ...
 VALUE_TYPE = re.compile(r"^[A-Z][A-Z0-9_]*(?=$|[:=\s])")
 FLAG_WORDS = ("REQUIRED", "Excludes:", "Needs:")
@@ -95,7 +96,7 @@ def parse_help(text, path):
             command.subcommands.append((words[0], rest))
         elif section == "Positionals":
             command.positionals.append((words[0], "..." in words, rest))
-        else:
+        elif words[0].startswith("-"):
             names = [n for n in words[0].split(",") if n]
             value = None
             choices = []

@@ -41,7 +41,11 @@ export ZEL_DEFAULT_DES_KEY="${ZEL_DEFAULT_DES_KEY:-$(random_hex 24)}"
 version=$(dpkg-parsechangelog -S Version)
 src="$work/zelencrypt-$version"
 mkdir "$src"
-git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$src"
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$src"
+else
+  tar --exclude=./build --exclude=./.cache -cf - . | tar -xf - -C "$src"
+fi
 
 build() { (cd "$src" && dpkg-buildpackage -us -uc -b "$@") >"$work/build.log" 2>&1; }
 

@@ -23,8 +23,9 @@ FLAG_WORDS = ("REQUIRED", "Excludes:", "Needs:")
 
 
 class Option:
-    def __init__(self, names, value, choices, text):
+    def __init__(self, names, value, choices, text, detail=""):
         self.names = names          # ["-o", "--output"]
+        self.detail = detail        # what the help shows after the names: "TEXT:{a,b}=a REQUIRED"
         self.value = value          # the value type ("TEXT", "UINT") or None for a flag
         self.choices = choices      # the permitted values, when the tool lists them
         self.text = text
@@ -107,7 +108,7 @@ def parse_help(text, path):
                     c = re.search(r":\{([^}]*)\}", head)
                     if c:
                         choices = [v for v in c.group(1).split(",") if v]
-            command.options.append(Option(names, value, choices, rest))
+            command.options.append(Option(names, value, choices, rest, " ".join(words[1:])))
     return command
 
 
@@ -151,10 +152,8 @@ def man_include(root):
             out += [".TP", "\\fI%s\\fR%s" % (roff(name), " ..." if many else ""), roff(text)]
         for option in command.options:
             head = ", ".join("\\fB%s\\fR" % roff(n) for n in option.names)
-            if option.choices:
-                head += " \\fI%s\\fR" % roff("|".join(option.choices))
-            elif option.value:
-                head += " \\fI%s\\fR" % roff(option.value)
+            if option.detail:
+                head += " \\fI%s\\fR" % roff(option.detail)
             out += [".TP", head, roff(option.text)]
     out += ["", "[FILES]",
             ".TP", "\\fI/usr/share/bash\\-completion/completions/zelencrypt\\fR",

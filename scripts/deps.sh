@@ -1,15 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, when they are missing. With arguments, it
-# installs those packages instead (scripts/deps-windows.sh passes the Windows leg's).
+# Installs the Debian packages the build and the tests need, when they are missing.
+#   scripts/deps.sh            what building the library and the tool needs, and what the tests,
+#                              benchmarks, fuzz targets and package build need
+#   scripts/deps.sh --build    only what building the library and the tool needs (scripts/run.sh)
+#   scripts/deps.sh PKG...     those packages (scripts/deps-windows.sh passes the Windows leg's)
 set -euo pipefail
 
-default_packages=(cmake g++ make pkg-config libcrypto++-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+build_packages=(cmake g++ make pkg-config libcrypto++-dev nlohmann-json3-dev
   libcli11-dev                          # the zelencrypt tool's argument parser
-  python3 openssl                       # the tool's tests drive it and check it against openssl
+  python3 help2man)                     # the tool's manual page and completions, from its --help
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
+  openssl                               # the tool's tests check it against openssl
+  zsh                                   # the zsh completion's syntax check
   valgrind                              # the constant-time check
   clang libclang-rt-14-dev              # the fuzz preset: libFuzzer and the sanitizer runtimes
-  libssl-dev libisal-dev libbotan-2-dev)  # benchmark references (OpenSSL also for the differential fuzz targets)
-if (($#)); then packages=("$@"); else packages=("${default_packages[@]}"); fi
+  libssl-dev libisal-dev libbotan-2-dev # benchmark references (OpenSSL also for the differential fuzz targets)
+  build-essential dpkg-dev debhelper lintian)  # the Debian packages (scripts/test-package.sh)
+if [[ ${1:-} == --build ]]; then
+  packages=("${build_packages[@]}")
+elif (($#)); then
+  packages=("$@")
+else
+  packages=("${build_packages[@]}" "${test_packages[@]}")
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds the library and the zelencrypt tool, runs
+# The main job: installs what building needs when it is missing (not what the tests need),
+# builds the library and the zelencrypt tool (the tool preset: no tests), runs
 # the tool's self-test, then encrypts and decrypts a sample file with the dev preset's
 # default settings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/deps.sh >&2
+scripts/deps.sh --build >&2
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
-cmake --preset dev >/dev/null
-cmake --build --preset dev --target zelencrypt_tool >/dev/null
-tool=build/dev/tools/zelencrypt/zelencrypt
+cmake --preset tool >/dev/null
+cmake --build --preset tool >/dev/null
+tool=build/tool/tools/zelencrypt/zelencrypt
 
 "$tool" selftest
 

@@ -3,7 +3,8 @@
 # the AddressSanitizer + UndefinedBehaviorSanitizer build, the portable-only build that
 # runs every fallback path, the concurrency tests under ThreadSanitizer, the fuzz targets
 # (corpus replay, then a bounded fuzzing session of each, ZEL_FUZZ_SECONDS seconds; clang
-# with libFuzzer, ASan and UBSan), and the Windows DLL cross-built with MinGW-w64 and tested
+# with libFuzzer, ASan and UBSan), the Debian packages (built, linted, installed, consumed and
+# removed: scripts/test-package.sh), and the Windows DLL cross-built with MinGW-w64 and tested
 # under Wine (ZEL_SKIP_WINDOWS=1 leaves that one out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +17,8 @@ for preset in dev asan-ubsan portable tsan fuzz; do
   echo "=== workflow: $preset"
   cmake --workflow --preset "$preset" --fresh
 done
+echo "=== packages: dpkg-buildpackage, lintian, install, consumers, removal"
+scripts/test-package.sh
 if [[ "${ZEL_SKIP_WINDOWS:-0}" != 1 ]]; then
   echo "=== windows: MinGW-w64 cross-build, tests under Wine"
   scripts/test-windows.sh

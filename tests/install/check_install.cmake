@@ -1,5 +1,5 @@
-# Installs the built library into a scratch prefix, then builds and runs a consumer through
-# find_package(ZelEncrypt) and checks the pkg-config file.
+# Installs the built library into a scratch prefix, checks what is there, then builds and runs
+# a consumer through find_package(ZelEncrypt) and pkg-config (build_consumer.cmake).
 # Arguments: -DBUILD_DIR= -DSOURCE_DIR= -DWORK_DIR= -DCXX= -DCXX_FLAGS= (the build's own flags,
 # so that a sanitizer build links its consumer the same way)
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -32,25 +32,9 @@ foreach(h IN LISTS headers)
   endif()
 endforeach()
 
-run(${CMAKE_COMMAND} -S "${SOURCE_DIR}/examples/consumer" -B "${WORK_DIR}/consumer"
-    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release
-    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}")
-run(${CMAKE_COMMAND} --build "${WORK_DIR}/consumer")
-run("${WORK_DIR}/consumer/consumer")
-
-# pkg-config: compile and run the same program from the .pc file's flags.
-find_program(PKG_CONFIG pkg-config REQUIRED)
-file(GLOB_RECURSE pc_file "${prefix}/*/zelencrypt.pc")
-get_filename_component(pc_dir "${pc_file}" DIRECTORY)
-set(ENV{PKG_CONFIG_PATH} "${pc_dir}")
-run(${PKG_CONFIG} --cflags --libs zelencrypt)
-separate_arguments(pc_flags UNIX_COMMAND "${last_output}")
-separate_arguments(extra_flags UNIX_COMMAND "${CXX_FLAGS}")
-run(${CXX} -std=c++17 ${extra_flags} "${SOURCE_DIR}/examples/consumer/main.cpp" ${pc_flags}
-    -Wl,-rpath,${prefix}/lib -o "${WORK_DIR}/pc_consumer")
-run("${WORK_DIR}/pc_consumer")
-# The installed command-line tool finds the installed library and passes its self-test.
-if(EXISTS "${prefix}/bin/zelencrypt")
-  run("${prefix}/bin/zelencrypt" selftest)
+if(NOT EXISTS "${prefix}/share/doc/ZelEncrypt/LICENSE")
+  message(FATAL_ERROR "not installed: share/doc/ZelEncrypt/LICENSE")
 endif()
-message(STATUS "installed package works through find_package and pkg-config")
+
+set(PREFIX "${prefix}")
+include(${CMAKE_CURRENT_LIST_DIR}/build_consumer.cmake)

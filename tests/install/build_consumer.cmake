@@ -1,0 +1,49 @@
+# Builds and runs examples/consumer against an installed ZelEncrypt through find_package and
+# through pkg-config, then runs the installed tool's self-test.
+# Arguments: -DSOURCE_DIR= -DWORK_DIR= -DCXX= [-DPREFIX=] [-DCXX_FLAGS=]
+# Without PREFIX the package is searched for where the system keeps packages, with no path
+# given, as a user of the distribution's -dev package finds it.
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
+  endif()
+  set(last_output "${out}" PARENT_SCOPE)
+endfunction()
+
+set(prefix_args)
+if(PREFIX)
+  set(prefix_args -DCMAKE_PREFIX_PATH=${PREFIX})
+endif()
+run(${CMAKE_COMMAND} -S "${SOURCE_DIR}/examples/consumer" -B "${WORK_DIR}/consumer"
+    ${prefix_args} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release
+    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}")
+run(${CMAKE_COMMAND} --build "${WORK_DIR}/consumer")
+run("${WORK_DIR}/consumer/consumer")
+
+# pkg-config: compile and run the same program from the .pc file's flags.
+find_program(PKG_CONFIG pkg-config REQUIRED)
+set(rpath_args)
+if(PREFIX)
+  file(GLOB_RECURSE pc_file "${PREFIX}/*/zelencrypt.pc")
+  get_filename_component(pc_dir "${pc_file}" DIRECTORY)
+  set(ENV{PKG_CONFIG_PATH} "${pc_dir}")
+  set(rpath_args -Wl,-rpath,${PREFIX}/lib)
+endif()
+run(${PKG_CONFIG} --cflags --libs zelencrypt)
+separate_arguments(pc_flags UNIX_COMMAND "${last_output}")
+separate_arguments(extra_flags UNIX_COMMAND "${CXX_FLAGS}")
+run(${CXX} -std=c++17 ${extra_flags} "${SOURCE_DIR}/examples/consumer/main.cpp" ${pc_flags}
+    ${rpath_args} -o "${WORK_DIR}/pc_consumer")
+run("${WORK_DIR}/pc_consumer")
+
+# The installed command-line tool finds the installed library and passes its self-test.
+if(PREFIX)
+  set(tool "${PREFIX}/bin/zelencrypt")
+else()
+  find_program(tool zelencrypt NO_CACHE REQUIRED)
+endif()
+if(EXISTS "${tool}")
+  run("${tool}" selftest)
+endif()
+message(STATUS "installed package works through find_package and pkg-config; ${tool} selftest passes")

@@ -1,5 +1,6 @@
 // CZelRSA's chunked operations against the bare Crypto++ encryptor and decryptor applied to
-// the same chunks; key generation; importing a key from text.
+// the same chunks; key generation; importing a key from text; refusing the crafted keys of
+// 16,384 bits (tests/data/rsa/crafted_primes.txt) and reading texts far above the bound.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +17,8 @@
 #include <cryptopp/rsa.h>
 
 #include <zelencrypt/CZelRSA.h>
+
+#include "rsa/RsaCrafted.h"
 
 namespace {
 
@@ -200,6 +203,82 @@ void TextImportThenDecrypt(benchmark::State& state) {
   }
 }
 
+// The crafted triples of 16,384 bits, and a real key of that size, as decimal texts.
+struct CraftedTexts {
+  std::string name, n, e, d;
+};
+
+const std::vector<CraftedTexts>& Crafted() {
+  static const std::vector<CraftedTexts> texts = [] {
+    const auto primes = zeltest::LoadCraftedPrimes(ZEL_BENCH_DATA_DIR);
+    std::vector<zeltest::CraftedTriple> triples = zeltest::HostileTriples16384(primes);
+    triples.push_back(zeltest::RealKey16384(primes));
+    std::vector<CraftedTexts> out;
+    for (const auto& t : triples) {
+      out.push_back({t.name, zeltest::DecimalOf(t.n), zeltest::DecimalOf(t.e), zeltest::DecimalOf(t.d)});
+    }
+    return out;
+  }();
+  return texts;
+}
+
+// Import of a crafted triple and its first one-block decryption: refused for every triple
+// but the real key (the last), which decrypts. Arg: the triple's index.
+void CraftedKeyFirstDecryption(benchmark::State& state) {
+  const CraftedTexts& key = Crafted().at(static_cast<std::size_t>(state.range(0)));
+  state.SetLabel(key.name);
+  const bool real = key.name == "RealKey";
+  RsaPtr sealer(CZelRSA::CreateInstance(key.n, key.e, key.d, RSA_BIG_ENDIAN));
+  char* sealed = nullptr;
+  unsigned int sealedLength = 0, filler = 0;
+  const std::vector<char> data = Data(10);
+  if (sealer->CipherOAEP(data.data(), 10, &sealed, sealedLength, filler) != 0) {
+    sealedLength = sealer->GetModulusByteCount();
+    sealed = new char[sealedLength + 1]();
+  }
+  for (auto _ : state) {
+    RsaPtr rsa(CZelRSA::CreateInstance(key.n, key.e, key.d, RSA_BIG_ENDIAN));
+    char* out = nullptr;
+    unsigned int length = 0;
+    const int rc = rsa->InvCipherOAEP(sealed, sealedLength, filler, &out, length);
+    if (rc != (real ? 0 : -99999)) state.SkipWithError("unexpected result");
+    delete[] out;
+  }
+  delete[] sealed;
+}
+
+void CraftedCases(benchmark::internal::Benchmark* b) {
+  for (std::size_t i = 0; i < 7; ++i) b->Arg(static_cast<long>(i));
+  b->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
+// Texts far above the bound, all three components at once: 200,000 decimal digits, and the
+// same as little-endian hexadecimal.
+std::string LongDigits(std::size_t digits) {
+  std::string s(digits, '0');
+  for (std::size_t i = 0; i < digits; ++i) s[i] = static_cast<char>('1' + (i * 7) % 9);
+  return s;
+}
+
+void TextImportOverLong(benchmark::State& state) {
+  const std::string text = state.range(0) == 0 ? LongDigits(200000) : "0x" + LongDigits(200000);
+  const auto order = state.range(0) == 0 ? RSA_BIG_ENDIAN : RSA_LITTLE_ENDIAN;
+  state.SetLabel(state.range(0) == 0 ? "200000 decimal digits" : "200000 hex digits, little-endian");
+  for (auto _ : state) {
+    RsaPtr rsa(CZelRSA::CreateInstance(text, text, text, order));
+    benchmark::DoNotOptimize(rsa.get());
+  }
+}
+
+// GetModulus of a modulus imported from 200,000 digits (2^16384, 4,933 digits).
+void GetModulusOverLong(benchmark::State& state) {
+  RsaPtr rsa(CZelRSA::CreateInstance(LongDigits(200000), "17", "3", RSA_BIG_ENDIAN));
+  for (auto _ : state) {
+    std::string text = rsa->GetModulus();
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+
 // CPU time of this thread: time the scheduler gives to other processes is not counted.
 double ThreadSeconds() {
   timespec ts{};
@@ -289,5 +368,8 @@ BENCHMARK_TEMPLATE(Paired, Pkcs1v15, true)->Apply(Cases)->UseManualTime();
 BENCHMARK(KeyGeneration)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(TextImport)->Arg(1024)->Arg(2048)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TextImportThenDecrypt)->Arg(1024)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CraftedKeyFirstDecryption)->Apply(CraftedCases);
+BENCHMARK(TextImportOverLong)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GetModulusOverLong)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // The CZelRSA setters with any text, byte order or int, followed by every getter and count.
-// Reading never fails; the getters must give the value Crypto++'s text conversion gives, in
-// plain decimal, and the other two components must stay as they were.
+// Reading never fails; the getters must give the value Crypto++'s text conversion gives (or
+// 2^16384, signed, above the 16,384-bit bound), in plain decimal, and the other two
+// components must stay as they were.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,9 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     expected = CryptoPP::Integer(static_cast<long>(value));
   } else {
     (rsa->*c.setText)(text, order);
-    // The conversion reads up to the first zero character.
+    // The conversion reads up to the first zero character; a value above 16,384 bits is
+    // stored as 2^16384 with its sign.
     expected = CryptoPP::Integer(text.c_str(), order == RSA_BIG_ENDIAN ? CryptoPP::BIG_ENDIAN_ORDER
                                                                         : CryptoPP::LITTLE_ENDIAN_ORDER);
+    if (expected.BitCount() > 16384) {
+      const bool negative = expected.IsNegative();
+      expected = CryptoPP::Integer::Power2(16384);
+      if (negative) expected.Negate();
+    }
   }
   const std::string got = (rsa->*c.get)();
   ZEL_FUZZ_CHECK(PlainDecimal(got));

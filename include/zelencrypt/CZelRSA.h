@@ -33,13 +33,32 @@ enum RSAByteOrder : int {
 //   So "ffh" is 255, but "ff" is 0 (decimal, both letters skipped).
 // Getters return the value in decimal digits, "-" in front of a negative value, "0" for zero.
 //
-// Setters store the one component as given, without any check. The decrypting operations
+// Size bound: a component is stored with a magnitude of at most 2^16384, just above the
+// largest modulus the operations take (16,384 bits). The bound counts the value a text
+// gives under the rules above, not its characters: skipped characters and zeros in the
+// most significant places cost nothing, so a text of any length whose value has at most
+// 16,384 bits is read exactly. A text whose value has more is stored as 2^16384, with its
+// "-" if it has one: the getters then give the 4,933 decimal digits of 2^16384, 16,385
+// bits and 2,049 bytes, whatever the text, and the operations refuse it at once with the
+// result they give any value above the bound: RESULT_INVALID_SIZE for such a modulus,
+// RESULT_CRYPTO_EXCEPTION for such an e or d (not below n). Reading a text is one pass
+// over its characters up to the first zero character plus arithmetic on at most 16,384
+// bits; a getter's text costs under a millisecond. The int forms are always within the bound.
+//
+// Setters store the one component, without any other check. The decrypting operations
 // work out p, q, dP, dQ and qInv from n, e and d again the first time they run after n, e
-// or d changed (a few milliseconds for 2048 bits). A triple that is no RSA key makes them
-// fail with RESULT_CRYPTO_EXCEPTION until a component changes again; refused too are
-// triples that Crypto++ cannot factor n from within a bounded search (n, e and d must be
-// odd, 1 < e < n and 1 < d < n; a prime n, for one, is refused). The encrypting
-// operations use n and e alone and follow every change at once.
+// or d changed, by Crypto++'s search (for bases a = 2, then random ones: a^(e·d - 1) mod n
+// and the square roots of 1 on the way there) at one modular exponentiation per base,
+// usually one or two in all: a few milliseconds for 2048 bits, about a second for 16,384
+// (twice that with an e as long as n). A triple that is no RSA key makes them fail with
+// RESULT_CRYPTO_EXCEPTION until a component changes again. It costs no exponentiation when
+// n, e or d is even or not 1 < e < n, 1 < d < n, or when e·d - 1 shares with n a factor
+// that shows n to have a repeated prime factor (a prime power n with a d that fits it, for
+// one); one when n is prime and d fits it (a probable-prime test), or when base 2 shows
+// that d does not fit (a^(e·d - 1) != 1 mod n); any other such triple is refused after
+// each further base with probability at least 1/2. Refused too, with probability below
+// 2^-63 for a real key, is a triple for which 64 bases all fail to factor n. The
+// encrypting operations use n and e alone and follow every change at once.
 //
 // Thread safety: an instance is not synchronised; use it from one thread at a time (every
 // operation advances its random generator). Separate instances are independent.
@@ -50,7 +69,8 @@ class ZEL_API CZelRSA {
   // instance is made then. Generation takes milliseconds (1024 bits) to a second (4096).
   static CZelRSA* CreateInstance(unsigned int keyBits);
   // Returns a new instance holding n, e and d read from the three texts with `byteOrder`.
-  // No key is generated; nothing is checked.
+  // No key is generated; nothing is checked. A value above the size bound is stored as
+  // 2^16384 (see above).
   static CZelRSA* CreateInstance(const std::string& modulus, const std::string& publicExponent,
                                  const std::string& privateExponent, RSAByteOrder byteOrder);
   // Returns a new instance holding the three signed values as n, e and d. A modulus of at
@@ -63,6 +83,7 @@ class ZEL_API CZelRSA {
   static void FreeInstance(CZelRSA** handle);
 
   // Replace one key component: from text read with `byteOrder`, or from a signed value.
+  // A text whose value has more than 16,384 bits stores 2^16384 with its sign (see above).
   void SetModulus(const std::string& modulus, RSAByteOrder byteOrder);
   void SetModulus(int modulus);
   void SetPublicExponent(const std::string& publicExponent, RSAByteOrder byteOrder);
@@ -95,10 +116,11 @@ class ZEL_API CZelRSA {
   //
   // Returns RESULT_INVALID_PARAM for a null `data` or `output` or a zero `length`;
   // RESULT_INVALID_SIZE when m <= 42 (OAEP, i.e. a modulus below 337 bits) or m <= 11
-  // (PKCS #1 v1.5, below 89 bits), when m > 2048 (a modulus above 16,384 bits, which the
-  // setters accept but no operation takes), or when c·m + 1 does not fit in 32 bits. After these
-  // nothing is written. RESULT_CRYPTO_EXCEPTION when the key is refused (n even or below
-  // 2, e even, below 2 or not below n): `*output` is then null and the lengths unwritten.
+  // (PKCS #1 v1.5, below 89 bits), when m > 2048 (a modulus above 16,384 bits: the
+  // setters store 2^16384 for any longer one), or when c·m + 1 does not fit in 32 bits.
+  // After these nothing is written. RESULT_CRYPTO_EXCEPTION when the key is refused (n
+  // even or below 2, e even, below 2 or not below n): `*output` is then null and the
+  // lengths unwritten.
   //
   // Every encryption draws fresh random padding: encrypting the same data twice gives
   // different ciphertexts.

@@ -17,10 +17,8 @@ enum class Scheme { kOaepSha1, kPkcs1v15 };
   return scheme == Scheme::kOaepSha1 ? 42 : 11;
 }
 
-// Largest modulus the operations take: 16,384 bits. The setters store any number, and the
-// private-key work (with the search that derives p and q) grows with the cube of the
-// modulus size: minutes at 10,000 digits, hours at 100,000.
-inline constexpr std::uint64_t kMaxModulusBytes = 2048;
+// kMaxModulusBytes (RsaKey.h) is the largest modulus the operations take: 16,384 bits. The
+// setters store nothing larger in magnitude than 2^16384, which is above it.
 
 // The sizes of one call, from the modulus byte count m: k plaintext bytes per chunk.
 struct Chunking {

@@ -155,6 +155,29 @@ TEST(SecretHygiene, PrivateExponentTextLeavesNoCopies) {
   CZelRSA::FreeInstance(&rsa);
 }
 
+// Reading the private exponent from text: its digits pass through working memory on their
+// way to the value, which must be wiped too, in either byte order.
+TEST(SecretHygiene, PrivateExponentFromTextLeavesNoCopies) {
+  std::string d = "1";
+  for (int i = 0; i < 616; ++i) d.push_back(static_cast<char>('0' + (i * 7 + 3) % 10));
+  std::string values;  // the digits as digit values, forward and backward
+  for (char c : d) values.push_back(static_cast<char>(c - '0'));
+  const std::string backward(values.rbegin(), values.rend());
+  CZelRSA* rsa = CZelRSA::CreateInstance(3233, 17, 2753);
+  for (RSAByteOrder order : {RSA_BIG_ENDIAN, RSA_LITTLE_ENDIAN}) {
+    SCOPED_TRACE(order);
+    ReleaseProbe probe;
+    rsa->SetPrivateExponent(d, order);
+    probe.Stop();
+    for (std::size_t at = 0; at + 12 <= values.size(); at += 12) {
+      SCOPED_TRACE(at);
+      EXPECT_FALSE(probe.SawBytes(values.substr(at, 12)));
+      EXPECT_FALSE(probe.SawBytes(backward.substr(at, 12)));
+    }
+  }
+  CZelRSA::FreeInstance(&rsa);
+}
+
 // An RSA decryption refused at its second block has decrypted the first into the output
 // buffer already; neither the buffer nor any working area may carry it away.
 TEST(SecretHygiene, RefusedRsaDecryptionLeavesNoPlaintextBehind) {

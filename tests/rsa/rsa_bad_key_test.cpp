@@ -1,9 +1,13 @@
 // Key component texts that are no key at all: only separators, a hundred thousand digits,
 // negative values. Setting them never fails; every operation then gives its documented
-// result code at once and leaves the caller's buffers as the frame promises.
+// result code at once and leaves the caller's buffers as the frame promises. The hostile
+// triples and the texts at and above the size bound are in rsa_hostile_key_test.cpp.
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include <cryptopp/integer.h>
+#include <cryptopp/misc.h>
 
 #include <zelencrypt/CZelRSA.h>
 
@@ -40,7 +44,7 @@ std::vector<BadKey> BadKeys() {
   return {
       // Nothing to read: every component is 0, a modulus of no bytes.
       {"OnlySeparators", " ,\t, ,", ", ,", "\t\t", RESULT_INVALID_SIZE, RESULT_INVALID_SIZE},
-      // Some 332,000 bits: the private-key work on such a modulus would take hours.
+      // Some 332,000 bits: stored as 2^16384, above the largest modulus the operations take.
       {"HundredThousandDigits", Digits(100000, 3), "17", Digits(301, 1), RESULT_INVALID_SIZE, RESULT_INVALID_SIZE},
       {"NegativeModulus", "-" + n, e, d, RESULT_CRYPTO_EXCEPTION, RESULT_CRYPTO_EXCEPTION},
       {"NegativeExponents", n, "-" + e, "-" + d, RESULT_CRYPTO_EXCEPTION, RESULT_CRYPTO_EXCEPTION},
@@ -54,10 +58,15 @@ TEST_P(RsaBadKey, OperationsRefuseItWithTheirDocumentedResult) {
   const BadKey& key = GetParam();
   RsaPtr rsa(CZelRSA::CreateInstance(key.n, key.e, key.d, RSA_BIG_ENDIAN));
   ASSERT_NE(nullptr, rsa);
-  // The texts are stored as read, sign and all; reading them never fails.
+  // The texts are stored as read, sign and all, up to the bound of 16,384 bits; reading
+  // them never fails.
   if (key.n.find_first_of("0123456789") == std::string::npos) {
     EXPECT_EQ("0", rsa->GetModulus());
     EXPECT_EQ(0u, rsa->GetModulusByteCount());
+  } else if (key.n.size() > 4933) {  // more digits than 2^16384 has
+    EXPECT_EQ(CryptoPP::IntToString(CryptoPP::Integer::Power2(16384), 10), rsa->GetModulus());
+    EXPECT_EQ(2049u, rsa->GetModulusByteCount());
+    EXPECT_EQ(key.d, rsa->GetPrivateExponent());
   } else if (key.n.back() != 'h') {
     EXPECT_EQ(key.n, rsa->GetModulus());
     EXPECT_EQ(key.d, rsa->GetPrivateExponent());

@@ -17,12 +17,27 @@ CpuFeatures Detect() noexcept {
   const bool sse41 = (ecx & bit_SSE4_1) != 0;
   features.aesNi = (ecx & bit_AES) != 0 && sse41;
   features.pclmul = (ecx & bit_PCLMUL) != 0 && ssse3;
+  const bool osxsave = (ecx & bit_OSXSAVE) != 0;
+  const bool avxBit = (ecx & bit_AVX) != 0;
+  // Which register states the OS saves on a context switch: SSE and YMM (bits 1-2), and
+  // for AVX-512 the opmask and both halves of the ZMM registers (bits 5-7).
+  unsigned long long xcr0 = 0;
+  if (osxsave) {
+    unsigned lo = 0, hi = 0;
+    __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    xcr0 = (static_cast<unsigned long long>(hi) << 32) | lo;
+  }
+  const bool ymmState = (xcr0 & 0x6) == 0x6;
+  const bool zmmState = ymmState && (xcr0 & 0xE0) == 0xE0;
+  features.avx = avxBit && ymmState;
   if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0) {
     features.shaNi = (ebx & bit_SHA) != 0 && sse41 && ssse3;
+    features.avx2 = features.avx && (ebx & bit_AVX2) != 0;
+    features.avx512 = zmmState && (ebx & bit_AVX512F) != 0 && (ebx & bit_AVX512BW) != 0 && (ebx & bit_AVX512VL) != 0;
+    features.avx512vbmi = features.avx512 && (ecx & bit_AVX512VBMI) != 0;
+    features.vaes = features.avx2 && features.aesNi && (ecx & bit_VAES) != 0;
+    features.vpclmulqdq = features.avx2 && features.pclmul && (ecx & bit_VPCLMULQDQ) != 0;
   }
-  // AVX2 also needs the OS to save the YMM registers; the compiler's check covers both.
-  __builtin_cpu_init();
-  features.avx2 = __builtin_cpu_supports("avx2") != 0;
 #endif
   return features;
 }

@@ -105,7 +105,7 @@ echo "--- the installed tool"
 /usr/bin/zelencrypt selftest
 # The library in the package carries the settings of the build environment: the keyless
 # operation gives what the same key gives explicitly.
-keyless=$(printf 'package check' | /usr/bin/zelencrypt aes encrypt --mode ecb --out hex 2>/dev/null)
+keyless=$(printf 'package check' | /usr/bin/zelencrypt aes encrypt --default-key --mode ecb --out hex 2>/dev/null)
 keyed=$(printf 'package check' | ZEL_PACKAGE_KEY=$ZEL_DEFAULT_AES_KEY /usr/bin/zelencrypt aes encrypt \
   --mode ecb --padding default --key-env ZEL_PACKAGE_KEY --out hex 2>/dev/null)
 [[ -n $keyless && $keyless == "$keyed" ]] || { echo "test-package: default AES key is not the build's" >&2; exit 1; }

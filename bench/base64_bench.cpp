@@ -3,12 +3,17 @@
 // Throughput is counted in binary bytes in both directions, so the figures compare directly.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <cryptopp/base64.h>
 #include <cryptopp/filters.h>
+
+#include <zelencrypt/CZelBase64.h>
 
 #include "encoding/Base64Codec.h"
 
@@ -139,10 +144,154 @@ void Register() {
   }
 }
 
+
+// ---- allocating Encode / Decode against the raw routine and OpenSSL --------------------------
+//
+// Paired rounds: in each round every contender runs kCalls times in turn, the order rotated
+// from round to round, timed in this thread's CPU time; the counters are the median of the
+// per-round ratios (contender time over ours: above 1 means ours is faster) with min..max.
+// Run pinned to one core: taskset -c 2 zel_base64_bench --benchmark_filter=Allocating
+
+namespace allocating {
+
+constexpr int kCalls = 20;
+constexpr std::size_t kSize = 64 * 1024;
+
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+struct Contender {
+  const char* name;
+  std::function<void()> run;
+};
+
+// Runs the contenders round by round; contenders[0] is ours, the others its references.
+void Rounds(benchmark::State& state, const std::vector<Contender>& contenders, std::size_t bytesPerCall) {
+  const std::size_t n = contenders.size();
+  std::vector<std::vector<double>> ratios(n);
+  std::vector<double> seconds(n);
+  std::size_t round = 0;
+  double ours = 0;
+  for (auto _ : state) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t i = (k + round) % n;
+      const double t0 = ThreadSeconds();
+      for (int c = 0; c < kCalls; ++c) contenders[i].run();
+      seconds[i] = ThreadSeconds() - t0;
+    }
+    for (std::size_t i = 1; i < n; ++i) ratios[i].push_back(seconds[i] / seconds[0]);
+    ours += seconds[0];
+    double total = 0;
+    for (double t : seconds) total += t;
+    state.SetIterationTime(total);
+    ++round;
+  }
+  for (std::size_t i = 1; i < n; ++i) {
+    auto& r = ratios[i];
+    std::sort(r.begin(), r.end());
+    const std::string name = std::string("vs_") + contenders[i].name;
+    state.counters[name] = r[r.size() / 2];
+    state.counters[name + "_min"] = r.front();
+    state.counters[name + "_max"] = r.back();
+  }
+  state.counters["ours_MBps"] = static_cast<double>(round) * kCalls * bytesPerCall / ours / 1e6;
+}
+
+// Coreutils-style text: lines of 76 characters, each ended by "\n".
+std::string Wrapped(const std::string& text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size(); at += 76) out += text.substr(at, 76) + "\n";
+  return out;
+}
+
+void Encode(benchmark::State& state, bool asString) {
+  const auto in = Data(kSize);
+  std::vector<char> raw((kSize + 2) / 3 * 4 + 1);
+  std::vector<unsigned char> ossl(raw.size());
+  const auto length = static_cast<unsigned int>(kSize);
+  std::vector<Contender> c;
+  if (asString) {
+    c.push_back({"ours", [&] { benchmark::DoNotOptimize(CZelBase64::Encode(in.data(), length)); }});
+  } else {
+    c.push_back({"ours", [&] {
+                   char* out = nullptr;
+                   benchmark::DoNotOptimize(CZelBase64::Encode(in.data(), length, &out));
+                   delete[] out;
+                 }});
+  }
+  c.push_back({"raw", [&] {
+                 ull n = 0;
+                 benchmark::DoNotOptimize(CZelBase64::BASE64_Encode(raw.data(), in.data(), raw.size(), kSize, &n));
+                 benchmark::ClobberMemory();
+               }});
+#if ZEL_BENCH_HAVE_OPENSSL
+  c.push_back({"openssl", [&] {
+                 benchmark::DoNotOptimize(EVP_EncodeBlock(ossl.data(), reinterpret_cast<const unsigned char*>(in.data()),
+                                                          static_cast<int>(kSize)));
+                 benchmark::ClobberMemory();
+               }});
+#endif
+  Rounds(state, c, kSize);
+}
+
+// `wrapped`: ours decodes the text in lines of 76 (the skipping path); the references
+// decode the same bytes from one line, which they need.
+void Decode(benchmark::State& state, bool asString, bool wrapped) {
+  const std::string text = Text(Data(kSize));
+  const std::string ourText = wrapped ? Wrapped(text) : text;
+  const auto ourLength = static_cast<unsigned int>(ourText.size());
+  std::vector<char> raw(text.size() / 4 * 3);
+  std::vector<unsigned char> ossl(raw.size());
+  std::vector<Contender> c;
+  if (asString) {
+    c.push_back({"ours", [&] { benchmark::DoNotOptimize(CZelBase64::Decode(ourText.data(), ourLength)); }});
+  } else {
+    c.push_back({"ours", [&] {
+                   char* out = nullptr;
+                   benchmark::DoNotOptimize(CZelBase64::Decode(ourText.data(), ourLength, &out));
+                   delete[] out;
+                 }});
+  }
+  c.push_back({"raw", [&] {
+                 ull n = 0;
+                 benchmark::DoNotOptimize(
+                     CZelBase64::BASE64_Decode(raw.data(), text.data(), raw.size(), text.size(), &n));
+                 benchmark::ClobberMemory();
+               }});
+#if ZEL_BENCH_HAVE_OPENSSL
+  c.push_back({"openssl", [&] {
+                 benchmark::DoNotOptimize(EVP_DecodeBlock(ossl.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                                                          static_cast<int>(text.size())));
+                 benchmark::ClobberMemory();
+               }});
+#endif
+  Rounds(state, c, kSize);
+}
+
+void Register() {
+  const int rounds = 201;
+  benchmark::RegisterBenchmark("Allocating/Encode/char**/65536", Encode, false)->Iterations(rounds)->UseManualTime();
+  benchmark::RegisterBenchmark("Allocating/Encode/string/65536", Encode, true)->Iterations(rounds)->UseManualTime();
+  benchmark::RegisterBenchmark("Allocating/Decode/char**/65536", Decode, false, false)
+      ->Iterations(rounds)
+      ->UseManualTime();
+  benchmark::RegisterBenchmark("Allocating/Decode/string/65536", Decode, true, false)
+      ->Iterations(rounds)
+      ->UseManualTime();
+  benchmark::RegisterBenchmark("Allocating/Decode/char**/wrapped76/65536", Decode, false, true)
+      ->Iterations(rounds)
+      ->UseManualTime();
+}
+
+}  // namespace allocating
 }  // namespace
 
 int main(int argc, char** argv) {
   Register();
+  allocating::Register();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

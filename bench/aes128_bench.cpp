@@ -2,13 +2,23 @@
 // decrypt, at 1 KiB, 64 KiB and 16 MiB. Ours expand the key in every call, as the public
 // operations do; the references are keyed once outside the timed loop, except
 // cryptopp_aesni_keyed, which keys in every call too.
+//
+// The paired/* rows are the ones to quote: each fast engine and one reference (Crypto++
+// AES-NI ECB, OpenSSL EVP aes-128-ecb, or memcpy at 16 MiB) in alternating rounds on the
+// same buffers, the order swapped every round; the counters are the median and the range
+// of the per-round ratios, reference time over ours (above 1: ours is faster). Pin the run
+// to one core: taskset -c 2 build/dev/bench/zel_aes128_bench --benchmark_filter=paired
 #include <benchmark/benchmark.h>
 
 #include <cryptopp/aes.h>
 #include <cryptopp/cpu.h>
 #include <cryptopp/modes.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -21,6 +31,10 @@
 #if defined(ZEL_BENCH_HAVE_BOTAN)
 #include <botan/block_cipher.h>
 #include <botan/cpuid.h>
+#endif
+
+#if defined(ZEL_BENCH_HAVE_OPENSSL)
+#include <openssl/evp.h>
 #endif
 
 namespace {
@@ -48,8 +62,8 @@ void Finish(benchmark::State& state, std::size_t n) {
 
 // Our engines over a caller's buffer, as the whole-buffer operations run them.
 void OurEngine(benchmark::State& state, Engine engine, bool encrypt, std::size_t n) {
-  if (engine == Engine::kAesNi && !zel::aes128::AesNiAvailable()) {
-    state.SkipWithError("no AES-NI");
+  if (!zel::aes128::EngineAvailable(engine)) {
+    state.SkipWithError("engine not available");
     return;
   }
   const Buffer in = RandomBuffer(n, 2);
@@ -165,8 +179,11 @@ void RegisterAll() {
       };
       reg("zel_portable", [=](benchmark::State& s) { OurEngine(s, Engine::kPortable, encrypt, n); });
       reg("zel_aesni", [=](benchmark::State& s) { OurEngine(s, Engine::kAesNi, encrypt, n); });
+      reg("zel_vaes256", [=](benchmark::State& s) { OurEngine(s, Engine::kVaes256, encrypt, n); });
+      reg("zel_vaes512", [=](benchmark::State& s) { OurEngine(s, Engine::kVaes512, encrypt, n); });
       reg("zel_public_portable", [=](benchmark::State& s) { OurPublic(s, Engine::kPortable, encrypt, n); });
       reg("zel_public_aesni", [=](benchmark::State& s) { OurPublic(s, Engine::kAesNi, encrypt, n); });
+      reg("zel_public_vaes512", [=](benchmark::State& s) { OurPublic(s, Engine::kVaes512, encrypt, n); });
       if (n <= 1024) {
         reg("zel_reference", [=](benchmark::State& s) { OurPublic(s, Engine::kReference, encrypt, n); });
       }
@@ -182,10 +199,184 @@ void RegisterAll() {
   }
 }
 
+
+// Paired rounds ---------------------------------------------------------------------------
+
+// CPU time of this thread: time the scheduler gives to other processes is not counted.
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+enum class Reference { kCryptoppAesNi, kOpenssl, kMemcpy };
+
+const char* EngineName(Engine engine) {
+  switch (engine) {
+    case Engine::kVaes512: return "vaes512";
+    case Engine::kVaes256: return "vaes256";
+    case Engine::kAesNi: return "aesni";
+    default: return "portable";
+  }
+}
+
+// One call of the reference over `n` bytes; false when it cannot run here.
+class ReferenceRunner {
+ public:
+  ReferenceRunner(Reference which, bool encrypt, std::size_t n) : which_(which), encrypt_(encrypt), n_(n) {
+    if (which == Reference::kCryptoppAesNi) {
+      ok_ = CryptoPP::HasAESNI();
+      enc_.SetKey(Key().data(), 16);
+      dec_.SetKey(Key().data(), 16);
+    }
+#if defined(ZEL_BENCH_HAVE_OPENSSL)
+    if (which == Reference::kOpenssl) {
+      ctx_ = EVP_CIPHER_CTX_new();
+      ok_ = ctx_ != nullptr &&
+            EVP_CipherInit_ex(ctx_, EVP_aes_128_ecb(), nullptr, Key().data(), nullptr, encrypt ? 1 : 0) == 1 &&
+            EVP_CIPHER_CTX_set_padding(ctx_, 0) == 1;
+    }
+#else
+    if (which == Reference::kOpenssl) ok_ = false;
+#endif
+    if (which == Reference::kMemcpy) ok_ = true;
+  }
+  ReferenceRunner(const ReferenceRunner&) = delete;
+  ReferenceRunner& operator=(const ReferenceRunner&) = delete;
+  ~ReferenceRunner() {
+#if defined(ZEL_BENCH_HAVE_OPENSSL)
+    EVP_CIPHER_CTX_free(ctx_);
+#endif
+  }
+  bool ok() const { return ok_; }
+
+  void Run(const std::uint8_t* in, std::uint8_t* out) {
+    switch (which_) {
+      case Reference::kCryptoppAesNi:
+        if (encrypt_) {
+          enc_.ProcessData(out, in, n_);
+        } else {
+          dec_.ProcessData(out, in, n_);
+        }
+        break;
+      case Reference::kOpenssl: {
+#if defined(ZEL_BENCH_HAVE_OPENSSL)
+        int produced = 0;
+        EVP_CipherUpdate(ctx_, out, &produced, in, static_cast<int>(n_));
+#endif
+        break;
+      }
+      case Reference::kMemcpy: std::memcpy(out, in, n_); break;
+    }
+  }
+
+ private:
+  Reference which_;
+  bool encrypt_;
+  std::size_t n_;
+  bool ok_ = false;
+  CryptoPP::ECB_Mode<CryptoPP::AES>::Encryption enc_;
+  CryptoPP::ECB_Mode<CryptoPP::AES>::Decryption dec_;
+#if defined(ZEL_BENCH_HAVE_OPENSSL)
+  EVP_CIPHER_CTX* ctx_ = nullptr;
+#endif
+};
+
+// Each benchmark iteration is one round: `calls` calls of ours and as many of the
+// reference, in turn, the order swapped every round. Ours expands the key in every call.
+void Paired(benchmark::State& state, Engine engine, Reference which, bool encrypt, std::size_t n) {
+  if (!zel::aes128::EngineAvailable(engine)) {
+    state.SkipWithError("engine not available on this processor");
+    return;
+  }
+  ReferenceRunner reference(which, encrypt, n);
+  if (!reference.ok()) {
+    state.SkipWithError("reference not available");
+    return;
+  }
+  const Buffer in = RandomBuffer(n, 2);
+  Buffer out(n);
+  auto ours = [&] {
+    if (encrypt) {
+      zel::aes128::EncryptBuffer(engine, Key().data(), in.data(), n, out.data());
+    } else {
+      zel::aes128::DecryptBuffer(engine, Key().data(), in.data(), n, out.data());
+    }
+  };
+  auto theirs = [&] { reference.Run(in.data(), out.data()); };
+  // Enough calls for about 4 ms a side per round, found by doubling a batch of ours.
+  std::size_t calls = 1;
+  for (;;) {
+    const double start = ThreadSeconds();
+    for (std::size_t c = 0; c < calls; ++c) ours();
+    if (ThreadSeconds() - start >= 4e-3 || calls >= (std::size_t{1} << 24)) break;
+    calls *= 2;
+  }
+  auto timed = [&](const std::function<void()>& fn) {
+    const double start = ThreadSeconds();
+    for (std::size_t c = 0; c < calls; ++c) {
+      fn();
+      benchmark::DoNotOptimize(out.data());
+      benchmark::ClobberMemory();
+    }
+    return ThreadSeconds() - start;
+  };
+  std::vector<double> ratios;
+  bool oursFirst = true;
+  for (auto _ : state) {
+    double a = 0, b = 0;
+    if (oursFirst) {
+      a = timed(ours);
+      b = timed(theirs);
+    } else {
+      b = timed(theirs);
+      a = timed(ours);
+    }
+    oursFirst = !oursFirst;
+    ratios.push_back(b / a);
+    state.SetIterationTime(a / static_cast<double>(calls));
+  }
+  std::sort(ratios.begin(), ratios.end());
+  const std::size_t m = ratios.size();
+  state.counters["ratio_median"] = m % 2 ? ratios[m / 2] : (ratios[m / 2 - 1] + ratios[m / 2]) / 2;
+  state.counters["ratio_min"] = ratios.front();
+  state.counters["ratio_max"] = ratios.back();
+  state.SetLabel(std::string(EngineName(engine)) + ", " + std::to_string(calls) + " calls/round");
+  Finish(state, n);
+}
+
+void RegisterPaired() {
+  struct Against {
+    const char* name;
+    Reference which;
+  };
+  const Against kAgainst[] = {{"cryptopp_aesni", Reference::kCryptoppAesNi},
+                              {"openssl", Reference::kOpenssl},
+                              {"memcpy", Reference::kMemcpy}};
+  for (Engine engine : {Engine::kVaes512, Engine::kVaes256, Engine::kAesNi}) {
+    for (const Against& against : kAgainst) {
+      for (bool encrypt : {true, false}) {
+        for (std::size_t n : kSizes) {
+          if (against.which == Reference::kMemcpy && n < 16 * 1024 * 1024) continue;
+          const std::string name = std::string("paired/zel_") + EngineName(engine) + "_vs_" + against.name + "/" +
+                                   (encrypt ? "encrypt" : "decrypt") + "/" + SizeName(n);
+          const Reference which = against.which;
+          benchmark::RegisterBenchmark(name.c_str(),
+                                       [=](benchmark::State& s) { Paired(s, engine, which, encrypt, n); })
+              ->Iterations(31)
+              ->UseManualTime()
+              ->Unit(benchmark::kMicrosecond);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   RegisterAll();
+  RegisterPaired();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -70,10 +70,10 @@ inline int RunAes128(const std::uint8_t* bytes, std::size_t size, bool encrypt) 
   unsigned char* output = nullptr;
   auto* input = reinterpret_cast<unsigned char*>(data.empty() ? nullptr : data.data());
   const auto* k = reinterpret_cast<const unsigned char*>(key.empty() ? nullptr : key.data());
-  for (Engine engine : {Engine::kReference, Engine::kPortable, Engine::kAesNi}) {
+  for (Engine engine : {Engine::kReference, Engine::kPortable, Engine::kAesNi, Engine::kVaes256, Engine::kVaes512}) {
     // The per-block reference process is slow: short inputs only, where its blocks differ.
     if (engine == Engine::kReference && n > 256) continue;
-    if (!zel::aes128::OverrideEngine(engine)) continue;  // no AES-NI on this processor
+    if (!zel::aes128::OverrideEngine(engine)) continue;  // not on this processor
     unsigned int produced = 0;
     if (keyless) {
       produced = encrypt ? aes->Cipher(input, length, &output) : aes->InvCipher(input, length, &output);

@@ -1,4 +1,4 @@
-// Our AES-128 engine (reference, bitsliced and AES-NI paths) against Crypto++'s AES.
+// Our AES-128 engine (reference, bitsliced, AES-NI and VAES paths) against Crypto++'s AES.
 #include "reference/Aes128Run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {

@@ -1,9 +1,11 @@
 #include "cipher/Aes128Dispatch.h"
 
 #include <atomic>
+#include <initializer_list>
 
 #include "cipher/Aes128Bitsliced.h"
 #include "cipher/Aes128Ni.h"
+#include "cipher/Aes128Vaes.h"
 
 namespace zel::aes128 {
 namespace {
@@ -18,14 +20,30 @@ bool AesNiAvailable() noexcept {
   return available;
 }
 
+bool EngineAvailable(Engine engine) noexcept {
+  static const bool vaes256 = vaes::Supported(vaes::Width::k256);
+  static const bool vaes512 = vaes::Supported(vaes::Width::k512);
+  switch (engine) {
+    case Engine::kAesNi: return AesNiAvailable();
+    case Engine::kVaes256: return vaes256;
+    case Engine::kVaes512: return vaes512;
+    case Engine::kReference:
+    case Engine::kPortable: return true;
+  }
+  return false;
+}
+
 Engine SelectedEngine() noexcept {
   const int forced = g_override.load(std::memory_order_relaxed);
   if (forced != kNoOverride) return static_cast<Engine>(forced);
-  return AesNiAvailable() ? Engine::kAesNi : Engine::kPortable;
+  for (Engine fast : {Engine::kVaes512, Engine::kVaes256, Engine::kAesNi}) {
+    if (EngineAvailable(fast)) return fast;
+  }
+  return Engine::kPortable;
 }
 
 bool OverrideEngine(Engine engine) noexcept {
-  if (engine == Engine::kAesNi && !AesNiAvailable()) return false;
+  if (!EngineAvailable(engine)) return false;
   g_override.store(static_cast<int>(engine), std::memory_order_relaxed);
   return true;
 }
@@ -38,6 +56,10 @@ void EncryptBuffer(Engine engine, const std::uint8_t key[16], const std::uint8_t
     ni::Encrypt(key, in, length, out);
     return;
   }
+  if ((engine == Engine::kVaes512 || engine == Engine::kVaes256) && EngineAvailable(engine)) {
+    vaes::Encrypt(engine == Engine::kVaes512 ? vaes::Width::k512 : vaes::Width::k256, key, in, length, out);
+    return;
+  }
   bitsliced::KeySchedule schedule;
   bitsliced::ExpandKey(key, bitsliced::Direction::kEncrypt, schedule);
   bitsliced::Encrypt(schedule, in, length, out);
@@ -48,6 +70,10 @@ void DecryptBuffer(Engine engine, const std::uint8_t key[16], const std::uint8_t
                    std::uint8_t* out) {
   if (engine == Engine::kAesNi && AesNiAvailable()) {
     ni::Decrypt(key, in, length, out);
+    return;
+  }
+  if ((engine == Engine::kVaes512 || engine == Engine::kVaes256) && EngineAvailable(engine)) {
+    vaes::Decrypt(engine == Engine::kVaes512 ? vaes::Width::k512 : vaes::Width::k256, key, in, length, out);
     return;
   }
   bitsliced::KeySchedule schedule;

@@ -1,10 +1,13 @@
 // White-box tests of the CZelAES128 engines: the S-box circuit and the bit-plane layout
-// of the bitsliced code, and every path (per-block reference, bitsliced, AES-NI) against
-// the others and against Crypto++ at every group boundary.
+// of the bitsliced code, and every path (per-block reference, bitsliced, AES-NI, VAES on
+// 256 and 512 bits) against the others and against Crypto++ at every group boundary.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,8 @@
 #include "cipher/Aes128Dispatch.h"
 #include "cipher/Aes128Ni.h"
 #include "cipher/Aes128Support.h"
+#include "cipher/Aes128Vaes.h"
+#include "platform/CpuFeatures.h"
 
 namespace zeltest {
 namespace {
@@ -107,12 +112,28 @@ TEST(Aes128Bitsliced, PackPlacesEveryBitWhereTheRoundFunctionsExpectIt) {
 }
 
 // The fast paths as the dispatch runs them.
-enum class Path { kPortable, kAesNi };
+struct PathCase {
+  const char* name;
+  Engine engine;
+  const char* missing;  // why the path is skipped where it cannot run
+};
 
-std::string PathName(Path p) { return p == Path::kPortable ? "Portable" : "AesNi"; }
+void PrintTo(const PathCase& path, std::ostream* os) { *os << path.name; }
 
-U8 RunPath(Path path, const U8& key16, const U8& data, bool encrypt, bool inPlace = false) {
-  const Engine engine = path == Path::kPortable ? Engine::kPortable : Engine::kAesNi;
+const PathCase kPortablePath = {"Portable", Engine::kPortable, ""};
+const PathCase kAcceleratedPaths[] = {
+    {"AesNi", Engine::kAesNi, "AesNi: no AES-NI on this processor or in this build"},
+    {"Vaes256", Engine::kVaes256, "Vaes256: no VAES with AVX2 on this processor or in this build"},
+    {"Vaes512", Engine::kVaes512, "Vaes512: no VAES with AVX-512 F/BW/VL on this processor or in this build"},
+};
+
+std::vector<PathCase> AllPaths() {
+  std::vector<PathCase> all = {kPortablePath};
+  all.insert(all.end(), std::begin(kAcceleratedPaths), std::end(kAcceleratedPaths));
+  return all;
+}
+
+U8 RunPath(const PathCase& path, const U8& key16, const U8& data, bool encrypt, bool inPlace = false) {
   U8 out((data.size() + 15) / 16 * 16, 0xA5);
   const unsigned char* in = data.data();
   if (inPlace) {
@@ -120,19 +141,17 @@ U8 RunPath(Path path, const U8& key16, const U8& data, bool encrypt, bool inPlac
     in = out.data();
   }
   if (encrypt) {
-    zel::aes128::EncryptBuffer(engine, key16.data(), in, data.size(), out.data());
+    zel::aes128::EncryptBuffer(path.engine, key16.data(), in, data.size(), out.data());
   } else {
-    zel::aes128::DecryptBuffer(engine, key16.data(), in, data.size(), out.data());
+    zel::aes128::DecryptBuffer(path.engine, key16.data(), in, data.size(), out.data());
   }
   return out;
 }
 
-class Aes128FastPath : public ::testing::TestWithParam<Path> {
+class Aes128FastPath : public ::testing::TestWithParam<PathCase> {
  protected:
   void SetUp() override {
-    if (GetParam() == Path::kAesNi && !zel::aes128::AesNiAvailable()) {
-      GTEST_SKIP() << "no AES-NI on this processor or in this build";
-    }
+    if (!zel::aes128::EngineAvailable(GetParam().engine)) GTEST_SKIP() << GetParam().missing;
   }
 };
 
@@ -145,11 +164,11 @@ TEST_P(Aes128FastPath, Fips197Examples) {
   }
 }
 
-// 0 to 2 * 8 + 1 whole blocks covers every partial group of both the bitsliced code
-// (4 blocks) and the AES-NI code (8 in flight), plus partial last blocks.
+// 0 to 2 * 32 + 1 whole blocks covers every partial group of the bitsliced code (4 blocks),
+// the AES-NI code (8 in flight) and the VAES code (16 or 32), plus partial last blocks.
 TEST_P(Aes128FastPath, MatchesCryptoppAtEveryGroupBoundary) {
-  std::mt19937 rng(100 + static_cast<unsigned>(GetParam()));
-  for (std::size_t blocks = 0; blocks <= 17; ++blocks) {
+  std::mt19937 rng(100 + static_cast<unsigned>(GetParam().engine));
+  for (std::size_t blocks = 0; blocks <= 65; ++blocks) {
     for (std::size_t extra : {0, 1, 15}) {
       if (blocks == 0 && extra == 0) continue;
       SCOPED_TRACE(std::to_string(blocks) + " blocks + " + std::to_string(extra) + " bytes");
@@ -163,7 +182,7 @@ TEST_P(Aes128FastPath, MatchesCryptoppAtEveryGroupBoundary) {
 
 TEST_P(Aes128FastPath, InPlaceGivesTheSameOutput) {
   std::mt19937 rng(7);
-  for (std::size_t length : {16, 64, 100, 16 * 9, 16 * 17 + 3}) {
+  for (std::size_t length : {16, 64, 100, 16 * 9, 16 * 17 + 3, 16 * 33 + 5, 16 * 65 + 9}) {
     const U8 key = RandomBytes(16, rng), data = RandomBytes(length, rng);
     EXPECT_EQ(ToHex(RunPath(GetParam(), key, data, true)), ToHex(RunPath(GetParam(), key, data, true, true)));
     EXPECT_EQ(ToHex(RunPath(GetParam(), key, data, false)), ToHex(RunPath(GetParam(), key, data, false, true)));
@@ -178,8 +197,93 @@ TEST_P(Aes128FastPath, LongRandomBuffersRoundTrip) {
   EXPECT_EQ(ToHex(ZeroCompleted(data)), ToHex(RunPath(GetParam(), key, enc, false)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Aes128, Aes128FastPath, ::testing::Values(Path::kPortable, Path::kAesNi),
-                         [](const auto& info) { return PathName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Aes128, Aes128FastPath, ::testing::ValuesIn(AllPaths()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every length from 0 to 300, every length within 17 bytes of a multiple of each register
+// and group width up to 4 KiB (16, 32 and 64 bytes per register, 128 and 256 bytes per
+// AES-NI and VAES-256 group, 512 per VAES-512 group), and a few large buffers.
+std::vector<std::size_t> TableOfLengths() {
+  std::set<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 300; ++n) lengths.insert(n);
+  for (std::size_t width : {16, 32, 64, 128, 256, 512}) {
+    for (std::size_t k = 1; k * width <= 4096; ++k) {
+      for (std::size_t d = 0; d <= 17; ++d) {
+        lengths.insert(k * width + d);
+        if (d <= k * width) lengths.insert(k * width - d);
+      }
+    }
+  }
+  for (std::size_t n : {65536 - 1, 65536, 65536 + 13, (1 << 20) + 5, (3 << 20) + 511}) lengths.insert(n);
+  return {lengths.begin(), lengths.end()};
+}
+
+// One call with the input and the output `inOffset` / `outOffset` bytes past a 64-byte
+// boundary. The output sits between guard bytes: a masked or buffered tail must write the
+// rounded length and not one byte more.
+U8 RunPlaced(const PathCase& path, const U8& key, const U8& data, bool encrypt, std::size_t inOffset,
+             std::size_t outOffset) {
+  constexpr std::size_t kGuard = 128;
+  constexpr unsigned char kFill = 0xA5;
+  const std::size_t rounded = (data.size() + 15) / 16 * 16;
+  U8 inArena(data.size() + 64 + inOffset), outArena(rounded + 2 * kGuard + 64 + outOffset, kFill);
+  auto aligned = [](U8& arena, std::size_t offset) {
+    const auto at = reinterpret_cast<std::uintptr_t>(arena.data());
+    return arena.data() + ((64 - at % 64) % 64) + offset;
+  };
+  unsigned char* in = aligned(inArena, inOffset);
+  if (!data.empty()) std::memcpy(in, data.data(), data.size());
+  unsigned char* out = aligned(outArena, outOffset) + kGuard;
+  if (encrypt) {
+    zel::aes128::EncryptBuffer(path.engine, key.data(), in, data.size(), out);
+  } else {
+    zel::aes128::DecryptBuffer(path.engine, key.data(), in, data.size(), out);
+  }
+  for (std::size_t i = 1; i <= kGuard; ++i) {
+    EXPECT_EQ(kFill, out[-static_cast<std::ptrdiff_t>(i)]) << "written " << i << " bytes before the output";
+    EXPECT_EQ(kFill, out[rounded + i - 1]) << "written " << i << " bytes past the rounded length";
+  }
+  EXPECT_EQ(ToHex(data), ToHex(in, data.size())) << "input changed";
+  return U8(out, out + rounded);
+}
+
+class Aes128AcceleratedPath : public Aes128FastPath {};
+
+TEST_P(Aes128AcceleratedPath, MatchesPortableOverTheTableOfLengths) {
+  std::mt19937 rng(200 + static_cast<unsigned>(GetParam().engine));
+  for (std::size_t n : TableOfLengths()) {
+    SCOPED_TRACE(std::to_string(n) + " bytes");
+    const U8 key = RandomBytes(16, rng), data = RandomBytes(n, rng);
+    for (bool encrypt : {true, false}) {
+      SCOPED_TRACE(encrypt ? "encrypt" : "decrypt");
+      const std::string expected = ToHex(RunPath(kPortablePath, key, data, encrypt));
+      ASSERT_EQ(expected, ToHex(RunPlaced(GetParam(), key, data, encrypt, 0, 0)));
+    }
+  }
+}
+
+// Starts off every alignment the loads and stores could assume, input and output apart.
+TEST_P(Aes128AcceleratedPath, MatchesPortableFromMisalignedStarts) {
+  struct Offsets {
+    std::size_t in, out;
+  };
+  const Offsets kOffsets[] = {{1, 0}, {0, 1}, {3, 7}, {8, 8}, {15, 31}, {16, 48}, {33, 63}};
+  std::mt19937 rng(300 + static_cast<unsigned>(GetParam().engine));
+  for (std::size_t n : {1, 15, 16, 17, 63, 64, 65, 100, 255, 256, 257, 511, 512, 513, 1024 + 40, 4096 + 9}) {
+    const U8 key = RandomBytes(16, rng), data = RandomBytes(n, rng);
+    for (bool encrypt : {true, false}) {
+      const std::string expected = ToHex(RunPath(kPortablePath, key, data, encrypt));
+      for (const Offsets& o : kOffsets) {
+        SCOPED_TRACE(std::to_string(n) + " bytes, input +" + std::to_string(o.in) + ", output +" +
+                     std::to_string(o.out) + (encrypt ? ", encrypt" : ", decrypt"));
+        ASSERT_EQ(expected, ToHex(RunPlaced(GetParam(), key, data, encrypt, o.in, o.out)));
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Aes128, Aes128AcceleratedPath, ::testing::ValuesIn(kAcceleratedPaths),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The public operations with each engine forced give identical output.
 struct EngineCase {
@@ -187,14 +291,17 @@ struct EngineCase {
   Engine engine;
 };
 
-const EngineCase kEngines[] = {
-    {"Reference", Engine::kReference}, {"Portable", Engine::kPortable}, {"AesNi", Engine::kAesNi}};
+const EngineCase kEngines[] = {{"Reference", Engine::kReference},
+                               {"Portable", Engine::kPortable},
+                               {"AesNi", Engine::kAesNi},
+                               {"Vaes256", Engine::kVaes256},
+                               {"Vaes512", Engine::kVaes512}};
 
 class Aes128Engine : public ::testing::TestWithParam<EngineCase> {};
 
 TEST_P(Aes128Engine, PublicOperationsAgreeWithCryptopp) {
   EngineOverride forced(GetParam().engine);
-  if (!forced.ok()) GTEST_SKIP() << "engine not available here";
+  if (!forced.ok()) GTEST_SKIP() << GetParam().name << ": not available on this processor or in this build";
   EXPECT_EQ(GetParam().engine, zel::aes128::SelectedEngine());
   std::mt19937 rng(31);
   Aes128Instance aes;
@@ -216,7 +323,7 @@ TEST_P(Aes128Engine, PublicOperationsAgreeWithCryptopp) {
 
 TEST_P(Aes128Engine, ShortKeyIsZeroCompleted) {
   EngineOverride forced(GetParam().engine);
-  if (!forced.ok()) GTEST_SKIP() << "engine not available here";
+  if (!forced.ok()) GTEST_SKIP() << GetParam().name << ": not available on this processor or in this build";
   U8 key = {1, 2, 3, 4, 5}, data(16, 0x42);
   U8 padded(16, 0);
   std::memcpy(padded.data(), key.data(), 5);
@@ -248,9 +355,24 @@ TEST(Aes128Copy, AssignmentCopiesEveryField) {
 
 TEST(Aes128Dispatch, AutomaticChoiceFollowsTheProcessor) {
   zel::aes128::ClearEngineOverride();
-  EXPECT_EQ(zel::aes128::AesNiAvailable() ? Engine::kAesNi : Engine::kPortable, zel::aes128::SelectedEngine());
-  EXPECT_EQ(zel::aes128::AesNiAvailable(), zel::aes128::OverrideEngine(Engine::kAesNi));
-  zel::aes128::ClearEngineOverride();
+  const zel::platform::CpuFeatures& cpu = zel::platform::Cpu();
+  const bool vaes512 = cpu.vaes && cpu.avx512, vaes256 = cpu.vaes, aesNi = cpu.aesNi;
+  EXPECT_EQ(vaes512, zel::aes128::EngineAvailable(Engine::kVaes512));
+  EXPECT_EQ(vaes256, zel::aes128::EngineAvailable(Engine::kVaes256));
+  EXPECT_EQ(aesNi, zel::aes128::EngineAvailable(Engine::kAesNi));
+  const Engine expected = vaes512   ? Engine::kVaes512
+                          : vaes256 ? Engine::kVaes256
+                          : aesNi   ? Engine::kAesNi
+                                    : Engine::kPortable;
+  EXPECT_EQ(expected, zel::aes128::SelectedEngine());
+  for (Engine engine : {Engine::kAesNi, Engine::kVaes256, Engine::kVaes512}) {
+    EXPECT_EQ(zel::aes128::EngineAvailable(engine), zel::aes128::OverrideEngine(engine));
+    if (zel::aes128::EngineAvailable(engine)) {
+      EXPECT_EQ(engine, zel::aes128::SelectedEngine());
+    }
+    zel::aes128::ClearEngineOverride();
+  }
+  EXPECT_EQ(expected, zel::aes128::SelectedEngine());
 }
 
 }  // namespace

@@ -1,0 +1,210 @@
+#include "cipher/Aes128Vaes.h"
+
+#include "platform/CpuFeatures.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(ZEL_PORTABLE_ONLY)
+#define ZEL_AES128_HAVE_VAES 1
+#endif
+
+#if defined(ZEL_AES128_HAVE_VAES)
+
+#include <cstring>
+
+#include "cipher/Aes128NiKeys.h"
+
+// Each width in its own attribute set, so neither leaks into the rest of the build. The
+// compiler ends these functions with vzeroupper before returning to SSE code.
+#define ZEL_TARGET_VAES256 __attribute__((target("aes,sse4.1,avx,avx2,vaes")))
+#define ZEL_TARGET_VAES256_INLINE __attribute__((target("aes,sse4.1,avx,avx2,vaes"), always_inline)) inline
+#define ZEL_TARGET_VAES512 __attribute__((target("aes,sse4.1,avx,avx2,vaes,avx512f,avx512bw,avx512vl")))
+#define ZEL_TARGET_VAES512_INLINE \
+  __attribute__((target("aes,sse4.1,avx,avx2,vaes,avx512f,avx512bw,avx512vl"), always_inline)) inline
+
+namespace zel::aes128::vaes {
+namespace {
+
+// Eight registers in flight (16 or 32 blocks): the AES rounds have a latency of about
+// four cycles and two issue per cycle, so fewer would leave the units idle.
+constexpr int kRegs = 8;
+
+// 512 bits -----------------------------------------------------------------------------
+
+struct Enc512 {
+  ZEL_TARGET_VAES512_INLINE static __m512i Step(__m512i x, __m512i k) { return _mm512_aesenc_epi128(x, k); }
+  ZEL_TARGET_VAES512_INLINE static __m512i Last(__m512i x, __m512i k) { return _mm512_aesenclast_epi128(x, k); }
+};
+struct Dec512 {
+  ZEL_TARGET_VAES512_INLINE static __m512i Step(__m512i x, __m512i k) { return _mm512_aesdec_epi128(x, k); }
+  ZEL_TARGET_VAES512_INLINE static __m512i Last(__m512i x, __m512i k) { return _mm512_aesdeclast_epi128(x, k); }
+};
+
+// The low `bytes` bytes of a 64-byte register (all of them from 64 on, none at 0 or below).
+ZEL_TARGET_VAES512_INLINE __mmask64 ByteMask(std::ptrdiff_t bytes) {
+  if (bytes >= 64) return ~0ULL;
+  if (bytes <= 0) return 0;
+  return (1ULL << bytes) - 1;
+}
+
+// N registers of 4 blocks. Masked, it reads `inBytes` and zero-fills the rest (which is the
+// zero completion of a partial last block) and writes `outBytes`, never touching more.
+template <class Op, int N, bool kMasked>
+ZEL_TARGET_VAES512_INLINE void Group512(const __m512i k[11], const std::uint8_t* in, std::uint8_t* out,
+                                        std::ptrdiff_t inBytes, std::ptrdiff_t outBytes) {
+  __m512i x[N];
+#pragma GCC unroll 8
+  for (int i = 0; i < N; ++i) {
+    const __m512i v = kMasked ? _mm512_maskz_loadu_epi8(ByteMask(inBytes - 64 * i), in + 64 * i)
+                              : _mm512_loadu_si512(in + 64 * i);
+    x[i] = _mm512_xor_si512(v, k[0]);
+  }
+#pragma GCC unroll 9
+  for (int r = 1; r < 10; ++r) {
+#pragma GCC unroll 8
+    for (int i = 0; i < N; ++i) x[i] = Op::Step(x[i], k[r]);
+  }
+#pragma GCC unroll 8
+  for (int i = 0; i < N; ++i) {
+    const __m512i y = Op::Last(x[i], k[10]);
+    if (kMasked) {
+      _mm512_mask_storeu_epi8(out + 64 * i, ByteMask(outBytes - 64 * i), y);
+    } else {
+      _mm512_storeu_si512(out + 64 * i, y);
+    }
+  }
+}
+
+template <class Op>
+ZEL_TARGET_VAES512 void Run512(const __m128i k128[11], const std::uint8_t* in, std::size_t length,
+                               std::uint8_t* out) {
+  __m512i k[11];
+#pragma GCC unroll 11
+  // The zero-masked form: GCC 12 warns about the undefined source of the plain broadcast.
+  for (int r = 0; r < 11; ++r) k[r] = _mm512_maskz_broadcast_i32x4(0xFFFF, k128[r]);
+  constexpr std::size_t kStride = 64 * kRegs;
+  for (; length >= kStride; length -= kStride, in += kStride, out += kStride) {
+    Group512<Op, kRegs, false>(k, in, out, 0, 0);
+  }
+  if (length == 0) return;
+  // The rest, under byte masks, as few registers as it fills.
+  const auto inBytes = static_cast<std::ptrdiff_t>(length);
+  const auto outBytes = static_cast<std::ptrdiff_t>((length + 15) / 16 * 16);
+  switch ((outBytes + 63) / 64) {
+    case 1: Group512<Op, 1, true>(k, in, out, inBytes, outBytes); break;
+    case 2: Group512<Op, 2, true>(k, in, out, inBytes, outBytes); break;
+    case 3: Group512<Op, 3, true>(k, in, out, inBytes, outBytes); break;
+    case 4: Group512<Op, 4, true>(k, in, out, inBytes, outBytes); break;
+    case 5: Group512<Op, 5, true>(k, in, out, inBytes, outBytes); break;
+    case 6: Group512<Op, 6, true>(k, in, out, inBytes, outBytes); break;
+    case 7: Group512<Op, 7, true>(k, in, out, inBytes, outBytes); break;
+    default: Group512<Op, 8, true>(k, in, out, inBytes, outBytes); break;
+  }
+}
+
+// 256 bits -----------------------------------------------------------------------------
+
+struct Enc256 {
+  ZEL_TARGET_VAES256_INLINE static __m256i Step(__m256i x, __m256i k) { return _mm256_aesenc_epi128(x, k); }
+  ZEL_TARGET_VAES256_INLINE static __m256i Last(__m256i x, __m256i k) { return _mm256_aesenclast_epi128(x, k); }
+};
+struct Dec256 {
+  ZEL_TARGET_VAES256_INLINE static __m256i Step(__m256i x, __m256i k) { return _mm256_aesdec_epi128(x, k); }
+  ZEL_TARGET_VAES256_INLINE static __m256i Last(__m256i x, __m256i k) { return _mm256_aesdeclast_epi128(x, k); }
+};
+
+// N registers of 2 blocks. The round keys are read from memory at each use: eight states
+// and eleven keys do not fit the sixteen registers, and a spilled 256-bit value needs a
+// 32-byte aligned stack slot that 64-bit Windows does not guarantee.
+template <class Op, int N>
+ZEL_TARGET_VAES256_INLINE void Group256(const __m128i k[11], const std::uint8_t* in, std::uint8_t* out) {
+  __m256i x[N];
+  const __m256i k0 = _mm256_broadcastsi128_si256(k[0]);
+#pragma GCC unroll 8
+  for (int i = 0; i < N; ++i) {
+    x[i] = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in) + i), k0);
+  }
+#pragma GCC unroll 9
+  for (int r = 1; r < 10; ++r) {
+    const __m256i kr = _mm256_broadcastsi128_si256(k[r]);
+#pragma GCC unroll 8
+    for (int i = 0; i < N; ++i) x[i] = Op::Step(x[i], kr);
+  }
+  const __m256i k10 = _mm256_broadcastsi128_si256(k[10]);
+#pragma GCC unroll 8
+  for (int i = 0; i < N; ++i) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out) + i, Op::Last(x[i], k10));
+  }
+}
+
+template <class Op>
+ZEL_TARGET_VAES256 void Run256(const __m128i k[11], const std::uint8_t* in, std::size_t length, std::uint8_t* out) {
+  constexpr std::size_t kStride = 32 * kRegs;
+  for (; length >= kStride; length -= kStride, in += kStride, out += kStride) {
+    Group256<Op, kRegs>(k, in, out);
+  }
+  if (length == 0) return;
+  // AVX2 has no byte masks: the rest goes through a zero-filled buffer, which also
+  // completes a partial last block.
+  std::uint8_t block[kStride] = {};
+  std::memcpy(block, in, length);
+  const std::size_t outBytes = (length + 15) / 16 * 16;
+  switch ((outBytes + 31) / 32) {
+    case 1: Group256<Op, 1>(k, block, block); break;
+    case 2: Group256<Op, 2>(k, block, block); break;
+    case 3: Group256<Op, 3>(k, block, block); break;
+    case 4: Group256<Op, 4>(k, block, block); break;
+    case 5: Group256<Op, 5>(k, block, block); break;
+    case 6: Group256<Op, 6>(k, block, block); break;
+    case 7: Group256<Op, 7>(k, block, block); break;
+    default: Group256<Op, 8>(k, block, block); break;
+  }
+  std::memcpy(out, block, outBytes);
+  volatile std::uint8_t* p = block;
+  for (std::size_t i = 0; i < sizeof block; ++i) p[i] = 0;
+}
+
+}  // namespace
+
+bool Supported(Width width) noexcept {
+  const platform::CpuFeatures& cpu = platform::Cpu();
+  return cpu.vaes && cpu.aesNi && cpu.avx2 && (width == Width::k256 || cpu.avx512);
+}
+
+// The key schedule is expanded on 128-bit registers (AESKEYGENASSIST has no wider form)
+// and broadcast to every lane.
+ZEL_TARGET_AES void Encrypt(Width width, const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
+                            std::uint8_t* out) noexcept {
+  __m128i k[11];
+  ni::ExpandEncryptionKeys(key, k);
+  if (width == Width::k512) {
+    Run512<Enc512>(k, in, length, out);
+  } else {
+    Run256<Enc256>(k, in, length, out);
+  }
+  ni::WipeKeys(k);
+}
+
+ZEL_TARGET_AES void Decrypt(Width width, const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
+                            std::uint8_t* out) noexcept {
+  __m128i k[11];
+  ni::ExpandDecryptionKeys(key, k);
+  if (width == Width::k512) {
+    Run512<Dec512>(k, in, length, out);
+  } else {
+    Run256<Dec256>(k, in, length, out);
+  }
+  ni::WipeKeys(k);
+}
+
+}  // namespace zel::aes128::vaes
+
+#else  // no VAES path in this build
+
+namespace zel::aes128::vaes {
+
+bool Supported(Width) noexcept { return false; }
+void Encrypt(Width, const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint8_t*) noexcept {}
+void Decrypt(Width, const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint8_t*) noexcept {}
+
+}  // namespace zel::aes128::vaes
+
+#endif

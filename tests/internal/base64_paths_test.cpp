@@ -235,7 +235,7 @@ struct AlphabetCheck {
 };
 
 void ExpectAlphabetCheckAtEveryLengthAndOffset(const AlphabetCheck& c) {
-  if (!c.supported) GTEST_SKIP() << c.name << " is not supported by this CPU";
+  if (!c.supported) GTEST_SKIP() << c.name << " is not available (CPU, operating system or build)";
   for (std::size_t length = 0; length <= c.maxLength; ++length) {
     const std::string text = CryptoppEncode(Pattern(length, 3)).substr(0, length);
     std::vector<std::uint8_t> bytes(text.begin(), text.end());
@@ -381,7 +381,7 @@ class Base64PathAvailable : public ::testing::TestWithParam<Path> {};
 
 TEST_P(Base64PathAvailable, MatchesPortableOnMisalignedBuffersAroundEveryVectorWidth) {
   const Path p = GetParam();
-  if (!zel::base64::Supported(p)) GTEST_SKIP() << Name(p) << " is not supported by this CPU";
+  if (!zel::base64::Supported(p)) GTEST_SKIP() << Name(p) << " is not available (CPU, operating system or build)";
   // Lengths around the 24- and 48-byte blocks and their unrolled pairs, from every start
   // within a 64-byte line, into outputs equally misaligned; the bytes around must stay.
   std::vector<std::size_t> lengths;

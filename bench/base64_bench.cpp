@@ -1,6 +1,8 @@
-// Raw Base64 encode and decode: our AVX2 and portable paths side by side with OpenSSL's
-// EVP_EncodeBlock/EVP_DecodeBlock (when found) and Crypto++'s Base64Encoder/Decoder.
+// Raw Base64 encode and decode: our AVX-512 VBMI, AVX2 and portable paths side by side with
+// OpenSSL's EVP_EncodeBlock/EVP_DecodeBlock (when found) and Crypto++'s Base64Encoder/Decoder.
 // Throughput is counted in binary bytes in both directions, so the figures compare directly.
+// The Paired cases give the ratios: run pinned (taskset -c N), they report the median of
+// per-round ratios with min..max, the contenders alternating in each round in rotated order.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -121,9 +123,115 @@ void DecodeOpenssl(benchmark::State& state, std::size_t n) {
 }
 #endif
 
+// CPU time of this thread: time the scheduler gives to other processes is not counted.
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+struct Contender {
+  std::string name;
+  std::function<void()> run;  // one whole call over the buffer
+};
+
+// Each benchmark iteration is one round: every contender runs `reps` calls in turn, the
+// first to start moving by one each round. Counters a_vs_b are b's time over a's (above 1,
+// a is faster): the median of the rounds, with _min and _max.
+void PairedRounds(benchmark::State& state, const std::vector<Contender>& contenders, std::size_t n) {
+  const int reps = std::max(1, static_cast<int>((64u << 20) / std::max<std::size_t>(n, 1) / 8));
+  for (const Contender& c : contenders) c.run();  // warm the buffers and the code
+  std::vector<std::vector<double>> times(contenders.size());
+  std::size_t round = 0;
+  for (auto _ : state) {
+    double total = 0;
+    for (std::size_t k = 0; k < contenders.size(); ++k) {
+      const std::size_t who = (round + k) % contenders.size();
+      const double t0 = ThreadSeconds();
+      for (int r = 0; r < reps; ++r) contenders[who].run();
+      const double t = ThreadSeconds() - t0;
+      times[who].push_back(t);
+      total += t;
+    }
+    state.SetIterationTime(total);
+    ++round;
+  }
+  for (std::size_t a = 0; a < contenders.size(); ++a) {
+    for (std::size_t b = a + 1; b < contenders.size(); ++b) {
+      std::vector<double> ratios;
+      for (std::size_t r = 0; r < times[a].size(); ++r) ratios.push_back(times[b][r] / times[a][r]);
+      std::sort(ratios.begin(), ratios.end());
+      const std::string key = contenders[a].name + "_vs_" + contenders[b].name;
+      state.counters[key] = ratios[ratios.size() / 2];
+      state.counters[key + "_min"] = ratios.front();
+      state.counters[key + "_max"] = ratios.back();
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * contenders.size() * reps * n));
+}
+
+void PairedEncode(benchmark::State& state, std::size_t n) {
+  const auto in = Data(n);
+  std::vector<char> out((n + 2) / 3 * 4 + 1);
+  ull length = 0;
+  std::vector<Contender> contenders;
+  for (Path p : {Path::kAvx512Vbmi, Path::kAvx2}) {
+    if (!zel::base64::Supported(p)) continue;
+    contenders.push_back({p == Path::kAvx2 ? "avx2" : "vbmi", [&, p] {
+                            if (zel::base64::Encode(p, out.data(), in.data(), out.size(), n, &length) != RB_OK)
+                              state.SkipWithError("failed");
+                            benchmark::DoNotOptimize(out.data());
+                            benchmark::ClobberMemory();
+                          }});
+  }
+#if ZEL_BENCH_HAVE_OPENSSL
+  std::vector<unsigned char> ref(out.size());
+  contenders.push_back({"openssl", [&] {
+                          benchmark::DoNotOptimize(EVP_EncodeBlock(
+                              ref.data(), reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(n)));
+                          benchmark::ClobberMemory();
+                        }});
+#endif
+  PairedRounds(state, contenders, n);
+}
+
+void PairedDecode(benchmark::State& state, std::size_t n) {
+  const std::string text = Text(Data(n));
+  std::vector<char> out(text.size() / 4 * 3);
+  ull length = 0;
+  std::vector<Contender> contenders;
+  for (Path p : {Path::kAvx512Vbmi, Path::kAvx2}) {
+    if (!zel::base64::Supported(p)) continue;
+    contenders.push_back({p == Path::kAvx2 ? "avx2" : "vbmi", [&, p] {
+                            if (zel::base64::Decode(p, out.data(), text.data(), out.size(), text.size(), &length) !=
+                                RB_OK)
+                              state.SkipWithError("failed");
+                            benchmark::DoNotOptimize(out.data());
+                            benchmark::ClobberMemory();
+                          }});
+  }
+#if ZEL_BENCH_HAVE_OPENSSL
+  std::vector<unsigned char> ref(out.size());
+  contenders.push_back({"openssl", [&] {
+                          if (EVP_DecodeBlock(ref.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                                              static_cast<int>(text.size())) < 0)
+                            state.SkipWithError("failed");
+                          benchmark::ClobberMemory();
+                        }});
+#endif
+  PairedRounds(state, contenders, n);
+}
+
 void Register() {
+  for (std::size_t n : {std::size_t{64 * 1024}, std::size_t{16 * 1024 * 1024}}) {
+    const std::string size = std::to_string(n);
+    benchmark::RegisterBenchmark(("Paired/Encode/" + size).c_str(), PairedEncode, n)->Iterations(41)->UseManualTime();
+    benchmark::RegisterBenchmark(("Paired/Decode/" + size).c_str(), PairedDecode, n)->Iterations(41)->UseManualTime();
+  }
   for (std::size_t n : kSizes) {
     const std::string size = std::to_string(n);
+    if (zel::base64::Avx512VbmiSupported())
+      benchmark::RegisterBenchmark(("Encode/zel_vbmi/" + size).c_str(), EncodeZel, Path::kAvx512Vbmi, n);
     if (zel::base64::Avx2Supported())
       benchmark::RegisterBenchmark(("Encode/zel_avx2/" + size).c_str(), EncodeZel, Path::kAvx2, n);
     benchmark::RegisterBenchmark(("Encode/zel_portable/" + size).c_str(), EncodeZel, Path::kPortable, n);
@@ -134,6 +242,8 @@ void Register() {
   }
   for (std::size_t n : kSizes) {
     const std::string size = std::to_string(n);
+    if (zel::base64::Avx512VbmiSupported())
+      benchmark::RegisterBenchmark(("Decode/zel_vbmi/" + size).c_str(), DecodeZel, Path::kAvx512Vbmi, n);
     if (zel::base64::Avx2Supported())
       benchmark::RegisterBenchmark(("Decode/zel_avx2/" + size).c_str(), DecodeZel, Path::kAvx2, n);
     benchmark::RegisterBenchmark(("Decode/zel_portable/" + size).c_str(), DecodeZel, Path::kPortable, n);

@@ -1,7 +1,7 @@
 // Text that may be anything, through BASE64_Decode (with an output capacity from the input)
 // and both Decode overloads. The raw routine must refuse whatever is not canonical Base64
 // without writing, and decode the rest as Crypto++'s decoder does; Decode must give exactly
-// the decoder's bytes in both forms.
+// the decoder's bytes in both forms. Every code path the CPU runs must match the portable one.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -13,6 +13,7 @@
 #include <zelencrypt/CZelBase64.h>
 
 #include "FuzzSupport.h"
+#include "encoding/Base64Codec.h"
 
 namespace {
 
@@ -81,6 +82,26 @@ void CheckRaw(std::uint8_t pick, const std::vector<char>& text) {
   ZEL_FUZZ_CHECK(zelfuzz::Equal(out.data(), reference.data(), reference.size()));
 }
 
+// Every code path this CPU runs gives the portable path's result, length and bytes, the
+// untouched ones of a refusal included.
+void CheckPaths(const std::vector<char>& text, unsigned long long capacity) {
+  using zel::base64::Path;
+  const auto run = [&](Path path, std::vector<char>& out, unsigned long long& length) {
+    out.assign(static_cast<std::size_t>(capacity), '\xA5');
+    return zel::base64::Decode(path, out.empty() ? nullptr : out.data(), zelfuzz::DataOrEmpty(text), capacity,
+                               text.size(), &length);
+  };
+  std::vector<char> expected, got;
+  unsigned long long expectedLength = 0, gotLength = 0;
+  const RB_DECL_TYPE expectedResult = run(Path::kPortable, expected, expectedLength);
+  for (Path path : {Path::kAvx2, Path::kAvx512Vbmi}) {
+    if (!zel::base64::Supported(path)) continue;
+    ZEL_FUZZ_CHECK(run(path, got, gotLength) == expectedResult);
+    ZEL_FUZZ_CHECK(gotLength == expectedLength);
+    ZEL_FUZZ_CHECK(got == expected);
+  }
+}
+
 void CheckDecode(const std::vector<char>& text, bool huge) {
   // A length above 2,147,483,647 is refused before the text is read: the buffer is short.
   const auto length = huge ? 0x80000000u : static_cast<unsigned int>(text.size());
@@ -108,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::uint8_t capacity = in.Byte();
   const std::vector<char> text = in.Rest();
   CheckRaw(capacity, text);
+  CheckPaths(text, 3 * (text.size() / 4) + capacity % 2);
   CheckDecode(text, selector == 0xFF);
 
   zelfuzz::OutSlots slots;

@@ -10,6 +10,7 @@
 #include <zelencrypt/CZelBase64.h>
 
 #include "FuzzSupport.h"
+#include "encoding/Base64Codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   const std::vector<char> data(bytes, bytes + size);
@@ -28,6 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                                            &textLength) == RB_OK);
   ZEL_FUZZ_CHECK(textLength == static_cast<unsigned long long>(expectedLength));
   ZEL_FUZZ_CHECK(std::memcmp(text.data(), expected.data(), text.size()) == 0);  // the zero byte too
+
+  // Every code path this CPU runs writes the same text.
+  for (zel::base64::Path path : {zel::base64::Path::kPortable, zel::base64::Path::kAvx2, zel::base64::Path::kAvx512Vbmi}) {
+    if (!zel::base64::Supported(path)) continue;
+    std::vector<char> again(text.size(), '\xA5');
+    unsigned long long againLength = 0;
+    ZEL_FUZZ_CHECK(zel::base64::Encode(path, again.data(), zelfuzz::DataOrEmpty(data), again.size(), n,
+                                       &againLength) == RB_OK);
+    ZEL_FUZZ_CHECK(againLength == textLength && again == text);
+  }
 
   // Decoding that text gives the bytes back.
   std::vector<char> back(3 * (textLength / 4));

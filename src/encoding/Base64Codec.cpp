@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "encoding/Base64Avx2.h"
+#include "encoding/Base64Avx512.h"
 #include "encoding/Base64Tables.h"
 #include "platform/CpuFeatures.h"
 
@@ -170,6 +171,7 @@ int LastGroupPadding(const u8* g) {
 // All groups but the last, from a validated text, into `out` with `room` bytes.
 void DecodeBody(Path path, const u8* in, std::size_t groups, u8* out, std::size_t room) {
   std::size_t done = 0;
+  if (path == Path::kAvx512Vbmi) done = avx512::DecodeBlocks(in, groups, out);
   if (path == Path::kAvx2) done = avx2::DecodeBlocks(in, groups, out, room);
   DecodeGroupsPortable(in + 4 * done, groups - done, out + 3 * done);
 }
@@ -178,7 +180,21 @@ void DecodeBody(Path path, const u8* in, std::size_t groups, u8* out, std::size_
 
 bool Avx2Supported() noexcept { return platform::Cpu().avx2; }
 
-Path SelectedPath() noexcept { return Avx2Supported() ? Path::kAvx2 : Path::kPortable; }
+bool Avx512VbmiSupported() noexcept { return platform::Cpu().avx512vbmi; }
+
+bool Supported(Path path) noexcept {
+  switch (path) {
+    case Path::kAvx512Vbmi: return Avx512VbmiSupported();
+    case Path::kAvx2: return Avx2Supported();
+    case Path::kPortable: return true;
+  }
+  return false;
+}
+
+Path SelectedPath() noexcept {
+  if (Avx512VbmiSupported()) return Path::kAvx512Vbmi;
+  return Avx2Supported() ? Path::kAvx2 : Path::kPortable;
+}
 
 RB_DECL_TYPE Encode(Path path, char* out, const char* in, u64 outCapacity, u64 inLength, u64* outLength) {
   // N = 4 * ceil(inLength / 3), saturated instead of wrapping for lengths no buffer can have.
@@ -191,6 +207,7 @@ RB_DECL_TYPE Encode(Path path, char* out, const char* in, u64 outCapacity, u64 i
   const auto* src = reinterpret_cast<const u8*>(in);
   const auto length = static_cast<std::size_t>(inLength);
   std::size_t done = 0;
+  if (path == Path::kAvx512Vbmi) done = avx512::EncodeBlocks(src, length, out);
   if (path == Path::kAvx2) done = avx2::EncodeBlocks(src, length, out);
   done += EncodeGroupsPortable(src + done, length - done, out + done / 3 * 4);
   if (done < length) EncodeFinalGroup(src + done, length - done, out + done / 3 * 4);
@@ -214,7 +231,11 @@ RB_DECL_TYPE Decode(Path path, char* out, const char* in, u64 outCapacity, u64 i
   const int pad = LastGroupPadding(last);
   if (pad < 0) return RB_INVALID_CHARACTER;
   const std::size_t body = 4 * (groups - 1);
-  const bool valid = path == Path::kAvx2 ? avx2::AllInAlphabet(src, body) : AllInAlphabetPortable(src, body);
+  // One pass over the text that writes nothing would need room for D bytes elsewhere, which
+  // this routine may not allocate; the VBMI decoder reads the cached end of the text first.
+  const bool valid = path == Path::kAvx512Vbmi ? avx512::AllInAlphabet(src, body)
+                     : path == Path::kAvx2     ? avx2::AllInAlphabet(src, body)
+                                               : AllInAlphabetPortable(src, body);
   if (!valid) return RB_INVALID_CHARACTER;
   DecodeBody(path, src, groups - 1, dst, static_cast<std::size_t>(decoded));
   DecodeLastGroup(last, dst + 3 * (groups - 1));

@@ -1,4 +1,4 @@
-// The two code paths of the raw Base64 routines, against each other, against Crypto++'s
+// The code paths of the raw Base64 routines, against each other, against Crypto++'s
 // encoder and against a plain transcription of the group arithmetic.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <cryptopp/filters.h>
 
 #include "encoding/Base64Avx2.h"
+#include "encoding/Base64Avx512.h"
 #include "encoding/Base64Codec.h"
 #include "support/TestSupport.h"
 
@@ -23,13 +24,24 @@ using ull = unsigned long long;
 
 constexpr char kCanary = '\x5A';
 
+constexpr Path kAllPaths[] = {Path::kPortable, Path::kAvx2, Path::kAvx512Vbmi};
+
+// The paths this machine can run; each test compares them all.
 std::vector<Path> Paths() {
-  std::vector<Path> paths{Path::kPortable};
-  if (zel::base64::Avx2Supported()) paths.push_back(Path::kAvx2);
+  std::vector<Path> paths;
+  for (Path p : kAllPaths)
+    if (zel::base64::Supported(p)) paths.push_back(p);
   return paths;
 }
 
-const char* Name(Path p) { return p == Path::kAvx2 ? "avx2" : "portable"; }
+const char* Name(Path p) {
+  switch (p) {
+    case Path::kAvx2: return "avx2";
+    case Path::kAvx512Vbmi: return "avx512vbmi";
+    case Path::kPortable: break;
+  }
+  return "portable";
+}
 
 std::string CryptoppEncode(const Bytes& in) {
   std::string text;
@@ -153,6 +165,17 @@ void ExpectRefusedOnEveryPath(const std::string& text, const std::string& trace)
   }
 }
 
+TEST(Base64Paths, LargeTextRefusedWithoutWriting) {
+  // Outputs past 4 MiB take the cache-bypassing stores (and on VBMI the decoding from the
+  // end); a bad byte anywhere must still leave every byte of the output as it was.
+  const std::string good = CryptoppEncode(Pattern((5u << 20) + 3, 41));
+  for (std::size_t at : {std::size_t{0}, good.size() / 2 + 1, good.size() - 70, good.size() - 5}) {
+    std::string text = good;
+    text[at] = '*';
+    ExpectRefusedOnEveryPath(text, "at " + std::to_string(at));
+  }
+}
+
 TEST(Base64Paths, BadByteAtEachOffsetOfA100CharacterText) {
   const std::string good = ValidText(100, 0, 5);
   ASSERT_EQ(100u, good.size());
@@ -201,23 +224,41 @@ TEST(Base64Paths, BadByteInLongTexts) {
   }
 }
 
-TEST(Base64Paths, VectorAlphabetCheckAtEveryLengthAndOffset) {
-  // The vector check on its own: every length from 0 to 130 (whole blocks, partial tails,
-  // texts shorter than one block), a bad byte at each place.
-  if (!zel::base64::Avx2Supported()) GTEST_SKIP() << "no AVX2 on this CPU";
-  for (std::size_t length = 0; length <= 130; ++length) {
+// The vector checks on their own: every length from 0 to 130 for AVX2 and to 530 for VBMI
+// (whole blocks, the unrolled loop, partial tails, texts shorter than one block), a bad
+// byte at each place.
+struct AlphabetCheck {
+  const char* name;
+  bool supported;
+  bool (*check)(const std::uint8_t*, std::size_t);
+  std::size_t maxLength;
+};
+
+void ExpectAlphabetCheckAtEveryLengthAndOffset(const AlphabetCheck& c) {
+  if (!c.supported) GTEST_SKIP() << c.name << " is not available (CPU, operating system or build)";
+  for (std::size_t length = 0; length <= c.maxLength; ++length) {
     const std::string text = CryptoppEncode(Pattern(length, 3)).substr(0, length);
     std::vector<std::uint8_t> bytes(text.begin(), text.end());
     if (bytes.size() < length) bytes.resize(length, 'A');
-    EXPECT_TRUE(zel::base64::avx2::AllInAlphabet(bytes.data(), bytes.size())) << length;
+    EXPECT_TRUE(c.check(bytes.data(), bytes.size())) << c.name << " " << length;
     for (std::size_t at = 0; at < length; ++at) {
-      for (const std::uint8_t bad : {std::uint8_t{'='}, std::uint8_t{0}, std::uint8_t{0xFF}}) {
+      for (const std::uint8_t bad : {std::uint8_t{'='}, std::uint8_t{0}, std::uint8_t{0xFF}, std::uint8_t{0xC1}}) {
         std::vector<std::uint8_t> copy = bytes;
         copy[at] = bad;
-        EXPECT_FALSE(zel::base64::avx2::AllInAlphabet(copy.data(), copy.size())) << length << " at " << at;
+        EXPECT_FALSE(c.check(copy.data(), copy.size())) << c.name << " " << length << " at " << at;
       }
     }
   }
+}
+
+TEST(Base64Paths, VectorAlphabetCheckAtEveryLengthAndOffset) {
+  ExpectAlphabetCheckAtEveryLengthAndOffset(
+      {"avx2", zel::base64::Avx2Supported(), zel::base64::avx2::AllInAlphabet, 130});
+}
+
+TEST(Base64Paths, VectorAlphabetCheckAtEveryLengthAndOffsetAvx512Vbmi) {
+  ExpectAlphabetCheckAtEveryLengthAndOffset(
+      {"avx512vbmi", zel::base64::Avx512VbmiSupported(), zel::base64::avx512::AllInAlphabet, 530});
 }
 
 TEST(Base64Paths, EveryByteValueIsJudgedByTheAlphabet) {
@@ -327,10 +368,65 @@ TEST(Base64Paths, PiecesEndingInPaddingAreShortAndOthersRefuseAsOneCall) {
   }
 }
 
-TEST(Base64Paths, SelectedPathIsAvx2ExactlyWhenSupported) {
-  const Path expected = zel::base64::Avx2Supported() ? Path::kAvx2 : Path::kPortable;
+TEST(Base64Paths, SelectedPathIsTheFastestSupported) {
+  const Path expected = zel::base64::Avx512VbmiSupported() ? Path::kAvx512Vbmi
+                        : zel::base64::Avx2Supported()     ? Path::kAvx2
+                                                           : Path::kPortable;
   EXPECT_EQ(expected, zel::base64::SelectedPath());
 }
+
+// Each accelerated path, by name: run against the portable one here, or reported as skipped
+// where this CPU (or the emulator) lacks its feature, so a quiet machine is seen as such.
+class Base64PathAvailable : public ::testing::TestWithParam<Path> {};
+
+TEST_P(Base64PathAvailable, MatchesPortableOnMisalignedBuffersAroundEveryVectorWidth) {
+  const Path p = GetParam();
+  if (!zel::base64::Supported(p)) GTEST_SKIP() << Name(p) << " is not available (CPU, operating system or build)";
+  // Lengths around the 24- and 48-byte blocks and their unrolled pairs, from every start
+  // within a 64-byte line, into outputs equally misaligned; the bytes around must stay.
+  std::vector<std::size_t> lengths;
+  for (std::size_t w : {24u, 48u, 96u, 192u, 256u, 768u})
+    for (std::size_t k = 1; k <= 3; ++k)
+      for (std::size_t d = 0; d <= 4; ++d) lengths.push_back(k * w + d), lengths.push_back(k * w - d);
+  const Bytes source = Pattern(4096, 99);
+  for (std::size_t n : lengths) {
+    for (std::size_t offset = 0; offset < 64; offset += 7) {
+      SCOPED_TRACE(std::string(Name(p)) + " n=" + std::to_string(n) + " offset=" + std::to_string(offset));
+      const Bytes in(source.begin() + static_cast<std::ptrdiff_t>(offset),
+                     source.begin() + static_cast<std::ptrdiff_t>(offset + n));
+      const std::size_t textLength = (n + 2) / 3 * 4;
+      std::vector<char> expected(textLength + 1 + 2 * 64, kCanary), got = expected;
+      ull a = 0, b = 0;
+      ASSERT_EQ(RB_OK, zel::base64::Encode(Path::kPortable, expected.data() + 64, in.data(), textLength + 1, n, &a));
+      ASSERT_EQ(RB_OK, zel::base64::Encode(p, got.data() + 64 + offset % 13, in.data(), textLength + 1, n, &b));
+      ASSERT_EQ(a, b);
+      EXPECT_EQ(std::string(expected.data(), 64), std::string(got.data(), 64));
+      EXPECT_EQ(std::string(expected.data() + 64, textLength + 1),
+                std::string(got.data() + 64 + offset % 13, textLength + 1));
+
+      // And back, from a misaligned copy of the text, into an output with a guard zone.
+      const std::string text(expected.data() + 64, textLength);
+      std::string shifted(offset, '#');
+      shifted += text;
+      const std::size_t d = textLength / 4 * 3;
+      std::vector<char> back(d + 2 * 64, kCanary), backPortable = back;
+      ASSERT_EQ(RB_OK, zel::base64::Decode(Path::kPortable, backPortable.data() + 64, text.data(), d, textLength, &a));
+      ASSERT_EQ(RB_OK, zel::base64::Decode(p, back.data() + 64 + offset % 13, shifted.data() + offset, d,
+                                           textLength, &b));
+      ASSERT_EQ(a, b);
+      EXPECT_EQ(ToHex(Bytes(backPortable.begin() + 64, backPortable.begin() + 64 + static_cast<std::ptrdiff_t>(d))),
+                ToHex(Bytes(back.begin() + 64 + static_cast<std::ptrdiff_t>(offset % 13),
+                            back.begin() + 64 + static_cast<std::ptrdiff_t>(offset % 13 + d))));
+      for (std::size_t i = 0; i < back.size(); ++i) {
+        if (i >= 64 + offset % 13 && i < 64 + offset % 13 + d) continue;
+        ASSERT_EQ(kCanary, back[i]) << "written outside the output at " << i;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Base64, Base64PathAvailable, ::testing::Values(Path::kAvx2, Path::kAvx512Vbmi),
+                         [](const ::testing::TestParamInfo<Path>& info) { return std::string(Name(info.param)); });
 
 }  // namespace
 }  // namespace zeltest

@@ -62,6 +62,33 @@ ZEL_XMM_INLINE __m128i ShuffleFrom(__m128i v, const unsigned char* mask) {
 // The incoming register adds to the first sixteen bits of the message.
 ZEL_XMM_INLINE __m128i Initial(std::uint16_t crc) { return _mm_slli_si128(_mm_cvtsi32_si128(crc), 14); }
 
+// floor(x^64 / P(x)), by long division: the Barrett multiplier for a 64-bit remainder.
+constexpr std::uint64_t BarrettQuotient() {
+  std::uint64_t q = 0;
+  std::uint32_t r = 0;
+  for (int i = 64; i >= 0; --i) {
+    r = (r << 1) | (i == 64 ? 1u : 0u);
+    if (r & 0x10000u) {
+      r ^= 0x10000u | kCrc16Polynomial;
+      q |= std::uint64_t{1} << i;
+    }
+  }
+  return q;
+}
+
+// The register after the sixteen bytes of `lane`, from 0: lane * x^16 mod P, by folding
+// to 64 bits and a Barrett reduction. Four dependent multiplications, where Crc16OfLane
+// takes sixteen table look-ups and the moves to reach them.
+ZEL_XMM_INLINE std::uint16_t RegisterOfLane(__m128i lane) {
+  const __m128i t = FoldLane(lane, Constants(FoldBy(16)));  // under 80 bits
+  const __m128i k = _mm_set_epi64x(static_cast<long long>(BarrettQuotient()), XPowModPoly(64));
+  // The top 16 bits of t moved down by x^64 mod P: 64 bits left.
+  const __m128i u = _mm_xor_si128(_mm_clmulepi64_si128(t, k, 0x01), t);
+  const __m128i q = _mm_srli_si128(_mm_clmulepi64_si128(_mm_srli_epi64(u, 16), k, 0x10), 6);
+  const __m128i p = _mm_cvtsi32_si128(static_cast<int>(0x10000u | kCrc16Polynomial));
+  return static_cast<std::uint16_t>(_mm_cvtsi128_si32(_mm_xor_si128(_mm_clmulepi64_si128(q, p, 0x00), u)));
+}
+
 // Folds the whole lanes from p on into acc, then shifts in the last `length` % 16 bytes,
 // which end at p + length; acc already holds at least one lane, so the 16 bytes before
 // the end are part of the message and may be read again.
@@ -77,9 +104,7 @@ ZEL_XMM_INLINE std::uint16_t FinishLanes(__m128i acc, const unsigned char* p, st
     const __m128i kept = _mm_or_si128(_mm_shuffle_epi8(acc, up), _mm_and_si128(LoadLane(p + t - 16), tailMask));
     acc = _mm_xor_si128(FoldLane(spilled, byLane), kept);
   }
-  const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
-  const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(acc));
-  return Crc16OfLane(high, low);
+  return RegisterOfLane(acc);
 }
 
 // ---- 512-bit registers -------------------------------------------------------------------
@@ -124,9 +149,7 @@ ZEL_ZMM_INLINE std::uint16_t Short512(std::uint16_t crc, const unsigned char* p,
   __m128i lane = ShuffleFrom(raw, kReverse + 16 - n);
   // The register goes onto the first two bytes, which sit n - 2 bytes up.
   lane = _mm_xor_si128(lane, ShuffleFrom(_mm_cvtsi32_si128(crc), kShift + 16 - (n - 2)));
-  const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lane, lane)));
-  const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(lane));
-  return Crc16OfLane(high, low);
+  return RegisterOfLane(lane);
 }
 
 // ---- 256-bit registers -------------------------------------------------------------------

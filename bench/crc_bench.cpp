@@ -104,6 +104,7 @@ std::uint16_t ZelEntry(const unsigned char* p, std::size_t n) {
 }
 std::uint16_t ZelPclmul(const unsigned char* p, std::size_t n) { return zel::digest::Crc16Clmul(0, p, n); }
 std::uint16_t ZelVpclmul512(const unsigned char* p, std::size_t n) { return zel::digest::Crc16Vpclmul512(0, p, n); }
+std::uint16_t ZelVpclmul256(const unsigned char* p, std::size_t n) { return zel::digest::Crc16Vpclmul256(0, p, n); }
 #if defined(ZEL_BENCH_HAVE_ISAL)
 std::uint16_t IsalEntry(const unsigned char* p, std::size_t n) { return crc16_t10dif(0, p, n); }
 #endif
@@ -152,8 +153,11 @@ void RegisterPaired() {
 #if defined(ZEL_BENCH_HAVE_ISAL)
   add("Paired/CalcCRC16_vs_isal_crc16_t10dif", ZelEntry, IsalEntry, Sizes);
 #endif
-  if (Crc16PathSupported(Crc16Path::kVpclmul512) && Crc16PathSupported(Crc16Path::kClmul))
+  // Where a wide path could lose to the 128-bit one: short inputs.
+  if (Crc16PathSupported(Crc16Path::kVpclmul512))
     add("Paired/vpclmulqdq_avx512_vs_pclmulqdq", ZelVpclmul512, ZelPclmul, ShortSizes);
+  if (Crc16PathSupported(Crc16Path::kVpclmul256))
+    add("Paired/vpclmulqdq_avx2_vs_pclmulqdq", ZelVpclmul256, ZelPclmul, ShortSizes);
   for (Crc16Path path : zel::digest::kCrc16Paths)
     if (Crc16PathSupported(path))
       benchmark::RegisterBenchmark((std::string("Path/") + zel::digest::Crc16PathName(path)).c_str(), ZelCRC16Path,

@@ -50,7 +50,7 @@ std::uint16_t Crc16OfLane(std::uint64_t high, std::uint64_t low) noexcept {
   return static_cast<std::uint16_t>(r);
 }
 
-bool Crc16Accelerated() noexcept { return Crc16BestPath(1 << 20) != Crc16Path::kPortable; }
+bool Crc16Accelerated() noexcept { return Crc16BestPath() != Crc16Path::kPortable; }
 
 const char* Crc16PathName(Crc16Path path) noexcept {
   switch (path) {
@@ -73,8 +73,7 @@ bool Crc16PathSupported(Crc16Path path) noexcept {
   return true;
 }
 
-Crc16Path Crc16BestPath(std::size_t length) noexcept {
-  (void)length;
+Crc16Path Crc16BestPath() noexcept {
   for (Crc16Path path : {Crc16Path::kVpclmul512, Crc16Path::kVpclmul256, Crc16Path::kClmul})
     if (Crc16PathSupported(path)) return path;
   return Crc16Path::kPortable;
@@ -93,7 +92,7 @@ std::uint16_t Crc16On(Crc16Path path, std::uint16_t crc, const unsigned char* da
 std::uint16_t Crc16(std::uint16_t crc, const unsigned char* data, std::size_t length, Path path) noexcept {
   if (path == Path::kPortable) return Crc16Portable(crc, data, length);
   // Chosen once: the CPU does not change under a running process.
-  static const Crc16Path best = Crc16BestPath(1 << 20);
+  static const Crc16Path best = Crc16BestPath();
   return Crc16On(best, crc, data, length);
 }
 

@@ -26,8 +26,9 @@ inline constexpr Crc16Path kCrc16Paths[] = {Crc16Path::kPortable, Crc16Path::kCl
 const char* Crc16PathName(Crc16Path path) noexcept;
 // Whether this CPU (and this build) has what `path` needs; kPortable always.
 bool Crc16PathSupported(Crc16Path path) noexcept;
-// The path kBest takes for inputs of `length` bytes.
-Crc16Path Crc16BestPath(std::size_t length) noexcept;
+// The path kBest takes: the widest supported. It never loses to a narrower one at any
+// length (crc_bench, Paired/*_vs_pclmulqdq), so the choice does not depend on the length.
+Crc16Path Crc16BestPath() noexcept;
 // Runs `path`, which must be supported.
 std::uint16_t Crc16On(Crc16Path path, std::uint16_t crc, const unsigned char* data, std::size_t length) noexcept;
 

@@ -235,9 +235,10 @@ INSTANTIATE_TEST_SUITE_P(Crc16, Crc16EachPath, ::testing::ValuesIn(zel::digest::
 
 TEST(Crc16Paths, BestIsASupportedPathAndIsWhatTheEntryPointRuns) {
   const Bytes buffer = Pattern(4099, 9);
+  const Crc16Path best = zel::digest::Crc16BestPath();
+  ASSERT_TRUE(zel::digest::Crc16PathSupported(best)) << zel::digest::Crc16PathName(best);
+  std::printf("note: CRC-16 runs %s here\n", zel::digest::Crc16PathName(best));
   for (std::size_t length : {0u, 1u, 2u, 15u, 16u, 64u, 100u, 256u, 4099u}) {
-    const Crc16Path best = zel::digest::Crc16BestPath(length);
-    ASSERT_TRUE(zel::digest::Crc16PathSupported(best)) << zel::digest::Crc16PathName(best);
     EXPECT_EQ(zel::digest::Crc16On(best, 0x4321, AsBytes(buffer), length),
               zel::digest::Crc16(0x4321, AsBytes(buffer), length, Path::kBest))
         << length;

@@ -174,7 +174,9 @@ ZEL_YMM_INLINE __m128i Reduce256(__m256i v) {
 }  // namespace
 
 ZEL_ZMM_TARGET std::uint16_t Crc16Vpclmul512(std::uint16_t crc, const unsigned char* p, std::size_t length) noexcept {
-  if (length < 16) return length < 2 ? Crc16Portable(crc, p, length) : Short512(crc, p, length);
+  // A byte or none: one table step at most, the first test as in the 128-bit path.
+  if (length < 2) return Crc16Portable(crc, p, length);
+  if (length < 16) return Short512(crc, p, length);
   if (length < 64) return FinishLanes(_mm_xor_si128(LoadLane(p), Initial(crc)), p + 16, length - 16);
 
   const __m512i initial = _mm512_zextsi128_si512(Initial(crc));

@@ -152,6 +152,8 @@ void RegisterPaired() {
   };
 #if defined(ZEL_BENCH_HAVE_ISAL)
   add("Paired/CalcCRC16_vs_isal_crc16_t10dif", ZelEntry, IsalEntry, Sizes);
+  // What a CPU without VPCLMULQDQ runs.
+  if (Crc16PathSupported(Crc16Path::kClmul)) add("Paired/pclmulqdq_vs_isal_crc16_t10dif", ZelPclmul, IsalEntry, Sizes);
 #endif
   // Where a wide path could lose to the 128-bit one: short inputs.
   if (Crc16PathSupported(Crc16Path::kVpclmul512))

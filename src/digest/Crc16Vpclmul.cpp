@@ -4,8 +4,8 @@
 // after the CPUID check.
 //
 // Both finish the same way: the register is folded down to one 128-bit lane, a last partial
-// lane is shifted in with one overlapping load, and the lane goes to Crc16OfLane. Inputs
-// shorter than a lane use a masked load (AVX-512) or the tables (AVX2).
+// lane is shifted in with one overlapping load, and a Barrett reduction gives the register.
+// Inputs shorter than a lane use a masked load (AVX-512) or the tables (AVX2).
 #include "digest/Crc16.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(ZEL_PORTABLE_ONLY)

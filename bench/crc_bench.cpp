@@ -1,10 +1,15 @@
-// CalcCRC16 (PCLMULQDQ path where the CPU has it), the portable slicing path, a 256-entry
-// table byte at a time, and ISA-L's crc16_t10dif (when found; the same folding technique,
-// another polynomial) at 64 B, 1 KiB, 64 KiB and 16 MiB.
+// CalcCRC16 (the widest carry-less-multiply path the CPU has), each path by name, the
+// portable slicing path, a 256-entry table byte at a time, and ISA-L's crc16_t10dif (when
+// found; the same folding technique, another polynomial) at 64 B, 1 KiB, 64 KiB and 16 MiB.
+// The Paired cases alternate two functions round by round and report the median of the
+// per-round speed ratios with min..max; run them pinned (taskset -c N).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <ctime>
+#include <string>
 #include <vector>
 
 #if defined(ZEL_BENCH_HAVE_ISAL)
@@ -75,6 +80,94 @@ void IsalCrc16T10dif(benchmark::State& state) {
 #endif
 
 void Sizes(benchmark::internal::Benchmark* b) { b->Arg(64)->Arg(1024)->Arg(64 << 10)->Arg(16 << 20); }
+
+// Each path by name at the short lengths where the choice between them matters.
+void ZelCRC16Path(benchmark::State& state, zel::digest::Crc16Path path) {
+  Run(state, [path](const unsigned char* p, std::size_t n) { return zel::digest::Crc16On(path, 0, p, n); });
+}
+
+void ShortSizes(benchmark::internal::Benchmark* b) {
+  for (long n : {1, 8, 15, 16, 31, 32, 48, 63, 64, 100, 128, 192, 255, 256, 512, 1024}) b->Arg(n);
+}
+
+// CPU time of this thread: time the scheduler gives to other processes is not counted.
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+using CrcFn = std::uint16_t (*)(const unsigned char*, std::size_t);
+
+std::uint16_t ZelEntry(const unsigned char* p, std::size_t n) {
+  return CZelCRC::CalcCRC16(reinterpret_cast<const char*>(p), 0, static_cast<unsigned>(n));
+}
+std::uint16_t ZelPclmul(const unsigned char* p, std::size_t n) { return zel::digest::Crc16Clmul(0, p, n); }
+std::uint16_t ZelVpclmul512(const unsigned char* p, std::size_t n) { return zel::digest::Crc16Vpclmul512(0, p, n); }
+std::uint16_t ZelVpclmul256(const unsigned char* p, std::size_t n) { return zel::digest::Crc16Vpclmul256(0, p, n); }
+#if defined(ZEL_BENCH_HAVE_ISAL)
+std::uint16_t IsalEntry(const unsigned char* p, std::size_t n) { return crc16_t10dif(0, p, n); }
+#endif
+
+// One round: `calls` calls of `ours` and as many of `reference`, the order swapped every
+// round; the counter ratio is the median of reference time over our time per round (above
+// 1 we are faster), ratio_min and ratio_max its range.
+void Paired(benchmark::State& state, CrcFn ours, CrcFn reference) {
+  const auto length = static_cast<std::size_t>(state.range(0));
+  const unsigned char* data = Input().data();
+  // Rounds of a few hundred microseconds, well above the clock's granularity.
+  const std::size_t calls = std::max<std::size_t>(1, (4u << 20) / length);
+  auto time = [&](CrcFn fn) {
+    const double t0 = ThreadSeconds();
+    for (std::size_t i = 0; i < calls; ++i) benchmark::DoNotOptimize(fn(data, length));
+    return ThreadSeconds() - t0;
+  };
+  time(ours);
+  time(reference);
+  std::vector<double> ratios;
+  bool oursFirst = true;
+  for (auto _ : state) {
+    const double first = time(oursFirst ? ours : reference);
+    const double second = time(oursFirst ? reference : ours);
+    const double ourTime = oursFirst ? first : second, referenceTime = oursFirst ? second : first;
+    ratios.push_back(referenceTime / ourTime);
+    state.SetIterationTime(first + second);
+    oursFirst = !oursFirst;
+  }
+  std::sort(ratios.begin(), ratios.end());
+  state.counters["ratio"] = ratios[ratios.size() / 2];
+  state.counters["ratio_min"] = ratios.front();
+  state.counters["ratio_max"] = ratios.back();
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * calls * length * 2));
+}
+
+void RegisterPaired() {
+  using zel::digest::Crc16Path;
+  using zel::digest::Crc16PathSupported;
+  auto add = [](const std::string& name, CrcFn ours, CrcFn reference, void (*sizes)(benchmark::internal::Benchmark*)) {
+    benchmark::RegisterBenchmark(name.c_str(), Paired, ours, reference)
+        ->Apply(sizes)
+        ->UseManualTime()
+        ->MinTime(0.5);
+  };
+#if defined(ZEL_BENCH_HAVE_ISAL)
+  add("Paired/CalcCRC16_vs_isal_crc16_t10dif", ZelEntry, IsalEntry, Sizes);
+  // What a CPU without VPCLMULQDQ runs.
+  if (Crc16PathSupported(Crc16Path::kClmul)) add("Paired/pclmulqdq_vs_isal_crc16_t10dif", ZelPclmul, IsalEntry, Sizes);
+#endif
+  // Where a wide path could lose to the 128-bit one: short inputs.
+  if (Crc16PathSupported(Crc16Path::kVpclmul512))
+    add("Paired/vpclmulqdq_avx512_vs_pclmulqdq", ZelVpclmul512, ZelPclmul, ShortSizes);
+  if (Crc16PathSupported(Crc16Path::kVpclmul256))
+    add("Paired/vpclmulqdq_avx2_vs_pclmulqdq", ZelVpclmul256, ZelPclmul, ShortSizes);
+  for (Crc16Path path : zel::digest::kCrc16Paths)
+    if (Crc16PathSupported(path))
+      benchmark::RegisterBenchmark((std::string("Path/") + zel::digest::Crc16PathName(path)).c_str(), ZelCRC16Path,
+                                   path)
+          ->Apply(ShortSizes);
+}
+
+const int kRegistered = (RegisterPaired(), 0);
 
 }  // namespace
 

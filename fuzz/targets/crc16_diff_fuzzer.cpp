@@ -1,5 +1,6 @@
 // CZelCRC::CalcCRC16 over a range taken from the input, against the bitwise definition of
-// CRC-16/XMODEM; the portable path as well as the one this CPU runs.
+// CRC-16/XMODEM; every path this CPU supports, each also continuing from a register taken
+// from the input.
 #include <cstdint>
 #include <vector>
 
@@ -43,7 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   }
   const std::uint16_t expected = Bitwise(p, start, end);
   ZEL_FUZZ_CHECK(crc == expected);
-  ZEL_FUZZ_CHECK(zel::digest::Crc16(0, reinterpret_cast<const unsigned char*>(p) + start, end - start,
-                                    zel::digest::Path::kPortable) == expected);
+  const auto* range = reinterpret_cast<const unsigned char*>(p) + start;
+  ZEL_FUZZ_CHECK(zel::digest::Crc16(0, range, end - start, zel::digest::Path::kPortable) == expected);
+  const auto initial = static_cast<std::uint16_t>(a >> 16);
+  const std::uint16_t continued = zel::digest::Crc16Portable(initial, range, end - start);
+  for (zel::digest::Crc16Path path : zel::digest::kCrc16Paths) {
+    if (!zel::digest::Crc16PathSupported(path)) continue;
+    ZEL_FUZZ_CHECK(zel::digest::Crc16On(path, 0, range, end - start) == expected);
+    ZEL_FUZZ_CHECK(zel::digest::Crc16On(path, initial, range, end - start) == continued);
+  }
   return 0;
 }

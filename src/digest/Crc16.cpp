@@ -50,11 +50,50 @@ std::uint16_t Crc16OfLane(std::uint64_t high, std::uint64_t low) noexcept {
   return static_cast<std::uint16_t>(r);
 }
 
-bool Crc16Accelerated() noexcept { return platform::Cpu().pclmul; }
+bool Crc16Accelerated() noexcept { return Crc16BestPath() != Crc16Path::kPortable; }
+
+const char* Crc16PathName(Crc16Path path) noexcept {
+  switch (path) {
+    case Crc16Path::kClmul: return "pclmulqdq";
+    case Crc16Path::kVpclmul256: return "vpclmulqdq-avx2";
+    case Crc16Path::kVpclmul512: return "vpclmulqdq-avx512";
+    case Crc16Path::kPortable: break;
+  }
+  return "portable";
+}
+
+bool Crc16PathSupported(Crc16Path path) noexcept {
+  const platform::CpuFeatures& cpu = platform::Cpu();
+  switch (path) {
+    case Crc16Path::kClmul: return cpu.pclmul;
+    case Crc16Path::kVpclmul256: return cpu.vpclmulqdq && cpu.avx2;
+    case Crc16Path::kVpclmul512: return cpu.vpclmulqdq && cpu.avx512;
+    case Crc16Path::kPortable: break;
+  }
+  return true;
+}
+
+Crc16Path Crc16BestPath() noexcept {
+  for (Crc16Path path : {Crc16Path::kVpclmul512, Crc16Path::kVpclmul256, Crc16Path::kClmul})
+    if (Crc16PathSupported(path)) return path;
+  return Crc16Path::kPortable;
+}
+
+std::uint16_t Crc16On(Crc16Path path, std::uint16_t crc, const unsigned char* data, std::size_t length) noexcept {
+  switch (path) {
+    case Crc16Path::kClmul: return Crc16Clmul(crc, data, length);
+    case Crc16Path::kVpclmul256: return Crc16Vpclmul256(crc, data, length);
+    case Crc16Path::kVpclmul512: return Crc16Vpclmul512(crc, data, length);
+    case Crc16Path::kPortable: break;
+  }
+  return Crc16Portable(crc, data, length);
+}
 
 std::uint16_t Crc16(std::uint16_t crc, const unsigned char* data, std::size_t length, Path path) noexcept {
-  if (path == Path::kBest && Crc16Accelerated()) return Crc16Clmul(crc, data, length);
-  return Crc16Portable(crc, data, length);
+  if (path == Path::kPortable) return Crc16Portable(crc, data, length);
+  // Chosen once: the CPU does not change under a running process.
+  static const Crc16Path best = Crc16BestPath();
+  return Crc16On(best, crc, data, length);
 }
 
 }  // namespace zel::digest

@@ -154,5 +154,96 @@ TEST(Crc16Paths, HighBytesAndAllOnes) {
   }
 }
 
+// ---- every CRC-16 path by name --------------------------------------------------------
+
+using zel::digest::Crc16Path;
+
+class Crc16EachPath : public ::testing::TestWithParam<Crc16Path> {
+ protected:
+  void SetUp() override {
+    if (!zel::digest::Crc16PathSupported(GetParam()))
+      GTEST_SKIP() << zel::digest::Crc16PathName(GetParam()) << " skipped: this CPU or build lacks its features";
+  }
+  std::uint16_t Run(std::uint16_t crc, const unsigned char* p, std::size_t n) const {
+    return zel::digest::Crc16On(GetParam(), crc, p, n);
+  }
+};
+
+// 0 to 300, then both sides of every register width, loop step and fold group.
+std::vector<std::size_t> PathLengths() {
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+  for (std::size_t width : {320u, 384u, 448u, 512u, 768u, 1024u, 2048u, 4096u})
+    for (std::size_t delta = 0; delta <= 33; ++delta) {
+      lengths.push_back(width - delta);
+      lengths.push_back(width + delta);
+    }
+  return lengths;
+}
+
+TEST_P(Crc16EachPath, MatchesPortableAtEveryLengthOffsetAndRegister) {
+  std::mt19937 rng(17);
+  for (std::size_t length : PathLengths()) {
+    for (std::size_t offset : {0u, 1u, 7u, 15u, 33u}) {
+      // Exactly offset + length bytes, so that a read past the end shows up under ASan.
+      const Bytes buffer = Pattern(offset + length, static_cast<unsigned>(length * 7 + offset));
+      const unsigned char* p = AsBytes(buffer) + offset;
+      for (std::uint16_t crc : {std::uint16_t{0}, std::uint16_t{0xFFFF}, static_cast<std::uint16_t>(rng())}) {
+        ASSERT_EQ(zel::digest::Crc16Portable(crc, p, length), Run(crc, p, length))
+            << length << " bytes at +" << offset << ", register " << crc;
+      }
+    }
+  }
+}
+
+TEST_P(Crc16EachPath, AgreesWithTheBitwiseLoopOnLargeInputs) {
+  for (std::size_t length : {65536u, 65599u, 1048576u + 37u, (16u << 20) + 3u}) {
+    const Bytes buffer = Pattern(length + 1, static_cast<unsigned>(length));
+    const unsigned char* p = AsBytes(buffer) + 1;
+    EXPECT_EQ(BitwiseCrc(0x1D0F, p, length), Run(0x1D0F, p, length)) << length;
+  }
+}
+
+TEST_P(Crc16EachPath, PiecesContinueTheRunningValue) {
+  const Bytes buffer = Pattern(1000, 5);
+  const unsigned char* p = AsBytes(buffer);
+  const std::uint16_t whole = BitwiseCrc(0, p, buffer.size());
+  for (std::size_t cut = 0; cut <= buffer.size(); ++cut) {
+    ASSERT_EQ(whole, Run(Run(0, p, cut), p + cut, buffer.size() - cut)) << "cut at " << cut;
+  }
+  // Three uneven pieces, each shorter than a register.
+  for (std::size_t a = 0; a <= 70; ++a)
+    for (std::size_t b = a; b <= a + 70; b += 3)
+      ASSERT_EQ(BitwiseCrc(0, p, 300), Run(Run(Run(0, p, a), p + a, b - a), p + b, 300 - b)) << a << ", " << b;
+}
+
+TEST_P(Crc16EachPath, AllOnesAndAllZeros) {
+  const Bytes ones(5000, static_cast<char>(0xFF)), zeros(5000, 0);
+  for (std::size_t length : {1u, 2u, 15u, 16u, 17u, 63u, 64u, 255u, 256u, 257u, 5000u}) {
+    EXPECT_EQ(BitwiseCrc(0, AsBytes(ones), length), Run(0, AsBytes(ones), length)) << length;
+    EXPECT_EQ(BitwiseCrc(0xABCD, AsBytes(zeros), length), Run(0xABCD, AsBytes(zeros), length)) << length;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Crc16, Crc16EachPath, ::testing::ValuesIn(zel::digest::kCrc16Paths),
+                         [](const ::testing::TestParamInfo<Crc16Path>& info) {
+                           std::string name = zel::digest::Crc16PathName(info.param);
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
+
+TEST(Crc16Paths, BestIsASupportedPathAndIsWhatTheEntryPointRuns) {
+  const Bytes buffer = Pattern(4099, 9);
+  const Crc16Path best = zel::digest::Crc16BestPath();
+  ASSERT_TRUE(zel::digest::Crc16PathSupported(best)) << zel::digest::Crc16PathName(best);
+  std::printf("note: CRC-16 runs %s here\n", zel::digest::Crc16PathName(best));
+  for (std::size_t length : {0u, 1u, 2u, 15u, 16u, 64u, 100u, 256u, 4099u}) {
+    EXPECT_EQ(zel::digest::Crc16On(best, 0x4321, AsBytes(buffer), length),
+              zel::digest::Crc16(0x4321, AsBytes(buffer), length, Path::kBest))
+        << length;
+  }
+}
+
 }  // namespace
 }  // namespace zeltest

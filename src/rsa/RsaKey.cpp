@@ -160,7 +160,10 @@ class MontgomeryModulus {
   // base^exponent. Base 2 needs only the squarings: the multiplier of each window of 6
   // exponent bits is a shift by at most 63 bits, reduced by a one-word division.
   Integer Power(const Integer& base, const Integer& exponent) const {
-    if (base != Integer::Two()) return mont_.Exponentiate(mont_.ConvertIn(base), exponent);
+    // Other bases through Crypto++'s own modular exponentiation, the one its key code uses
+    // (its Montgomery object's Exponentiate mishandles operands of some sizes and can
+    // overrun its workspace), brought into the Montgomery form the search compares in.
+    if (base != Integer::Two()) return mont_.ConvertIn(CryptoPP::ModularExponentiation(base, exponent, n_));
     constexpr unsigned int kWindow = 6;
     Integer x = one_;
     for (unsigned int bit = exponent.BitCount(); bit > 0;) {

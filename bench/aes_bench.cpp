@@ -152,7 +152,6 @@ void Paired(benchmark::State& state) {
         }
       },
       [&] { CallBare<ModeObject, withIv>(in, out); });
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(2 * n));
 }
 
 void Memcpy(benchmark::State& state) {

@@ -105,7 +105,6 @@ void PairedEncrypt(benchmark::State& state) {
         delete[] result;
       },
       [&] { FloorCall<Cipher>(in, out); });
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2 * n);
 }
 
 template <InvCipherFn Op, typename Cipher>
@@ -123,7 +122,6 @@ void PairedDecrypt(benchmark::State& state) {
         delete[] result;
       },
       [&] { FloorCall<Cipher>(in, out); });
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2 * n);
 }
 
 constexpr std::int64_t kSizes[] = {1 << 10, 64 << 10, 16 << 20};
@@ -134,7 +132,9 @@ void Pair(const char* name, void (*ours)(benchmark::State&), void (*floor)(bench
   for (std::int64_t size : kSizes) {
     benchmark::RegisterBenchmark((std::string(name) + "/CryptoPP").c_str(), floor)->Arg(size);
     benchmark::RegisterBenchmark((std::string(name) + "/CZelDES").c_str(), ours)->Arg(size);
-    benchmark::RegisterBenchmark((std::string("Paired/") + name).c_str(), paired)->Arg(size)->UseManualTime();
+    auto* row = benchmark::RegisterBenchmark((std::string("Paired/") + name).c_str(), paired)->Arg(size);
+    row->UseManualTime()->Unit(benchmark::kMicrosecond);
+    if (size >= (16 << 20)) row->Iterations(6);  // up to a second a call: six rounds
   }
 }
 

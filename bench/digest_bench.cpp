@@ -113,7 +113,6 @@ void Paired(benchmark::State& state) {
   const auto length = static_cast<std::size_t>(state.range(0));
   const unsigned char* data = Input().data();
   zelbench::PairedRounds(state, length, [&] { ours(data, length); }, [&] { reference(data, length); });
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(2 * length));
 }
 
 // A 4 MiB message in updates of state.range(0) bytes, then the digest.
@@ -186,7 +185,6 @@ void PairedStream(benchmark::State& state) {
       });
   EVP_MD_CTX_free(ctx);
   CZelHashStream::FreeInstance(&s);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(2 * kStreamMessage));
 }
 #endif
 

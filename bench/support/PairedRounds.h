@@ -2,9 +2,13 @@
 // the order swapped every round, so both see the same machine state. Run pinned to one
 // core (taskset -c N); an unpinned run is labelled "unpinned".
 //
+// A warm-up call of each side comes first, unmeasured; it also sets how many calls of each
+// side make one round's turn (calls_per_turn), so that a turn lasts at least 100 us and the
+// clock's granularity and a stray interrupt do not decide a ratio.
+//
 // Counters: ratio is the median over rounds of reference time / our time (1.0 is parity,
 // above is faster), ratio_min and ratio_max its range; ours_Bps and ref_Bps the medians of
-// each side's throughput.
+// each side's throughput. bytes_per_second counts both sides.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -14,6 +18,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace zelbench {
@@ -43,13 +48,28 @@ inline double Median(std::vector<double> v) {
 template <typename Ours, typename Reference>
 void PairedRounds(benchmark::State& state, std::size_t bytes, Ours&& ours, Reference&& reference) {
   if (!PinnedToOneCore()) state.SetLabel("unpinned");
+  const double w0 = ThreadSeconds();
+  ours();
+  const double w1 = ThreadSeconds();
+  reference();
+  const double w2 = ThreadSeconds();
+  constexpr double kMinTurn = 100e-6;
+  const double shortest = std::max(std::min(w1 - w0, w2 - w1), 1e-9);
+  const std::size_t calls = shortest >= kMinTurn ? 1 : std::min<std::size_t>(1 << 16, static_cast<std::size_t>(kMinTurn / shortest) + 1);
+  auto oursTurn = [&] {
+    for (std::size_t i = 0; i < calls; ++i) ours();
+  };
+  auto refTurn = [&] {
+    for (std::size_t i = 0; i < calls; ++i) reference();
+  };
+
   std::vector<double> ratios, oursTimes, refTimes;
   bool oursFirst = true;
   for (auto _ : state) {
     const double t0 = ThreadSeconds();
-    oursFirst ? ours() : reference();
+    oursFirst ? oursTurn() : refTurn();
     const double t1 = ThreadSeconds();
-    oursFirst ? reference() : ours();
+    oursFirst ? refTurn() : oursTurn();
     const double t2 = ThreadSeconds();
     const double oursTime = oursFirst ? t1 - t0 : t2 - t1, refTime = oursFirst ? t2 - t1 : t1 - t0;
     if (oursTime > 0 && refTime > 0) {
@@ -60,12 +80,14 @@ void PairedRounds(benchmark::State& state, std::size_t bytes, Ours&& ours, Refer
     oursFirst = !oursFirst;
     state.SetIterationTime(t2 - t0);
   }
+  state.counters["calls_per_turn"] = static_cast<double>(calls);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 2 * calls * bytes));
   if (ratios.empty()) return;
   state.counters["ratio"] = Median(ratios);
   state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
   state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
-  state.counters["ours_Bps"] = static_cast<double>(bytes) / Median(oursTimes);
-  state.counters["ref_Bps"] = static_cast<double>(bytes) / Median(refTimes);
+  state.counters["ours_Bps"] = static_cast<double>(calls * bytes) / Median(oursTimes);
+  state.counters["ref_Bps"] = static_cast<double>(calls * bytes) / Median(refTimes);
 }
 
 }  // namespace zelbench

@@ -1,9 +1,11 @@
 // CZelAES against the bare Crypto++ mode object on the same buffer (the floor), and memcpy.
 //
 // "Ours" is the whole public call: argument checks, the output allocation, the cipher and
-// the release of the output; peak_extra_bytes is the heap it held at its peak. "Bare" keys a mode object and runs ProcessData
-// into a preallocated buffer. Both use AES_NO_PADDING-sized (block-aligned) inputs so the
-// work is the same; the padded variants show the cost of a padding block.
+// the release of the output; peak_extra_bytes is the heap it held at its peak. "Bare" keys
+// a mode object and runs ProcessData into a buffer allocated once. Both use block-aligned
+// AES_NO_PADDING inputs so the work is the same; the padded variants show the cost of a
+// padding block. The Paired rows run the two in alternating rounds (support/PairedRounds.h):
+// run pinned, e.g. taskset -c 2 ./zel_aes_bench --benchmark_filter=Paired.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <zelencrypt/CZelAES.h>
 
 #include "support/HeapProbe.h"
+#include "support/PairedRounds.h"
 
 namespace {
 
@@ -85,24 +88,70 @@ void OursDecrypt(benchmark::State& state) {
   Report(state, n, peak);
 }
 
+// One call of ours, the output released as a caller would.
+template <Cipher cipher>
+void CallEncrypt(benchmark::State& state, const std::vector<char>& in) {
+  char* out = nullptr;
+  unsigned int length = 0, filler = 0;
+  if (cipher(in.data(), static_cast<unsigned int>(in.size()), AES_NO_PADDING, kKey, &out, length, filler) !=
+      RESULT_OK)
+    state.SkipWithError("encryption failed");
+  benchmark::DoNotOptimize(out);
+  delete[] out;
+}
+
+template <InvCipher invCipher>
+void CallDecrypt(benchmark::State& state, const std::vector<char>& ct) {
+  char* out = nullptr;
+  unsigned int length = 0;
+  if (invCipher(ct.data(), static_cast<unsigned int>(ct.size()), 0, AES_NO_PADDING, kKey, &out, length) !=
+      RESULT_OK)
+    state.SkipWithError("decryption failed");
+  benchmark::DoNotOptimize(out);
+  delete[] out;
+}
+
+// The bare mode object, keyed per call as ours is, into `out` (allocated once by the caller).
 template <typename ModeObject, bool withIv>
-void BareCryptoPP(benchmark::State& state) {
-  const auto n = static_cast<std::size_t>(state.range(0));
-  const std::vector<char> in = Input(n);
-  std::vector<CryptoPP::byte> out(n);
+void CallBare(const std::vector<char>& in, std::vector<CryptoPP::byte>& out) {
   const auto* key = reinterpret_cast<const CryptoPP::byte*>(kKey);
-  for (auto _ : state) {
-    ModeObject mode;
-    if constexpr (withIv) {
-      mode.SetKeyWithIV(key, 16, kIv, 16);
-    } else {
-      mode.SetKey(key, 16);
-    }
-    mode.ProcessData(out.data(), reinterpret_cast<const CryptoPP::byte*>(in.data()), n);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
+  ModeObject mode;
+  if constexpr (withIv) {
+    mode.SetKeyWithIV(key, 16, kIv, 16);
+  } else {
+    mode.SetKey(key, 16);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
+  mode.ProcessData(out.data(), reinterpret_cast<const CryptoPP::byte*>(in.data()), in.size());
+  benchmark::DoNotOptimize(out.data());
+  benchmark::ClobberMemory();
+}
+
+// Ours and bare Crypto++ in alternating rounds; for a decryption the input is our ciphertext.
+template <Cipher cipher, InvCipher invCipher, typename ModeObject, bool withIv>
+void Paired(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::vector<char> in = Input(n);
+  if constexpr (invCipher != nullptr) {
+    char* ct = nullptr;
+    unsigned int length = 0, filler = 0;
+    if (cipher(in.data(), static_cast<unsigned int>(n), AES_NO_PADDING, kKey, &ct, length, filler) != RESULT_OK) {
+      state.SkipWithError("setup failed");
+      return;
+    }
+    in.assign(ct, ct + length);
+    delete[] ct;
+  }
+  std::vector<CryptoPP::byte> out(n);
+  zelbench::PairedRounds(
+      state, n,
+      [&] {
+        if constexpr (invCipher != nullptr) {
+          CallDecrypt<invCipher>(state, in);
+        } else {
+          CallEncrypt<cipher>(state, in);
+        }
+      },
+      [&] { CallBare<ModeObject, withIv>(in, out); });
 }
 
 void Memcpy(benchmark::State& state) {
@@ -128,24 +177,35 @@ using CryptoPP::OFB_Mode;
 BENCHMARK(Memcpy) ZEL_SIZES;
 
 BENCHMARK(OursEncrypt<&CZelAES::AesECBCipher, AES_NO_PADDING>)->Name("ECB/encrypt/ours") ZEL_SIZES;
-BENCHMARK(BareCryptoPP<ECB_Mode<AES>::Encryption, false>)->Name("ECB/encrypt/cryptopp") ZEL_SIZES;
 BENCHMARK(OursDecrypt<&CZelAES::AesECBCipher, &CZelAES::AesECBInvCipher>)->Name("ECB/decrypt/ours") ZEL_SIZES;
-BENCHMARK(BareCryptoPP<ECB_Mode<AES>::Decryption, false>)->Name("ECB/decrypt/cryptopp") ZEL_SIZES;
-
 BENCHMARK(OursEncrypt<&CZelAES::AesCBCCipher, AES_NO_PADDING>)->Name("CBC/encrypt/ours") ZEL_SIZES;
-BENCHMARK(BareCryptoPP<CBC_Mode<AES>::Encryption, true>)->Name("CBC/encrypt/cryptopp") ZEL_SIZES;
 BENCHMARK(OursDecrypt<&CZelAES::AesCBCCipher, &CZelAES::AesCBCInvCipher>)->Name("CBC/decrypt/ours") ZEL_SIZES;
-BENCHMARK(BareCryptoPP<CBC_Mode<AES>::Decryption, true>)->Name("CBC/decrypt/cryptopp") ZEL_SIZES;
-
 BENCHMARK(OursEncrypt<&CZelAES::AesCFBCipher, AES_NO_PADDING>)->Name("CFB/encrypt/ours") ZEL_SIZES;
-BENCHMARK(BareCryptoPP<CFB_Mode<AES>::Encryption, true>)->Name("CFB/encrypt/cryptopp") ZEL_SIZES;
 BENCHMARK(OursDecrypt<&CZelAES::AesCFBCipher, &CZelAES::AesCFBInvCipher>)->Name("CFB/decrypt/ours") ZEL_SIZES;
-BENCHMARK(BareCryptoPP<CFB_Mode<AES>::Decryption, true>)->Name("CFB/decrypt/cryptopp") ZEL_SIZES;
-
 BENCHMARK(OursEncrypt<&CZelAES::AesOFBCipher, AES_NO_PADDING>)->Name("OFB/encrypt/ours") ZEL_SIZES;
-BENCHMARK(BareCryptoPP<OFB_Mode<AES>::Encryption, true>)->Name("OFB/encrypt/cryptopp") ZEL_SIZES;
 BENCHMARK(OursDecrypt<&CZelAES::AesOFBCipher, &CZelAES::AesOFBInvCipher>)->Name("OFB/decrypt/ours") ZEL_SIZES;
-BENCHMARK(BareCryptoPP<OFB_Mode<AES>::Encryption, true>)->Name("OFB/decrypt/cryptopp") ZEL_SIZES;
+
+// Ours against bare Crypto++, paired. The ratio is bare time over ours (1.0 is parity).
+#define ZEL_PAIRED(name, cipher, inv, mode, iv) \
+  BENCHMARK(Paired<cipher, inv, mode, iv>)->Name(name) ZEL_SIZES->UseManualTime()
+ZEL_PAIRED("Paired/ECB/encrypt", &CZelAES::AesECBCipher, nullptr, ECB_Mode<AES>::Encryption, false);
+ZEL_PAIRED("Paired/ECB/decrypt", &CZelAES::AesECBCipher, &CZelAES::AesECBInvCipher, ECB_Mode<AES>::Decryption, false);
+ZEL_PAIRED("Paired/CBC/encrypt", &CZelAES::AesCBCCipher, nullptr, CBC_Mode<AES>::Encryption, true);
+ZEL_PAIRED("Paired/CBC/decrypt", &CZelAES::AesCBCCipher, &CZelAES::AesCBCInvCipher, CBC_Mode<AES>::Decryption, true);
+ZEL_PAIRED("Paired/CFB/encrypt", &CZelAES::AesCFBCipher, nullptr, CFB_Mode<AES>::Encryption, true);
+ZEL_PAIRED("Paired/CFB/decrypt", &CZelAES::AesCFBCipher, &CZelAES::AesCFBInvCipher, CFB_Mode<AES>::Decryption, true);
+ZEL_PAIRED("Paired/OFB/encrypt", &CZelAES::AesOFBCipher, nullptr, OFB_Mode<AES>::Encryption, true);
+ZEL_PAIRED("Paired/OFB/decrypt", &CZelAES::AesOFBCipher, &CZelAES::AesOFBInvCipher, OFB_Mode<AES>::Encryption, true);
+#undef ZEL_PAIRED
+
+// 256 MiB per call: every call's output is a fresh block that the allocator maps anew, while
+// the bare object writes into a buffer already faulted in.
+BENCHMARK(Paired<&CZelAES::AesCBCCipher, nullptr, CBC_Mode<AES>::Encryption, true>)
+    ->Name("Paired/CBC/encrypt-fresh-256MiB")
+    ->Arg(256 << 20)
+    ->Iterations(12)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // The padded block modes: one more block and the padding check.
 BENCHMARK(OursEncrypt<&CZelAES::AesECBCipher, AES_PKCS_PADDING>)->Name("ECB/encrypt-pkcs/ours") ZEL_SIZES;

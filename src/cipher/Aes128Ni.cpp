@@ -1,6 +1,7 @@
 #include "cipher/Aes128Ni.h"
 
 #include "platform/CpuFeatures.h"
+#include "platform/VectorState.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(ZEL_PORTABLE_ONLY)
 #define ZEL_AES128_HAVE_NI 1
@@ -76,6 +77,7 @@ bool Supported() noexcept { return platform::Cpu().aesNi; }
 
 ZEL_TARGET_AES void Encrypt(const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
                             std::uint8_t* out) noexcept {
+  platform::ClearUpperVectorState();  // legacy SSE from here on
   __m128i k[11];
   ExpandEncryptionKeys(key, k);
   Run<Enc>(k, in, length, out);
@@ -84,6 +86,7 @@ ZEL_TARGET_AES void Encrypt(const std::uint8_t key[16], const std::uint8_t* in, 
 
 ZEL_TARGET_AES void Decrypt(const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
                             std::uint8_t* out) noexcept {
+  platform::ClearUpperVectorState();  // legacy SSE from here on
   __m128i k[11];
   ExpandDecryptionKeys(key, k);
   Run<Dec>(k, in, length, out);

@@ -9,6 +9,7 @@
 // keeps eight multiplications in flight; the last lane is then finished with the tables:
 // the register after its sixteen bytes is exactly lane * x^16 mod P.
 #include "digest/Crc16.h"
+#include "platform/VectorState.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -52,6 +53,7 @@ ZEL_CLMUL_INLINE __m128i FoldLane(__m128i lane, __m128i k) {
 
 ZEL_CLMUL_TARGET std::uint16_t Crc16Clmul(std::uint16_t crc, const unsigned char* p, std::size_t length) noexcept {
   if (length < 16) return Crc16Portable(crc, p, length);
+  platform::ClearUpperVectorState();  // the folding below is legacy SSE
 
   const __m128i byteSwap = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   // The incoming register adds to the first sixteen bits of the message.

@@ -1,6 +1,7 @@
 // SHA-1 block transform with the x86 SHA extensions. Compiled for baseline x86-64; only the
 // functions here carry the target attribute, and they run only after the CPUID check.
 #include "digest/Sha1.h"
+#include "platform/VectorState.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -47,6 +48,7 @@ ZEL_SHA_TARGET __attribute__((always_inline)) inline void AllRounds(__m128i& abc
 }  // namespace
 
 ZEL_SHA_TARGET void Sha1BlocksShaNi(std::uint32_t state[5], const unsigned char* p, std::size_t count) noexcept {
+  platform::ClearUpperVectorState();  // the rounds below are legacy SSE
   // Words are big-endian in the message; the instructions want them most significant lane first.
   const __m128i byteSwap = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);
   __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1B);

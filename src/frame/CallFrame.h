@@ -10,6 +10,8 @@
 
 #include <zelencrypt/ZelResult.h>
 
+#include "platform/VectorState.h"
+
 namespace zel::frame {
 
 // True when any of the required pointers is null.
@@ -45,8 +47,10 @@ inline constexpr std::uint64_t kMaxOutputLength = 0xFFFFFFFEu;
 // Runs the work of a cipher-family call. A CryptoPP::Exception (and only that: bad_alloc
 // passes through) ends the call with RESULT_CRYPTO_EXCEPTION and a null `*output`; the
 // work's own locals, output buffer included, are released by unwinding.
+// Crypto++'s AES and SHA code is legacy SSE: the upper vector state is cleaned first.
 template <typename Work>
 [[nodiscard]] int Guarded(char** output, Work&& work) {
+  platform::ClearUpperVectorState();
   try {
     return std::forward<Work>(work)();
   } catch (const CryptoPP::Exception&) {
@@ -58,6 +62,7 @@ template <typename Work>
 // The same for the single-output operations, which leave `*output` as it was on failure.
 template <typename Work>
 [[nodiscard]] int GuardedKeepingOutput(Work&& work) {
+  platform::ClearUpperVectorState();
   try {
     return std::forward<Work>(work)();
   } catch (const CryptoPP::Exception&) {

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "frame/SecureWipe.h"
-#include "platform/LargeBuffer.h"
 
 namespace zel::frame {
 
@@ -20,11 +19,7 @@ namespace zel::frame {
 class OutputBuffer {
  public:
   explicit OutputBuffer(std::uint32_t length)
-      : length_(length), bytes_(new char[static_cast<std::size_t>(length) + 1], Wiping{length}) {
-    // A large block is mapped afresh for each call: huge pages cut its page faults 512-fold.
-    const std::size_t size = static_cast<std::size_t>(length) + 1;
-    if (size >= platform::kLargeBlockBytes) platform::AdviseLargeBlock(bytes_.get(), size);
-  }
+      : length_(length), bytes_(new char[static_cast<std::size_t>(length) + 1], Wiping{length}) {}
 
   unsigned char* bytes() noexcept { return reinterpret_cast<unsigned char*>(bytes_.get()); }
   std::uint32_t length() const noexcept { return length_; }

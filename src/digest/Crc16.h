@@ -57,4 +57,17 @@ constexpr std::uint32_t XPowModPoly(unsigned k) noexcept {
   return r;
 }
 
+// Bits in one 128-bit folding lane.
+inline constexpr unsigned kFoldLaneBits = 128;
+
+// The pair of carry-less multipliers that moves a 128-bit lane `bits` positions towards the
+// end of the message: x^(bits+64) and x^bits mod P(x).
+struct Fold {
+  long long high;
+  long long low;
+};
+constexpr Fold FoldBy(unsigned bits) noexcept {
+  return {static_cast<long long>(XPowModPoly(bits + 64)), static_cast<long long>(XPowModPoly(bits))};
+}
+
 }  // namespace zel::digest

@@ -22,16 +22,7 @@ namespace zel::digest {
 namespace {
 
 constexpr int kLanes = 8;
-constexpr unsigned kLaneBits = 128;
-
-// The pair of multipliers that moves a lane `bits` positions on.
-struct Fold {
-  long long high;
-  long long low;
-};
-constexpr Fold FoldBy(unsigned bits) {
-  return {static_cast<long long>(XPowModPoly(bits + 64)), static_cast<long long>(XPowModPoly(bits))};
-}
+constexpr unsigned kLaneBits = kFoldLaneBits;
 
 // kByLanes[d] moves a lane d lanes on; computed at compile time.
 constexpr Fold kByLanes[kLanes] = {FoldBy(0 * kLaneBits), FoldBy(1 * kLaneBits), FoldBy(2 * kLaneBits),

@@ -21,15 +21,7 @@
 namespace zel::digest {
 namespace {
 
-constexpr unsigned kLaneBits = 128;
-
-struct Fold {
-  long long high;
-  long long low;
-};
-constexpr Fold FoldBy(unsigned bits) {
-  return {static_cast<long long>(XPowModPoly(bits + 64)), static_cast<long long>(XPowModPoly(bits))};
-}
+constexpr unsigned kLaneBits = kFoldLaneBits;
 
 // Byte i of kShift + 16 - t moves a lane t bytes up (pshufb); kShift + 32 - t moves it
 // 16 - t bytes down. 0x80 clears the byte.

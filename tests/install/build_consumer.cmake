@@ -3,13 +3,7 @@
 # Arguments: -DSOURCE_DIR= -DWORK_DIR= -DCXX= [-DPREFIX=] [-DCXX_FLAGS=]
 # Without PREFIX the package is searched for where the system keeps packages, with no path
 # given, as a user of the distribution's -dev package finds it.
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
-  endif()
-  set(last_output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/Run.cmake)
 
 set(prefix_args)
 if(PREFIX)

@@ -31,6 +31,29 @@ struct Options {
   throw Failure(kMismatch, QuoteName(name) + ": " + reason);
 }
 
+// An input file whose open and read failures exit as coreutils' do.
+class GnuInput {
+ public:
+  explicit GnuInput(const std::string& path) : path_(path) {
+    try {
+      file_ = std::make_unique<InputFile>(path);
+    } catch (const Failure& f) {
+      Unreadable(path, f);
+    }
+  }
+  std::size_t Read(char* buffer, std::size_t n) {
+    try {
+      return file_->Read(buffer, n);
+    } catch (const Failure& f) {
+      Unreadable(path_, f);
+    }
+  }
+
+ private:
+  std::string path_;
+  std::unique_ptr<InputFile> file_;
+};
+
 int Value(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
   if (c >= 'a' && c <= 'z') return c - 'a' + 26;
@@ -97,12 +120,7 @@ class GnuDecoder {
 };
 
 void GnuDecode(const Options& o) {
-  std::unique_ptr<InputFile> in;
-  try {
-    in = std::make_unique<InputFile>(o.input);
-  } catch (const Failure& f) {
-    Unreadable(o.input, f);
-  }
+  GnuInput in(o.input);
   Sink sink(o.output);
   Writer out(sink, Format::kRaw, true);
   GnuDecoder decoder(o.ignoreGarbage);
@@ -110,12 +128,7 @@ void GnuDecode(const Options& o) {
   std::string bytes;
   bool valid = true;
   for (;;) {
-    std::size_t n = 0;
-    try {
-      n = in->Read(piece.data(), kPieceSize);
-    } catch (const Failure& f) {
-      Unreadable(o.input, f);
-    }
+    const std::size_t n = in.Read(piece.data(), kPieceSize);
     bytes.clear();
     valid = n ? decoder.Feed(piece.data(), n, bytes) : decoder.Finish(bytes);
     out.Write(bytes.data(), bytes.size());
@@ -130,23 +143,13 @@ void GnuDecode(const Options& o) {
 constexpr std::size_t kEncodePiece = kPieceSize / 3 * 3;
 
 void Encode(const Options& o) {
-  std::unique_ptr<InputFile> in;
-  try {
-    in = std::make_unique<InputFile>(o.input);
-  } catch (const Failure& f) {
-    Unreadable(o.input, f);
-  }
+  GnuInput in(o.input);
   Sink sink(o.output);
   Buffer piece(kEncodePiece);
   std::string text, wrapped;
   std::size_t column = 0;  // characters on the current line
   for (;;) {
-    std::size_t n = 0;
-    try {
-      n = in->Read(piece.data(), kEncodePiece);
-    } catch (const Failure& f) {
-      Unreadable(o.input, f);
-    }
+    const std::size_t n = in.Read(piece.data(), kEncodePiece);
     if (n == 0) break;
     text = ToBase64(piece.data(), n);
     if (o.wrap == 0) {

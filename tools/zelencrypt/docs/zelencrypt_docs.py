@@ -293,7 +293,7 @@ def write_zsh(root, path):
            "# zsh completion for zelencrypt. Generated from the tool's --help at build time:",
            "# edit zelencrypt_docs.py, not this file.", ""]
     for command in root.walk():
-        specs = []
+        arguments = []
         for o in command.options:
             kind = o.completion_kind()
             action = {"choices": "(%s)" % " ".join(o.choices), "file": "_files",
@@ -301,19 +301,19 @@ def write_zsh(root, path):
             desc = "[%s]" % zsh_text(o.text)
             for n in o.names:
                 if kind == "flag":
-                    spec = n + desc
+                    argument = n + desc
                 else:
-                    spec = "%s%s%s:%s:%s" % (n, "=" if n.startswith("--") else "+", desc,
-                                             zsh_text(max(o.names, key=len).lstrip("-")), action)
-                specs.append(zsh_quote(spec))
+                    argument = "%s%s%s:%s:%s" % (n, "=" if n.startswith("--") else "+", desc,
+                                                 zsh_text(max(o.names, key=len).lstrip("-")), action)
+                arguments.append(zsh_quote(argument))
         if command.subcommands:
-            specs += [zsh_quote("1: :->command"), zsh_quote("*:: :->argument")]
+            arguments += [zsh_quote("1: :->command"), zsh_quote("*:: :->argument")]
         for name, many, text in command.positionals:
-            specs.append(zsh_quote("%s:%s:_files" % ("*" if many else "1", zsh_text(name))))
+            arguments.append(zsh_quote("%s:%s:_files" % ("*" if many else "1", zsh_text(name))))
         out.append("%s() {" % zsh_function(command))
         out.append("  local curcontext=$curcontext state line ret=1")
         out.append("  typeset -A opt_args")
-        out.append("  _arguments -C -s -S \\\n    " + " \\\n    ".join(specs) + " && ret=0")
+        out.append("  _arguments -C -s -S \\\n    " + " \\\n    ".join(arguments) + " && ret=0")
         if command.subcommands:
             items = " ".join(zsh_quote("%s:%s" % (name.replace(":", "\\:"), text))
                              for name, text in command.subcommands)

@@ -15,7 +15,7 @@ if [[ ! -f build/dev/known_outputs.txt ]]; then
 fi
 
 start=$SECONDS
-cmake/cryptopp-mingw.sh >/dev/null
+scripts/cryptopp-mingw.sh >/dev/null
 echo "--- Crypto++ for MinGW-w64 ready after $((SECONDS - start)) s"
 
 # A throwaway Wine prefix for this run.
@@ -37,5 +37,5 @@ if [[ -z "$tool" ]]; then
 fi
 echo "--- zelencrypt.exe selftest under Wine"
 # zelencrypt.dll is in bin/, beside the tool unless the tool was put elsewhere.
-WINEPATH="Z:${PWD}/build/windows/bin" cmake/wine-run.sh "$tool" selftest
+WINEPATH="Z:${PWD}/build/windows/bin" scripts/wine-run.sh "$tool" selftest
 echo "--- Windows leg done in $((SECONDS - start)) s"

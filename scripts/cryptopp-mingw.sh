@@ -3,8 +3,8 @@
 # Debian source package of the release the Linux build uses, into a cache folder keyed by
 # version. A finished cache is reused as it stands; prints the install prefix on stdout.
 #
-#   cmake/cryptopp-mingw.sh            # build if missing, print the prefix
-#   ZEL_CACHE_DIR=/some/dir cmake/cryptopp-mingw.sh
+#   scripts/cryptopp-mingw.sh            # build if missing, print the prefix
+#   ZEL_CACHE_DIR=/some/dir scripts/cryptopp-mingw.sh
 #
 # Needs root (or sudo) once, to enable Debian's source list for apt-get source.
 set -euo pipefail

@@ -1,5 +1,5 @@
-// Helpers for the CZelAES128 tests: instance and output owners, random bytes, the
-// FIPS-197 AES-128 examples, and Crypto++'s AES through CZelAES as the reference.
+// Helpers for the CZelAES128 tests: instance and output owners, random bytes, and
+// Crypto++'s AES through CZelAES as the reference.
 #pragma once
 
 #include <cstddef>
@@ -59,20 +59,6 @@ class U8Output {
 
  private:
   unsigned char* ptr_ = nullptr;
-};
-
-struct Aes128Vector {
-  const char* source;
-  const char* key;
-  const char* plain;
-  const char* cipher;
-};
-
-inline const Aes128Vector kFips197Aes128[] = {
-    {"AppendixB", "2b7e151628aed2a6abf7158809cf4f3c", "3243f6a8885a308d313198a2e0370734",
-     "3925841d02dc09fbdc118597196a0b32"},
-    {"AppendixC1", "000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff",
-     "69c4e0d86a7b0430d8cdb78070b4c55a"},
 };
 
 // AES-128 ECB of whole blocks with a 16-byte key, through Crypto++ (CZelAES).

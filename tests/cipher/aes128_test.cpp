@@ -8,26 +8,26 @@
 #include <zelencrypt/CZelAES128.h>
 
 #include "cipher/Aes128Support.h"
+#include "support/VectorTest.h"
 #include "zel_deployment_settings.h"
 
 namespace zeltest {
 namespace {
 
-class Aes128KnownAnswer : public ::testing::TestWithParam<Aes128Vector> {};
+class Aes128KnownAnswer : public VectorTest {};
 
 TEST_P(Aes128KnownAnswer, CipherAndInvCipherReproduceTheExample) {
-  const Aes128Vector& v = GetParam();
-  U8 key = U8FromHex(v.key), plain = U8FromHex(v.plain), cipher = U8FromHex(v.cipher);
+  Case& v = Vector();
+  U8 key = v.GetBytes("KEY"), plain = v.GetBytes("PLAINTEXT"), cipher = v.GetBytes("CIPHERTEXT");
   Aes128Instance aes;
   U8Output enc, dec;
   ASSERT_EQ(16u, aes->Cipher(plain.data(), 16, key.data(), 16, enc.slot()));
-  EXPECT_EQ(v.cipher, ToHex(enc.get(), 16));
+  EXPECT_EQ(ToHex(cipher), ToHex(enc.get(), 16));
   ASSERT_EQ(16u, aes->InvCipher(cipher.data(), 16, key.data(), 16, dec.slot()));
-  EXPECT_EQ(v.plain, ToHex(dec.get(), 16));
+  EXPECT_EQ(ToHex(plain), ToHex(dec.get(), 16));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fips197, Aes128KnownAnswer, ::testing::ValuesIn(kFips197Aes128),
-                         [](const auto& info) { return std::string(info.param.source); });
+INSTANTIATE_TEST_SUITE_P(Fips197, Aes128KnownAnswer, VectorCases("aes/fips197.rsp"), VectorName);
 
 // Output length and zero completion for every length from 0 to three blocks and one byte.
 class Aes128Length : public ::testing::TestWithParam<int> {};

@@ -19,15 +19,37 @@
 
 #include <zelencrypt/ZelEncrypt.h>
 
+#include "Embedded.h"
+#include "FileTest.h"
 #include "cipher/AesModes.h"
 #include "cipher/DesVariants.h"
 #include "support/TestSupport.h"
 
 namespace {
 
+using zel::vectors::Case;
 using zeltest::Bytes;
 
-struct Case {
+// The fixed inputs (tests/data/crossplatform/known-outputs.txt), read once; every value in
+// it is read while the cases are built, which Cases() checks.
+constexpr const char* kInputs = "crossplatform/known-outputs.txt";
+
+std::vector<Case>& Inputs() {
+  static std::vector<Case> cases = zel::vectors::ReadCases(zel::vectors::RequireEmbedded(kInputs), kInputs);
+  return cases;
+}
+
+// The cases under the instruction `section`, in file order.
+std::vector<Case*> Section(const char* section) {
+  std::vector<Case*> found;
+  for (Case& c : Inputs())
+    if (c.HasInstruction(section)) found.push_back(&c);
+  return found;
+}
+
+Bytes Key(const char* name) { return Section("Keys").at(0)->GetBytes<char>(name); }
+
+struct KnownOutput {
   std::string name;
   std::function<std::string()> produce;
 };
@@ -46,8 +68,8 @@ std::string Encrypted(Call call) {
 
 // Every AES mode under every padding value, for lengths around the block size, with an
 // explicit key and through the short overload (deployment key and IV).
-void AddAesCases(std::vector<Case>& cases) {
-  static const Bytes key = zeltest::FromHex("000102030405060708090a0b0c0d0e0f");
+void AddAesCases(std::vector<KnownOutput>& cases) {
+  static const Bytes key = Key("AES");
   for (const auto& mode : zeltest::kAllAesModes) {
     for (unsigned int length : {1u, 15u, 16u, 17u, 32u, 33u}) {
       const std::string base = "aes." + mode.name + ".len" + std::to_string(length);
@@ -85,33 +107,35 @@ std::string Decrypted(Call call) {
 // Exact AES decryption of fixed ciphertexts of a 33-byte message under the dev preset's key
 // and IV (those of SP 800-38A, made once with another implementation): with the key given,
 // through the short overload, and with the last byte flipped.
-void AddAesExactCases(std::vector<Case>& cases) {
+void AddAesExactCases(std::vector<KnownOutput>& cases) {
   using ExactFn = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&);
   using ShortExactFn = int (*)(const char*, unsigned int, char**, unsigned int&);
   struct Fixed {
-    const char* name;
     ExactFn exact;
-    ShortExactFn shortExact;
+    ShortExactFn shortExact;  // only under the default padding, PKCS #7
     AESBlockPadding padding;
-    const char* cipherHex;
+    Bytes key;
+    Bytes cipher;
   };
-  static const Fixed fixed[] = {
-      {"aes.ECB.exact.pkcs", &CZelAES::AesECBInvCipherExact, &CZelAES::AesECBInvCipherExact, AES_PKCS_PADDING,
-       "95bc49792831f948f517f14c89878d9870369fd97776ee7ccb0fc2de7a61a4f8507310064aafcab3760fd4a5a455ee46"},
-      {"aes.ECB.exact.oneandzeros", &CZelAES::AesECBInvCipherExact, nullptr, AES_ONE_AND_ZEROS_PADDING,
-       "95bc49792831f948f517f14c89878d9870369fd97776ee7ccb0fc2de7a61a4f8bfea8dccb99579c0c59190b32a5d76ca"},
-      {"aes.CBC.exact.pkcs", &CZelAES::AesCBCInvCipherExact, &CZelAES::AesCBCInvCipherExact, AES_PKCS_PADDING,
-       "6f406bae654f00734134dc0eb08a65f2a2c6381e420413904a2af2cbf3522fd12afe77ef570ab6ce4f73894124b386ca"},
-      {"aes.CBC.exact.oneandzeros", &CZelAES::AesCBCInvCipherExact, nullptr, AES_ONE_AND_ZEROS_PADDING,
-       "6f406bae654f00734134dc0eb08a65f2a2c6381e420413904a2af2cbf3522fd1e89c79b40176c486746517653300ce50"},
-  };
-  for (const auto& f : fixed) {
-    cases.push_back({f.name, [&f] {
-                       Bytes cipher = zeltest::FromHex(f.cipherHex);
+  for (Case* c : Section("AesExact")) {
+    const std::string mode = c->Get("MODE"), padding = c->Get("PADDING");
+    const bool pkcs = padding == "pkcs";
+    if (!pkcs && padding != "oneandzeros") throw zel::vectors::VectorError(c->Where() + ": padding " + padding);
+    ExactFn exact = &CZelAES::AesECBInvCipherExact;
+    ShortExactFn shortExact = &CZelAES::AesECBInvCipherExact;
+    if (mode == "CBC") {
+      exact = &CZelAES::AesCBCInvCipherExact;
+      shortExact = &CZelAES::AesCBCInvCipherExact;
+    } else if (mode != "ECB") {
+      throw zel::vectors::VectorError(c->Where() + ": mode " + mode);
+    }
+    const Fixed f{exact, pkcs ? shortExact : nullptr, pkcs ? AES_PKCS_PADDING : AES_ONE_AND_ZEROS_PADDING,
+                  c->GetBytes<char>("KEY"), c->GetBytes<char>("CIPHERTEXT")};
+    cases.push_back({"aes." + mode + ".exact." + padding, [f] {
+                       Bytes cipher = f.cipher;
                        const auto length = static_cast<unsigned int>(cipher.size());
-                       static const Bytes key = zeltest::FromHex("2b7e151628aed2a6abf7158809cf4f3c");
                        std::string line = Decrypted([&](char** out, unsigned int& len) {
-                         return f.exact(cipher.data(), length, f.padding, key.data(), out, len);
+                         return f.exact(cipher.data(), length, f.padding, f.key.data(), out, len);
                        });
                        if (f.shortExact != nullptr) {
                          line += " | short " + Decrypted([&](char** out, unsigned int& len) {
@@ -120,15 +144,15 @@ void AddAesExactCases(std::vector<Case>& cases) {
                        }
                        cipher.back() = static_cast<char>(cipher.back() ^ 1);
                        return line + " | flipped " + Decrypted([&](char** out, unsigned int& len) {
-                                return f.exact(cipher.data(), length, f.padding, key.data(), out, len);
+                                return f.exact(cipher.data(), length, f.padding, f.key.data(), out, len);
                               });
                      }});
   }
 }
 
 // Single, two-key and three-key DES, with an explicit key and with the deployment key.
-void AddDesCases(std::vector<Case>& cases) {
-  static const Bytes key = zeltest::FromHex("133457799bbcdff10123456789abcdef23456789abcdef01");
+void AddDesCases(std::vector<KnownOutput>& cases) {
+  static const Bytes key = Key("DES");
   for (const auto& variant : zeltest::kAllDesVariants) {
     for (unsigned int length : {1u, 7u, 8u, 9u, 24u}) {
       const std::string base = "des." + variant.name + ".len" + std::to_string(length);
@@ -162,7 +186,7 @@ std::string Text(int rc, char* text) {
 }
 
 // The digests and the checksum around the MD5/SHA-1 block boundaries.
-void AddDigestCases(std::vector<Case>& cases) {
+void AddDigestCases(std::vector<KnownOutput>& cases) {
   for (unsigned int length : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 1000u}) {
     const std::string len = ".len" + std::to_string(length);
     const auto data = [length] { return zeltest::Pattern(length, length + 400); };
@@ -203,7 +227,7 @@ void AddDigestCases(std::vector<Case>& cases) {
 
 // CZelHashStream over a message in pieces of 7 and 64 bytes (the buffered and the direct
 // path), raw and as text, and an UpdateCRC16 chain over the same pieces.
-void AddStreamCases(std::vector<Case>& cases) {
+void AddStreamCases(std::vector<KnownOutput>& cases) {
   for (unsigned int length : {0u, 63u, 64u, 65u, 1000u}) {
     const std::string len = ".len" + std::to_string(length);
     for (const auto& [name, algorithm] : {std::pair{"md5", HASH_MD5}, std::pair{"sha1", HASH_SHA1}}) {
@@ -247,8 +271,8 @@ void AddStreamCases(std::vector<Case>& cases) {
 }
 
 // The library's own AES-128 engine, with a key and with the deployment key.
-void AddAes128Cases(std::vector<Case>& cases) {
-  static const Bytes key = zeltest::FromHex("2b7e151628aed2a6abf7158809cf4f3c");
+void AddAes128Cases(std::vector<KnownOutput>& cases) {
+  static const Bytes key = Key("AES128");
   for (int length : {1, 16, 17, 64, 1000}) {
     const std::string base = "aes128.len" + std::to_string(length);
     for (bool withKey : {true, false}) {
@@ -270,7 +294,7 @@ void AddAes128Cases(std::vector<Case>& cases) {
 
 // Base64: the raw routines and the convenience operations, and decoding of texts with
 // characters outside the alphabet.
-void AddBase64Cases(std::vector<Case>& cases) {
+void AddBase64Cases(std::vector<KnownOutput>& cases) {
   for (unsigned int length : {1u, 2u, 3u, 4u, 5u, 57u, 1000u}) {
     const std::string len = ".len" + std::to_string(length);
     cases.push_back({"base64.encode" + len, [length] {
@@ -304,14 +328,10 @@ void AddBase64Cases(std::vector<Case>& cases) {
 // RSA: key texts read and printed (Crypto++'s Integer, whose `long` is 32 bits on Windows),
 // and decryption of ciphertexts made once under a fixed 512-bit key. Encryption itself is
 // randomised, so only its lengths are compared.
-void AddRsaCases(std::vector<Case>& cases) {
-  static const std::string n =
-      "10206249177904262722040914245676195374853377123547462671622755087540491467886980208889073268710173544455856190"
-      "433291590230996433399841186764449958487213881";
-  static const std::string e = "17";
-  static const std::string d =
-      "60036759870025074835534789680448208087372806609102721597780912279649949811098694993257123527634699272635388527"
-      "6700831203027459370809965487457065089547045";
+void AddRsaCases(std::vector<KnownOutput>& cases) {
+  const std::vector<Case*> inputs = Section("Rsa");  // the key, then the ciphertexts
+  Case& key = *inputs.at(0);
+  const std::string n = key.Get("N"), e = key.Get("E"), d = key.Get("D");
   const auto components = [](CZelRSA* rsa) {
     std::string line = rsa->GetModulus() + " " + rsa->GetPublicExponent() + " " + rsa->GetPrivateExponent();
     for (unsigned int count : {rsa->GetModulusBitCount(), rsa->GetPublicExponentBitCount(),
@@ -330,26 +350,23 @@ void AddRsaCases(std::vector<Case>& cases) {
   cases.push_back({"rsa.key.ints", [=] { return components(CZelRSA::CreateInstance(-2147483647 - 1, 65537, -1)); }});
 
   struct Fixed {
-    const char* name;
-    const char* cipherHex;
+    std::string name;
+    Bytes cipher;
     unsigned int filler;
     bool oaep;
   };
-  static const Fixed fixed[] = {
-      {"rsa.oaep.decrypt",
-       "0bea226504e990431a0163c8dc4ff702c715ab9568c2618f2dad875c976e79ea809e271a7262c62747b5ed8c51e58bd93025059c83ac6e"
-       "b5eb16caa7c1d894b8868799dc7232ec30ca900d5cd16b2eb4e9789f6dbf5b1b94db1a97ace74f46af3e915cf7d52ad68c2bac72275106"
-       "b44b985a2a0ae925f39df649992d7437db73",
-       4, true},
-      {"rsa.pkcs.decrypt",
-       "5e4459b785d9400a79237f447c6e60f163f934c3f7514d934d6453d1855b276906572a1e48f336f591e182b41ab8cbb7e607c3848edb92"
-       "30bf37b02ce959e7ed",
-       13, false},
-  };
+  std::vector<Fixed> fixed;
+  for (std::size_t i = 1; i < inputs.size(); ++i) {
+    Case& c = *inputs[i];
+    const std::string scheme = c.Get("SCHEME");
+    if (scheme != "oaep" && scheme != "pkcs") throw zel::vectors::VectorError(c.Where() + ": scheme " + scheme);
+    fixed.push_back({c.Get("NAME"), c.GetBytes<char>("CIPHERTEXT"), static_cast<unsigned int>(c.GetNumber("FILLER")),
+                     scheme == "oaep"});
+  }
   for (const auto& f : fixed) {
-    cases.push_back({f.name, [=, &f] {
+    cases.push_back({f.name, [=] {
                        CZelRSA* rsa = CZelRSA::CreateInstance(n, e, d, RSA_BIG_ENDIAN);
-                       const Bytes cipher = zeltest::FromHex(f.cipherHex);
+                       const Bytes& cipher = f.cipher;
                        const auto length = static_cast<unsigned int>(cipher.size());
                        zeltest::Output out;
                        unsigned int outLength = 0;
@@ -371,9 +388,9 @@ void AddRsaCases(std::vector<Case>& cases) {
                               (same ? " roundtrip" : " ROUNDTRIP-FAILED");
                      }});
     // The exact operation on the ciphertext, on it twice over, and on it one byte short.
-    cases.push_back({std::string(f.name) + ".exact", [=, &f] {
+    cases.push_back({f.name + ".exact", [=] {
                        CZelRSA* rsa = CZelRSA::CreateInstance(n, e, d, RSA_BIG_ENDIAN);
-                       const Bytes blocks = zeltest::FromHex(f.cipherHex);
+                       const Bytes& blocks = f.cipher;
                        const Bytes twice = [&] {
                          Bytes b = blocks;
                          b.insert(b.end(), blocks.begin(), blocks.end());
@@ -399,8 +416,8 @@ void AddRsaCases(std::vector<Case>& cases) {
 }
 
 // One line per family; a single output is one `cases.push_back({"name", [] { ... }});`.
-std::vector<Case> Cases() {
-  std::vector<Case> cases;
+std::vector<KnownOutput> Cases() {
+  std::vector<KnownOutput> cases;
   AddAesCases(cases);
   AddAesExactCases(cases);
   AddDesCases(cases);
@@ -409,6 +426,9 @@ std::vector<Case> Cases() {
   AddAes128Cases(cases);
   AddBase64Cases(cases);
   AddRsaCases(cases);
+  for (const Case& c : Inputs()) {
+    for (const std::string& key : c.Unread()) throw zel::vectors::VectorError(c.Where() + ": " + key + " was not read");
+  }
   return cases;
 }
 
@@ -465,9 +485,12 @@ int Check(const char* path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   if (argc == 3 && std::string(argv[1]) == "--write") return Write(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--check") return Check(argv[2]);
   std::fprintf(stderr, "usage: %s --write FILE | --check FILE\n", argv[0]);
   return 2;
+} catch (const zel::vectors::VectorError& e) {
+  std::fprintf(stderr, "%s\n", e.what());
+  return 1;
 }

@@ -6,6 +6,7 @@
 
 #include <zelencrypt/CZelCRC.h>
 
+#include "digest/CrcVectors.h"
 #include "support/TestSupport.h"
 
 namespace zeltest {
@@ -30,7 +31,6 @@ struct RangeCase {
 };
 
 const RangeCase kRanges[] = {
-    {"CheckValue", "123456789", 0, 9, 0x31C3},
     {"InnerRangeRestartsAtZero", "123456789", 2, 9, 0xE798},  // = CRC("3456789")
     {"SameAsItsOwnText", "3456789", 0, 7, 0xE798},
     {"OneByte", "123456789", 0, 1, 0x2672},
@@ -49,6 +49,14 @@ TEST_P(CrcRange, GivesTheExpectedValue) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CrcRange, ::testing::ValuesIn(kRanges),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The catalogue's check value, over the whole message.
+TEST(Crc16, CheckValue) {
+  ForEachVector(kCrcCheck, [](Case& v) {
+    const Bytes message = v.GetBytes<char>("MSG");
+    EXPECT_EQ(CrcOf(v), CZelCRC::CalcCRC16(message.data(), 0, static_cast<unsigned>(message.size())));
+  });
+}
 
 TEST(Crc16, EmptyRangeDoesNotReadTheBuffer) {
   EXPECT_EQ(0, CZelCRC::CalcCRC16(nullptr, 0, 0));

@@ -16,12 +16,6 @@
 namespace zeltest {
 namespace {
 
-std::string Upper(std::string hex) {
-  for (char& c : hex)
-    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-  return hex;
-}
-
 // The raw MD5 digest as uppercase hex, with the array owned here.
 std::string RawMd5(const unsigned char* data, unsigned length) {
   unsigned char* digest = nullptr;
@@ -54,37 +48,48 @@ void ExpectAllForms(const Bytes& message, const std::string& expectedMd5, const 
   }
 }
 
-class PublishedDigest : public ::testing::TestWithParam<DigestVector> {};
+class PublishedDigest : public VectorTest {};
 
 TEST_P(PublishedDigest, EveryFormGivesThePublishedDigest) {
-  const DigestVector& v = GetParam();
-  ExpectAllForms(Bytes(v.message.begin(), v.message.end()), v.md5, v.sha1);
+  Case& v = Vector();
+  const Bytes message = MessageOf(v);
+  const std::string md = Upper(v.Get("MD"));
+  ExpectAllForms(message, IsMd5(v) ? md : "", IsMd5(v) ? "" : md);
 }
 
-INSTANTIATE_TEST_SUITE_P(RfcAndFips, PublishedDigest, ::testing::ValuesIn(kPublishedVectors),
-                         [](const auto& info) { return std::string(info.param.name); });
+std::string LengthName(const ::testing::TestParamInfo<VectorParam>& info) {
+  return info.param.error.empty() ? "Len" + info.param.vector.Peek("Len") : "Unreadable";
+}
 
-class BoundaryDigest : public ::testing::TestWithParam<BoundaryVector> {};
+INSTANTIATE_TEST_SUITE_P(Rfc1321, PublishedDigest, VectorCases(kMd5Rfc1321), LengthName);
+INSTANTIATE_TEST_SUITE_P(Fips180, PublishedDigest, VectorCases(kSha1Fips180), LengthName);
+INSTANTIATE_TEST_SUITE_P(Fips180Md5, PublishedDigest, VectorCases(kMd5Fips180Message), LengthName);
+
+class BoundaryDigest : public VectorTest {};
 
 TEST_P(BoundaryDigest, PaddingInOneOrTwoFinalBlocks) {
-  const BoundaryVector& v = GetParam();
-  Bytes message(v.length);
-  for (unsigned i = 0; i < v.length; ++i) message[i] = static_cast<char>(i);
-  ExpectAllForms(message, v.md5, v.sha1);
+  Case& v = Vector();
+  ExpectAllForms(v.GetBytes<char>("Msg"), Upper(v.Get("MD5")), Upper(v.Get("SHA1")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, BoundaryDigest, ::testing::ValuesIn(kBoundaryVectors),
-                         [](const auto& info) { return "Length" + std::to_string(info.param.length); });
+INSTANTIATE_TEST_SUITE_P(Lengths, BoundaryDigest, VectorCases(kBoundaryLengths), [](const auto& info) {
+  return info.param.error.empty() ? "Length" + std::to_string(info.param.vector.Peek("Msg").size() / 2)
+                                  : std::string("Unreadable");
+});
 
 TEST(HashEncrypt, MillionA) {
-  ExpectAllForms(Bytes(kMillionLength, 'a'), kMillionAMd5, kMillionASha1);
+  ForEachVector(kMillionA, [](Case& v) {
+    const Bytes message = RepeatedMessageOf(v);
+    ExpectAllForms(message, Upper(v.Get("MD5")), Upper(v.Get("SHA1")));
+  });
 }
 
 TEST(HashEncrypt, EmptyMessageWithNullDataStillAllocatesTheDigest) {
-  EXPECT_EQ("D41D8CD98F00B204E9800998ECF8427E", RawMd5(nullptr, 0));
-  EXPECT_EQ("DA39A3EE5E6B4B0D3255BFEF95601890AFD80709", RawSha1(nullptr, 0));
-  EXPECT_EQ("D41D8CD98F00B204E9800998ECF8427E", CZelHashEncrypt::CalcMD5(nullptr, 0));
-  EXPECT_EQ("DA39A3EE5E6B4B0D3255BFEF95601890AFD80709", CZelHashEncrypt::CalcSHA1(nullptr, 0));
+  const std::string md5 = EmptyDigestOf(kMd5Rfc1321), sha1 = EmptyDigestOf(kSha1Fips180);
+  EXPECT_EQ(md5, RawMd5(nullptr, 0));
+  EXPECT_EQ(sha1, RawSha1(nullptr, 0));
+  EXPECT_EQ(md5, CZelHashEncrypt::CalcMD5(nullptr, 0));
+  EXPECT_EQ(sha1, CZelHashEncrypt::CalcSHA1(nullptr, 0));
 }
 
 TEST(HashEncrypt, HexTextIsUppercaseWithoutSeparators) {

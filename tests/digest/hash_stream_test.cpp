@@ -18,6 +18,7 @@
 #include <zelencrypt/CZelHashEncrypt.h>
 #include <zelencrypt/CZelHashStream.h>
 
+#include "digest/CrcVectors.h"
 #include "digest/DigestVectors.h"
 #include "digest/StreamSplits.h"
 #include "support/TestSupport.h"
@@ -82,11 +83,6 @@ std::string OneShot(const Algorithm& a, const Bytes& message) {
   return ToHex(reinterpret_cast<const char*>(digest), n);
 }
 
-std::string Upper(std::string hex) {
-  for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return hex;
-}
-
 class HashStreamSplits : public ::testing::TestWithParam<Split> {};
 
 // One instance serves every length: each Final must leave it ready for the next message.
@@ -131,34 +127,37 @@ INSTANTIATE_TEST_SUITE_P(Table, HashStreamSplits, ::testing::ValuesIn(kSplits),
 
 // Published answers, whole and in single bytes.
 TEST(HashStream, PublishedVectorsInAnySplit) {
-  for (const DigestVector& v : kPublishedVectors) {
-    SCOPED_TRACE(v.name);
-    for (const Split* split : {&kSplits[0], &kSplits[1], &kSplits[5]}) {
-      const Bytes message(v.message.begin(), v.message.end());
-      for (const auto& [id, expected] : {std::pair{HASH_MD5, v.md5}, std::pair{HASH_SHA1, v.sha1}}) {
-        if (*expected == '\0') continue;
+  for (const char* file : kPublishedDigestFiles) {
+    ForEachVector(file, [](Case& v) {
+      const Bytes message = MessageOf(v);
+      const std::string expected = Upper(v.Get("MD"));
+      const HashAlgorithm id = IsMd5(v) ? HASH_MD5 : HASH_SHA1;
+      for (const Split* split : {&kSplits[0], &kSplits[1], &kSplits[5]}) {
         const Stream s = Create(id);
         FeedPieces(*split, message, [&](const char* p, std::size_t n) { s->Update(p, n); });
         EXPECT_EQ(expected, s->FinalHex()) << split->name;
       }
-    }
+    });
   }
 }
 
 // A million "a" in pieces of 1000 and of 999: many full blocks straight from the caller,
 // with the buffered part at every offset.
 TEST(HashStream, MillionAInPieces) {
-  const std::string a(1000, 'a');
-  for (std::size_t piece : {1000u, 999u}) {
-    const Stream md5 = Create(HASH_MD5), sha1 = Create(HASH_SHA1);
-    for (std::size_t fed = 0; fed < kMillionLength; fed += piece) {
-      const std::size_t n = std::min(piece, kMillionLength - fed);
-      md5->Update(a.data(), n);
-      sha1->Update(a.data(), n);
+  ForEachVector(kMillionA, [](Case& v) {
+    const Bytes message = RepeatedMessageOf(v);
+    const std::string md5Expected = Upper(v.Get("MD5")), sha1Expected = Upper(v.Get("SHA1"));
+    for (std::size_t size : {1000u, 999u}) {
+      const Stream md5 = Create(HASH_MD5), sha1 = Create(HASH_SHA1);
+      for (std::size_t fed = 0; fed < message.size(); fed += size) {
+        const std::size_t n = std::min(size, message.size() - fed);
+        md5->Update(message.data() + fed, n);
+        sha1->Update(message.data() + fed, n);
+      }
+      EXPECT_EQ(md5Expected, md5->FinalHex()) << size;
+      EXPECT_EQ(sha1Expected, sha1->FinalHex()) << size;
     }
-    EXPECT_EQ(kMillionAMd5, md5->FinalHex()) << piece;
-    EXPECT_EQ(kMillionASha1, sha1->FinalHex()) << piece;
-  }
+  });
 }
 
 TEST(HashStream, FinalStartsANewMessage) {
@@ -292,11 +291,16 @@ TEST(UpdateCrc16, EmptyPieceReturnsTheRegisterUnread) {
   for (unsigned short crc : {0x0000, 0x0001, 0x31C3, 0x8000, 0xFFFF}) EXPECT_EQ(crc, CZelCRC::UpdateCRC16(crc, nullptr, 0));
 }
 
+// The catalogue's check value in three pieces, the middle one empty.
 TEST(UpdateCrc16, CheckValueInPieces) {
-  unsigned short crc = CZelCRC::UpdateCRC16(0, "1234", 4);
-  crc = CZelCRC::UpdateCRC16(crc, "", 0);
-  crc = CZelCRC::UpdateCRC16(crc, "56789", 5);
-  EXPECT_EQ(0x31C3, crc);
+  ForEachVector(kCrcCheck, [](Case& v) {
+    const Bytes message = v.GetBytes<char>("MSG");
+    ASSERT_GE(message.size(), 4u);
+    unsigned short crc = CZelCRC::UpdateCRC16(0, message.data(), 4);
+    crc = CZelCRC::UpdateCRC16(crc, "", 0);
+    crc = CZelCRC::UpdateCRC16(crc, message.data() + 4, message.size() - 4);
+    EXPECT_EQ(CrcOf(v), crc);
+  });
 }
 
 TEST(UpdateCrc16, ContinuesFromAnyRegisterValue) {

@@ -8,6 +8,7 @@
 #include <zelencrypt/CZelMD5.h>
 #include <zelencrypt/CZelSHA1.h>
 
+#include "digest/DigestVectors.h"
 #include "support/TestSupport.h"
 
 namespace zeltest {
@@ -19,23 +20,23 @@ struct HexFamily {
   std::string (*asString)(const char*, unsigned);
   std::string (*ownDigest)(const char*, unsigned);
   int digits;
-  const char* empty;
+  const char* vectors;  // the file whose empty message gives the empty digest
 };
 
 const HexFamily kFamilies[] = {
-    {"MD5", CZelMD5::Cipher16, CZelMD5::Cipher16, CZelHashEncrypt::CalcMD5, 32, "D41D8CD98F00B204E9800998ECF8427E"},
-    {"SHA1", CZelSHA1::Cipher20, CZelSHA1::Cipher20, CZelHashEncrypt::CalcSHA1, 40,
-     "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709"},
+    {"MD5", CZelMD5::Cipher16, CZelMD5::Cipher16, CZelHashEncrypt::CalcMD5, 32, kMd5Rfc1321},
+    {"SHA1", CZelSHA1::Cipher20, CZelSHA1::Cipher20, CZelHashEncrypt::CalcSHA1, 40, kSha1Fips180},
 };
 
 class HexDigest : public ::testing::TestWithParam<HexFamily> {};
 
 TEST_P(HexDigest, EmptyInputGivesTheEmptyMessageDigest) {
   const HexFamily& f = GetParam();
+  const std::string empty = EmptyDigestOf(f.vectors);
   Output out;
   ASSERT_EQ(f.digits, f.intoArray(nullptr, 0, out.slot()));
-  EXPECT_EQ(f.empty, std::string(out.get()));
-  EXPECT_EQ(f.empty, f.asString(nullptr, 0));
+  EXPECT_EQ(empty, std::string(out.get()));
+  EXPECT_EQ(empty, f.asString(nullptr, 0));
 }
 
 TEST_P(HexDigest, ArrayHoldsTheDigitsAndOneZeroByte) {

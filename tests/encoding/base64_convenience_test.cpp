@@ -9,6 +9,7 @@
 #include <zelencrypt/CZelBase64.h>
 
 #include "support/TestSupport.h"
+#include "support/VectorTest.h"
 
 namespace zeltest {
 namespace {
@@ -69,20 +70,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, CZelBase64Arguments, ::testing::ValuesIn(kArgume
 
 // ---- Encode ---------------------------------------------------------------------------------
 
-struct Vector {
-  const char* plain;
-  const char* encoded;
-};
-void PrintTo(const Vector& c, std::ostream* os) { *os << '"' << c.plain << '"'; }
 // RFC 4648, section 10 (the empty input is refused by these operations).
-const Vector kRfc4648[] = {{"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-                           {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
-
-class CZelBase64Rfc4648 : public ::testing::TestWithParam<Vector> {};
+class CZelBase64Rfc4648 : public VectorTest {};
 
 TEST_P(CZelBase64Rfc4648, EncodeBothOverloads) {
-  const std::string plain = GetParam().plain, encoded = GetParam().encoded;
-  const Bytes in(plain.begin(), plain.end());
+  const Bytes in = Vector().GetBytes<char>("PLAIN");
+  const std::string encoded = Vector().Get("ENCODED");
   Output out;
   ASSERT_EQ(static_cast<int>(encoded.size()), CZelBase64::Encode(in.data(), in.size(), out.slot()));
   EXPECT_EQ(encoded, std::string(out.get()));  // zero-terminated, released by delete[]
@@ -90,7 +83,7 @@ TEST_P(CZelBase64Rfc4648, EncodeBothOverloads) {
 }
 
 TEST_P(CZelBase64Rfc4648, DecodeBothOverloads) {
-  const std::string plain = GetParam().plain, encoded = GetParam().encoded;
+  const std::string plain = Str(Vector().GetBytes<char>("PLAIN")), encoded = Vector().Get("ENCODED");
   const Bytes in(encoded.begin(), encoded.end());
   Output out;
   ASSERT_EQ(static_cast<int>(plain.size()), CZelBase64::Decode(in.data(), in.size(), out.slot()));
@@ -99,7 +92,9 @@ TEST_P(CZelBase64Rfc4648, DecodeBothOverloads) {
   EXPECT_EQ(plain, CZelBase64::Decode(in.data(), in.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Vectors, CZelBase64Rfc4648, ::testing::ValuesIn(kRfc4648));
+INSTANTIATE_TEST_SUITE_P(Vectors, CZelBase64Rfc4648,
+                         VectorCases("base64/rfc4648.txt", [](const Case& c) { return !c.Peek("PLAIN").empty(); }),
+                         VectorName);
 
 TEST(CZelBase64Encode, NeverInsertsLineBreaks) {
   const Bytes in = Pattern(10000, 7);

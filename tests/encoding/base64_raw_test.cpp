@@ -10,6 +10,7 @@
 #include <zelencrypt/CZelBase64.h>
 
 #include "support/TestSupport.h"
+#include "support/VectorTest.h"
 
 namespace zeltest {
 namespace {
@@ -47,18 +48,15 @@ bool Untouched(const std::vector<char>& out) {
 
 // ---- RFC 4648, section 10 -----------------------------------------------------------------
 
-struct Rfc4648 {
-  const char* plain;
-  const char* encoded;
-};
-void PrintTo(const Rfc4648& c, std::ostream* os) { *os << '"' << c.plain << '"'; }
-const Rfc4648 kRfc4648[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-                            {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+class Base64Rfc4648 : public VectorTest {};
 
-class Base64Rfc4648 : public ::testing::TestWithParam<Rfc4648> {};
+std::string PlainOf(Case& v) {
+  const Bytes plain = v.GetBytes<char>("PLAIN");
+  return std::string(plain.begin(), plain.end());
+}
 
 TEST_P(Base64Rfc4648, EncodesWithTerminator) {
-  const std::string plain = GetParam().plain, encoded = GetParam().encoded;
+  const std::string plain = PlainOf(Vector()), encoded = Vector().Get("ENCODED");
   const RawResult r = RunEncode(plain, encoded.size() + 1);
   ASSERT_EQ(RB_OK, r.result);
   EXPECT_EQ(encoded.size(), r.stored);
@@ -67,7 +65,7 @@ TEST_P(Base64Rfc4648, EncodesWithTerminator) {
 }
 
 TEST_P(Base64Rfc4648, Decodes) {
-  const std::string plain = GetParam().plain, encoded = GetParam().encoded;
+  const std::string plain = PlainOf(Vector()), encoded = Vector().Get("ENCODED");
   const ull written = encoded.size() / 4 * 3;
   const RawResult r = RunDecode(encoded, written + 2);
   ASSERT_EQ(RB_OK, r.result);
@@ -78,7 +76,7 @@ TEST_P(Base64Rfc4648, Decodes) {
   EXPECT_EQ(kCanary, r.out[written + 1]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Vectors, Base64Rfc4648, ::testing::ValuesIn(kRfc4648));
+INSTANTIATE_TEST_SUITE_P(Vectors, Base64Rfc4648, VectorCases("base64/rfc4648.txt"), VectorName);
 
 // ---- BASE64_Encode edge cases ---------------------------------------------------------------
 

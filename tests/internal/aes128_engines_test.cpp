@@ -19,6 +19,7 @@
 #include "cipher/Aes128Support.h"
 #include "cipher/Aes128Vaes.h"
 #include "platform/CpuFeatures.h"
+#include "support/VectorTest.h"
 
 namespace zeltest {
 namespace {
@@ -156,12 +157,11 @@ class Aes128FastPath : public ::testing::TestWithParam<PathCase> {
 };
 
 TEST_P(Aes128FastPath, Fips197Examples) {
-  for (const Aes128Vector& v : kFips197Aes128) {
-    SCOPED_TRACE(v.source);
-    const U8 key = U8FromHex(v.key), plain = U8FromHex(v.plain), cipher = U8FromHex(v.cipher);
-    EXPECT_EQ(v.cipher, ToHex(RunPath(GetParam(), key, plain, true)));
-    EXPECT_EQ(v.plain, ToHex(RunPath(GetParam(), key, cipher, false)));
-  }
+  ForEachVector("aes/fips197.rsp", [&](Case& v) {
+    const U8 key = v.GetBytes("KEY"), plain = v.GetBytes("PLAINTEXT"), cipher = v.GetBytes("CIPHERTEXT");
+    EXPECT_EQ(ToHex(cipher), ToHex(RunPath(GetParam(), key, plain, true)));
+    EXPECT_EQ(ToHex(plain), ToHex(RunPath(GetParam(), key, cipher, false)));
+  });
 }
 
 // 0 to 2 * 32 + 1 whole blocks covers every partial group of the bitsliced code (4 blocks),

@@ -55,12 +55,16 @@ struct VectorParam {
 
 inline void PrintTo(const VectorParam& p, std::ostream* os) { *os << (p.error.empty() ? p.vector.Where() : p.error); }
 
-// Every case of the embedded file `name`, or one parameter that fails with the reason.
-inline std::vector<VectorParam> VectorParams(std::string_view name) {
+// Every case of the embedded file `name` that `keep` accepts (all without it), or one
+// parameter that fails with the reason.
+inline std::vector<VectorParam> VectorParams(std::string_view name,
+                                             const std::function<bool(const Case&)>& keep = nullptr) {
   const std::string file(name);
   try {
     std::vector<VectorParam> params;
-    for (Case& c : zel::vectors::ReadCases(zel::vectors::RequireEmbedded(name), file)) params.push_back({c, ""});
+    for (Case& c : zel::vectors::ReadCases(zel::vectors::RequireEmbedded(name), file)) {
+      if (!keep || keep(c)) params.push_back({c, ""});
+    }
     if (params.empty()) params.push_back({Case(), file + ": no case"});
     return params;
   } catch (const zel::vectors::VectorError& e) {
@@ -68,7 +72,9 @@ inline std::vector<VectorParam> VectorParams(std::string_view name) {
   }
 }
 
-inline auto VectorCases(std::string_view name) { return ::testing::ValuesIn(VectorParams(name)); }
+inline auto VectorCases(std::string_view name, const std::function<bool(const Case&)>& keep = nullptr) {
+  return ::testing::ValuesIn(VectorParams(name, keep));
+}
 
 // Letters and digits of `text` only, as a test name allows.
 inline std::string NamePart(const std::string& text) {

@@ -26,9 +26,9 @@ namespace {
 
 ${arrays}}  // namespace
 
-const EmbeddedFile kEmbeddedFiles[] = {
+constexpr EmbeddedFile kEmbeddedFiles[] = {
 ${entries}};
-const std::size_t kEmbeddedFileCount = sizeof kEmbeddedFiles / sizeof kEmbeddedFiles[0];
+constexpr std::size_t kEmbeddedFileCount = sizeof kEmbeddedFiles / sizeof kEmbeddedFiles[0];
 
 }  // namespace zel::vectors::detail
 ")

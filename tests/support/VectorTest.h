@@ -84,13 +84,13 @@ inline std::string NamePart(const std::string& text) {
   return out;
 }
 
-// The instructions in force and the COUNT, e.g. "ENCRYPT_3", or the case's line.
+// The instructions in force and the COUNT, e.g. "ENCRYPT_Count3", or the case's line.
 inline std::string VectorName(const ::testing::TestParamInfo<VectorParam>& info) {
   const Case& c = info.param.vector;
   if (!info.param.error.empty()) return "Unreadable";
   std::string name;
   for (const auto& [key, value] : c.Instructions()) name += NamePart(key) + NamePart(value) + "_";
-  return name + (c.Has("COUNT") ? NamePart(c.Peek("COUNT")) : "Line" + std::to_string(c.Line()));
+  return name + (c.Has("COUNT") ? "Count" + NamePart(c.Peek("COUNT")) : "Line" + std::to_string(c.Line()));
 }
 
 // The fixture of a test per case: Vector() is the case, and what the test leaves unread

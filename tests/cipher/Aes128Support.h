@@ -17,11 +17,6 @@ namespace zeltest {
 
 using U8 = std::vector<unsigned char>;
 
-inline U8 U8FromHex(std::string_view hex) {
-  const Bytes b = FromHex(hex);
-  return U8(b.begin(), b.end());
-}
-
 inline std::string ToHex(const unsigned char* p, std::size_t n) { return ToHex(reinterpret_cast<const char*>(p), n); }
 inline std::string ToHex(const U8& b) { return ToHex(b.data(), b.size()); }
 

@@ -1,9 +1,15 @@
 // Published AES-128 vectors shared by the public-API and the internal tests.
 #pragma once
 
-#include "cipher/AesModes.h"
+#include "support/Families.h"
 
 namespace zeltest {
+
+// The modes under the short names that the rows below give them.
+inline const AesMode& kEcb = kAesEcb;
+inline const AesMode& kCbc = kAesCbc;
+inline const AesMode& kCfb = kAesCfb;
+inline const AesMode& kOfb = kAesOfb;
 
 // NIST SP 800-38A, Appendix F, AES-128: one key, one IV, four plaintext blocks.
 inline constexpr const char* kSpKey = "2b7e151628aed2a6abf7158809cf4f3c";

@@ -6,7 +6,6 @@
 
 #include <zelencrypt/CZelAES.h>
 
-#include "cipher/AesModes.h"
 #include "cipher/AesVectors.h"
 #include "support/TestSupport.h"
 #include "zel_deployment_settings.h"
@@ -60,7 +59,7 @@ TEST_P(Sp80038a, ShortOverloadsUseTheDefaultKeyAndIv) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AesKnownAnswer, Sp80038a, ::testing::ValuesIn(kSpVectors),
-                         [](const auto& info) { return info.param.mode->name; });
+                         [](const auto& info) { return std::string(info.param.mode->label); });
 
 // FIPS-197 Appendix C.1 and Appendix B: the AES-128 block cipher itself, through ECB.
 struct BlockVector {

@@ -7,7 +7,7 @@
 
 #include <zelencrypt/CZelDES.h>
 
-#include "cipher/DesVariants.h"
+#include "support/Families.h"
 #include "support/TestSupport.h"
 #include "zel_deployment_settings.h"
 
@@ -76,7 +76,7 @@ TEST_P(DesKnownAnswer, EncryptsAndDecrypts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Published, DesKnownAnswer, ::testing::ValuesIn(kKnownAnswers),
-                         [](const auto& info) { return info.param.variant->name + info.param.name; });
+                         [](const auto& info) { return info.param.variant->label + std::string(info.param.name); });
 
 // Triple DES with all keys equal collapses to single DES: E(K) D(K) E(K) = E(K).
 TEST(DesKnownAnswer, TripleDesWithEqualKeysIsSingleDes) {
@@ -91,7 +91,7 @@ TEST(DesKnownAnswer, TripleDesWithEqualKeysIsSingleDes) {
       Output enc;
       unsigned int length = 0, filler = 0;
       ASSERT_EQ(RESULT_OK, triple->cipher(plain.data(), 8, key3.data(), enc.slot(), length, filler));
-      EXPECT_EQ(ToHex(cipher), ToHex(enc.get(), length)) << triple->name;
+      EXPECT_EQ(ToHex(cipher), ToHex(enc.get(), length)) << triple->label;
     }
   }
 }

@@ -19,8 +19,7 @@
 
 #include <zelencrypt/ZelEncrypt.h>
 
-#include "cipher/AesModes.h"
-#include "cipher/DesVariants.h"
+#include "support/Families.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -48,9 +47,9 @@ std::string Encrypted(Call call) {
 // explicit key and through the short overload (deployment key and IV).
 void AddAesCases(std::vector<Case>& cases) {
   static const Bytes key = zeltest::FromHex("000102030405060708090a0b0c0d0e0f");
-  for (const auto& mode : zeltest::kAllAesModes) {
+  for (const auto& mode : zeltest::kAesModes) {
     for (unsigned int length : {1u, 15u, 16u, 17u, 32u, 33u}) {
-      const std::string base = "aes." + mode.name + ".len" + std::to_string(length);
+      const std::string base = std::string("aes.") + mode.label + ".len" + std::to_string(length);
       for (int padding = 0; padding <= 4; ++padding) {
         cases.push_back({base + ".pad" + std::to_string(padding), [&mode, length, padding] {
                            const Bytes data = zeltest::Pattern(length, length);
@@ -86,23 +85,21 @@ std::string Decrypted(Call call) {
 // and IV (those of SP 800-38A, made once with another implementation): with the key given,
 // through the short overload, and with the last byte flipped.
 void AddAesExactCases(std::vector<Case>& cases) {
-  using ExactFn = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&);
-  using ShortExactFn = int (*)(const char*, unsigned int, char**, unsigned int&);
   struct Fixed {
     const char* name;
-    ExactFn exact;
-    ShortExactFn shortExact;
+    const zeltest::AesMode* mode;
+    bool viaShort;  // also through the short overload, which takes AES_DEFAULT_PADDING
     AESBlockPadding padding;
     const char* cipherHex;
   };
   static const Fixed fixed[] = {
-      {"aes.ECB.exact.pkcs", &CZelAES::AesECBInvCipherExact, &CZelAES::AesECBInvCipherExact, AES_PKCS_PADDING,
+      {"aes.ECB.exact.pkcs", &zeltest::kAesEcb, true, AES_PKCS_PADDING,
        "95bc49792831f948f517f14c89878d9870369fd97776ee7ccb0fc2de7a61a4f8507310064aafcab3760fd4a5a455ee46"},
-      {"aes.ECB.exact.oneandzeros", &CZelAES::AesECBInvCipherExact, nullptr, AES_ONE_AND_ZEROS_PADDING,
+      {"aes.ECB.exact.oneandzeros", &zeltest::kAesEcb, false, AES_ONE_AND_ZEROS_PADDING,
        "95bc49792831f948f517f14c89878d9870369fd97776ee7ccb0fc2de7a61a4f8bfea8dccb99579c0c59190b32a5d76ca"},
-      {"aes.CBC.exact.pkcs", &CZelAES::AesCBCInvCipherExact, &CZelAES::AesCBCInvCipherExact, AES_PKCS_PADDING,
+      {"aes.CBC.exact.pkcs", &zeltest::kAesCbc, true, AES_PKCS_PADDING,
        "6f406bae654f00734134dc0eb08a65f2a2c6381e420413904a2af2cbf3522fd12afe77ef570ab6ce4f73894124b386ca"},
-      {"aes.CBC.exact.oneandzeros", &CZelAES::AesCBCInvCipherExact, nullptr, AES_ONE_AND_ZEROS_PADDING,
+      {"aes.CBC.exact.oneandzeros", &zeltest::kAesCbc, false, AES_ONE_AND_ZEROS_PADDING,
        "6f406bae654f00734134dc0eb08a65f2a2c6381e420413904a2af2cbf3522fd1e89c79b40176c486746517653300ce50"},
   };
   for (const auto& f : fixed) {
@@ -111,16 +108,16 @@ void AddAesExactCases(std::vector<Case>& cases) {
                        const auto length = static_cast<unsigned int>(cipher.size());
                        static const Bytes key = zeltest::FromHex("2b7e151628aed2a6abf7158809cf4f3c");
                        std::string line = Decrypted([&](char** out, unsigned int& len) {
-                         return f.exact(cipher.data(), length, f.padding, key.data(), out, len);
+                         return f.mode->invCipherExact(cipher.data(), length, f.padding, key.data(), out, len);
                        });
-                       if (f.shortExact != nullptr) {
+                       if (f.viaShort) {
                          line += " | short " + Decrypted([&](char** out, unsigned int& len) {
-                           return f.shortExact(cipher.data(), length, out, len);
+                           return f.mode->shortInvCipherExact(cipher.data(), length, out, len);
                          });
                        }
                        cipher.back() = static_cast<char>(cipher.back() ^ 1);
                        return line + " | flipped " + Decrypted([&](char** out, unsigned int& len) {
-                                return f.exact(cipher.data(), length, f.padding, key.data(), out, len);
+                                return f.mode->invCipherExact(cipher.data(), length, f.padding, key.data(), out, len);
                               });
                      }});
   }
@@ -129,9 +126,9 @@ void AddAesExactCases(std::vector<Case>& cases) {
 // Single, two-key and three-key DES, with an explicit key and with the deployment key.
 void AddDesCases(std::vector<Case>& cases) {
   static const Bytes key = zeltest::FromHex("133457799bbcdff10123456789abcdef23456789abcdef01");
-  for (const auto& variant : zeltest::kAllDesVariants) {
+  for (const auto& variant : zeltest::kDesVariants) {
     for (unsigned int length : {1u, 7u, 8u, 9u, 24u}) {
-      const std::string base = "des." + variant.name + ".len" + std::to_string(length);
+      const std::string base = std::string("des.") + variant.label + ".len" + std::to_string(length);
       cases.push_back({base + ".key", [&variant, length] {
                          const Bytes data = zeltest::Pattern(length, length + 200);
                          return Encrypted([&](char** out, unsigned int& len, unsigned int& filler) {
@@ -167,30 +164,21 @@ void AddDigestCases(std::vector<Case>& cases) {
     const std::string len = ".len" + std::to_string(length);
     const auto data = [length] { return zeltest::Pattern(length, length + 400); };
     const auto bytes = [](const Bytes& b) { return reinterpret_cast<const unsigned char*>(b.data()); };
-    cases.push_back({"hash.md5" + len, [=] {
-                       const Bytes d = data();
-                       unsigned char* digest = nullptr;
-                       const unsigned int n = CZelHashEncrypt::CalcMD5(bytes(d), length, &digest);
-                       return Hex(digest, n) + " " + CZelHashEncrypt::CalcMD5(d.data(), length);
-                     }});
-    cases.push_back({"hash.sha1" + len, [=] {
-                       const Bytes d = data();
-                       unsigned char* digest = nullptr;
-                       const unsigned int n = CZelHashEncrypt::CalcSHA1(bytes(d), length, &digest);
-                       return Hex(digest, n) + " " + CZelHashEncrypt::CalcSHA1(d.data(), length);
-                     }});
-    cases.push_back({"md5.cipher16" + len, [=] {
-                       const Bytes d = data();
-                       char* text = nullptr;
-                       const int rc = CZelMD5::Cipher16(d.data(), length, &text);
-                       return Text(rc, text);
-                     }});
-    cases.push_back({"sha1.cipher20" + len, [=] {
-                       const Bytes d = data();
-                       char* text = nullptr;
-                       const int rc = CZelSHA1::Cipher20(d.data(), length, &text);
-                       return Text(rc, text);
-                     }});
+    for (const auto& kind : zeltest::kDigestKinds) {
+      cases.push_back({std::string("hash.") + kind.name + len, [=] {
+                         const Bytes d = data();
+                         unsigned char* digest = nullptr;
+                         const unsigned int n = kind.bytes(bytes(d), length, &digest);
+                         return Hex(digest, n) + " " + kind.hex(d.data(), length);
+                       }});
+      // "md5.cipher16", "sha1.cipher20": after CZelMD5::Cipher16 and CZelSHA1::Cipher20.
+      cases.push_back({kind.name + (".cipher" + std::to_string(kind.size)) + len, [=] {
+                         const Bytes d = data();
+                         char* text = nullptr;
+                         const int rc = kind.hexOut(d.data(), length, &text);
+                         return Text(rc, text);
+                       }});
+    }
     if (length > 0) {
       cases.push_back({"crc16" + len, [=] {
                          const Bytes d = data();
@@ -206,8 +194,8 @@ void AddDigestCases(std::vector<Case>& cases) {
 void AddStreamCases(std::vector<Case>& cases) {
   for (unsigned int length : {0u, 63u, 64u, 65u, 1000u}) {
     const std::string len = ".len" + std::to_string(length);
-    for (const auto& [name, algorithm] : {std::pair{"md5", HASH_MD5}, std::pair{"sha1", HASH_SHA1}}) {
-      cases.push_back({std::string("stream.") + name + len, [length, algorithm = algorithm] {
+    for (const auto& kind : zeltest::kDigestKinds) {
+      cases.push_back({std::string("stream.") + kind.name + len, [length, algorithm = kind.algorithm] {
                          const Bytes d = zeltest::Pattern(length, length + 500);
                          CZelHashStream* s = CZelHashStream::CreateInstance(algorithm);
                          std::string line;
@@ -333,18 +321,18 @@ void AddRsaCases(std::vector<Case>& cases) {
     const char* name;
     const char* cipherHex;
     unsigned int filler;
-    bool oaep;
+    const zeltest::RsaScheme* scheme;
   };
   static const Fixed fixed[] = {
       {"rsa.oaep.decrypt",
        "0bea226504e990431a0163c8dc4ff702c715ab9568c2618f2dad875c976e79ea809e271a7262c62747b5ed8c51e58bd93025059c83ac6e"
        "b5eb16caa7c1d894b8868799dc7232ec30ca900d5cd16b2eb4e9789f6dbf5b1b94db1a97ace74f46af3e915cf7d52ad68c2bac72275106"
        "b44b985a2a0ae925f39df649992d7437db73",
-       4, true},
+       4, &zeltest::kRsaOaep},
       {"rsa.pkcs.decrypt",
        "5e4459b785d9400a79237f447c6e60f163f934c3f7514d934d6453d1855b276906572a1e48f336f591e182b41ab8cbb7e607c3848edb92"
        "30bf37b02ce959e7ed",
-       13, false},
+       13, &zeltest::kRsaPkcs1v15},
   };
   for (const auto& f : fixed) {
     cases.push_back({f.name, [=, &f] {
@@ -353,17 +341,17 @@ void AddRsaCases(std::vector<Case>& cases) {
                        const auto length = static_cast<unsigned int>(cipher.size());
                        zeltest::Output out;
                        unsigned int outLength = 0;
-                       const int rc = f.oaep ? rsa->InvCipherOAEP(cipher.data(), length, f.filler, out.slot(), outLength)
-                                             : rsa->InvCipherPK1v15(cipher.data(), length, f.filler, out.slot(), outLength);
+                       const int rc =
+                           (rsa->*f.scheme->invCipher)(cipher.data(), length, f.filler, out.slot(), outLength);
                        const std::string plain = rc == RESULT_OK ? std::string(out.get(), outLength) : "";
 
                        // A fresh encryption on this side must decrypt and have the same lengths.
                        zeltest::Output again, back;
                        unsigned int againLength = 0, againFiller = 0, backLength = 0;
-                       const int rcEnc = f.oaep ? rsa->CipherOAEP(plain.data(), outLength, again.slot(), againLength, againFiller)
-                                                : rsa->CipherPK1v15(plain.data(), outLength, again.slot(), againLength, againFiller);
-                       const int rcDec = f.oaep ? rsa->InvCipherOAEP(again.get(), againLength, againFiller, back.slot(), backLength)
-                                                : rsa->InvCipherPK1v15(again.get(), againLength, againFiller, back.slot(), backLength);
+                       const int rcEnc =
+                           (rsa->*f.scheme->cipher)(plain.data(), outLength, again.slot(), againLength, againFiller);
+                       const int rcDec =
+                           (rsa->*f.scheme->invCipher)(again.get(), againLength, againFiller, back.slot(), backLength);
                        const bool same = rcDec == RESULT_OK && std::string(back.get(), backLength) == plain;
                        CZelRSA::FreeInstance(&rsa);
                        return "rc=" + std::to_string(rc) + " " + plain + " | rc=" + std::to_string(rcEnc) + " len=" +
@@ -383,14 +371,12 @@ void AddRsaCases(std::vector<Case>& cases) {
                        for (const Bytes* cipher : {&blocks, &twice}) {
                          line += Decrypted([&](char** out, unsigned int& len) {
                            const auto length = static_cast<unsigned int>(cipher->size());
-                           return f.oaep ? rsa->InvCipherOAEPExact(cipher->data(), length, out, len)
-                                         : rsa->InvCipherPK1v15Exact(cipher->data(), length, out, len);
+                           return (rsa->*f.scheme->invCipherExact)(cipher->data(), length, out, len);
                          }) + " | ";
                        }
                        line += "short " + Decrypted([&](char** out, unsigned int& len) {
                          const auto length = static_cast<unsigned int>(blocks.size() - 1);
-                         return f.oaep ? rsa->InvCipherOAEPExact(blocks.data(), length, out, len)
-                                       : rsa->InvCipherPK1v15Exact(blocks.data(), length, out, len);
+                         return (rsa->*f.scheme->invCipherExact)(blocks.data(), length, out, len);
                        });
                        CZelRSA::FreeInstance(&rsa);
                        return line;

@@ -103,9 +103,9 @@ TEST_P(RsaWycheproof, DecryptsTheValidAndRefusesTheRest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RsaWycheproof,
-                         ::testing::Values(VectorFile{"rsa_oaep_2048_sha1_mgf1sha1_test.json", &kOaep},
-                                           VectorFile{"rsa_pkcs1_2048_test.json", &kPkcs1v15}),
-                         [](const auto& info) { return std::string(info.param.scheme->name); });
+                         ::testing::Values(VectorFile{"rsa_oaep_2048_sha1_mgf1sha1_test.json", &kRsaOaep},
+                                           VectorFile{"rsa_pkcs1_2048_test.json", &kRsaPkcs1v15}),
+                         [](const auto& info) { return std::string(info.param.scheme->label); });
 
 }  // namespace
 }  // namespace zeltest

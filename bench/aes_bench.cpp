@@ -16,10 +16,17 @@
 
 #include <zelencrypt/CZelAES.h>
 
+#include "ZelFamilies.h"
 #include "support/HeapProbe.h"
 #include "support/PairedRounds.h"
 
 namespace {
+
+using zel::families::AesMode;
+using zel::families::kAesCbc;
+using zel::families::kAesCfb;
+using zel::families::kAesEcb;
+using zel::families::kAesOfb;
 
 const char kKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 const CryptoPP::byte kIv[16] = {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
@@ -30,11 +37,6 @@ std::vector<char> Input(std::size_t n) {
   return v;
 }
 
-using Cipher = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&,
-                       unsigned int&);
-using InvCipher = int (*)(const char*, unsigned int, unsigned int, AESBlockPadding, const char*, char**,
-                          unsigned int&);
-
 void Report(benchmark::State& state, std::size_t n, std::size_t peakExtra) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
   if (zelbench::HeapProbeAvailable()) {
@@ -43,7 +45,7 @@ void Report(benchmark::State& state, std::size_t n, std::size_t peakExtra) {
   }
 }
 
-template <Cipher cipher, AESBlockPadding padding>
+template <const AesMode& mode, AESBlockPadding padding>
 void OursEncrypt(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const std::vector<char> in = Input(n);
@@ -52,7 +54,7 @@ void OursEncrypt(benchmark::State& state) {
     char* out = nullptr;
     unsigned int length = 0, filler = 0;
     zelbench::HeapProbeStart();
-    const int rc = cipher(in.data(), static_cast<unsigned int>(n), padding, kKey, &out, length, filler);
+    const int rc = mode.cipher(in.data(), static_cast<unsigned int>(n), padding, kKey, &out, length, filler);
     peak = zelbench::HeapProbePeak();
     if (rc != RESULT_OK) state.SkipWithError("encryption failed");
     benchmark::DoNotOptimize(out);
@@ -61,13 +63,13 @@ void OursEncrypt(benchmark::State& state) {
   Report(state, n, peak);
 }
 
-template <Cipher cipher, InvCipher invCipher>
+template <const AesMode& mode>
 void OursDecrypt(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const std::vector<char> in = Input(n);
   char* cipherText = nullptr;
   unsigned int length = 0, filler = 0;
-  if (cipher(in.data(), static_cast<unsigned int>(n), AES_NO_PADDING, kKey, &cipherText, length, filler) !=
+  if (mode.cipher(in.data(), static_cast<unsigned int>(n), AES_NO_PADDING, kKey, &cipherText, length, filler) !=
       RESULT_OK) {
     state.SkipWithError("setup failed");
     return;
@@ -79,7 +81,7 @@ void OursDecrypt(benchmark::State& state) {
     char* out = nullptr;
     unsigned int outLength = 0;
     zelbench::HeapProbeStart();
-    const int rc = invCipher(ct.data(), length, 0, AES_NO_PADDING, kKey, &out, outLength);
+    const int rc = mode.invCipher(ct.data(), length, 0, AES_NO_PADDING, kKey, &out, outLength);
     peak = zelbench::HeapProbePeak();
     if (rc != RESULT_OK) state.SkipWithError("decryption failed");
     benchmark::DoNotOptimize(out);
@@ -89,22 +91,22 @@ void OursDecrypt(benchmark::State& state) {
 }
 
 // One call of ours, the output released as a caller would.
-template <Cipher cipher>
+template <const AesMode& mode>
 void CallEncrypt(benchmark::State& state, const std::vector<char>& in) {
   char* out = nullptr;
   unsigned int length = 0, filler = 0;
-  if (cipher(in.data(), static_cast<unsigned int>(in.size()), AES_NO_PADDING, kKey, &out, length, filler) !=
+  if (mode.cipher(in.data(), static_cast<unsigned int>(in.size()), AES_NO_PADDING, kKey, &out, length, filler) !=
       RESULT_OK)
     state.SkipWithError("encryption failed");
   benchmark::DoNotOptimize(out);
   delete[] out;
 }
 
-template <InvCipher invCipher>
+template <const AesMode& mode>
 void CallDecrypt(benchmark::State& state, const std::vector<char>& ct) {
   char* out = nullptr;
   unsigned int length = 0;
-  if (invCipher(ct.data(), static_cast<unsigned int>(ct.size()), 0, AES_NO_PADDING, kKey, &out, length) !=
+  if (mode.invCipher(ct.data(), static_cast<unsigned int>(ct.size()), 0, AES_NO_PADDING, kKey, &out, length) !=
       RESULT_OK)
     state.SkipWithError("decryption failed");
   benchmark::DoNotOptimize(out);
@@ -127,14 +129,14 @@ void CallBare(const std::vector<char>& in, std::vector<CryptoPP::byte>& out) {
 }
 
 // Ours and bare Crypto++ in alternating rounds; for a decryption the input is our ciphertext.
-template <Cipher cipher, InvCipher invCipher, typename ModeObject, bool withIv>
+template <const AesMode& mode, bool decrypt, typename ModeObject, bool withIv>
 void Paired(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   std::vector<char> in = Input(n);
-  if constexpr (invCipher != nullptr) {
+  if constexpr (decrypt) {
     char* ct = nullptr;
     unsigned int length = 0, filler = 0;
-    if (cipher(in.data(), static_cast<unsigned int>(n), AES_NO_PADDING, kKey, &ct, length, filler) != RESULT_OK) {
+    if (mode.cipher(in.data(), static_cast<unsigned int>(n), AES_NO_PADDING, kKey, &ct, length, filler) != RESULT_OK) {
       state.SkipWithError("setup failed");
       return;
     }
@@ -145,10 +147,10 @@ void Paired(benchmark::State& state) {
   zelbench::PairedRounds(
       state, n,
       [&] {
-        if constexpr (invCipher != nullptr) {
-          CallDecrypt<invCipher>(state, in);
+        if constexpr (decrypt) {
+          CallDecrypt<mode>(state, in);
         } else {
-          CallEncrypt<cipher>(state, in);
+          CallEncrypt<mode>(state, in);
         }
       },
       [&] { CallBare<ModeObject, withIv>(in, out); });
@@ -176,31 +178,31 @@ using CryptoPP::OFB_Mode;
 
 BENCHMARK(Memcpy) ZEL_SIZES;
 
-BENCHMARK(OursEncrypt<&CZelAES::AesECBCipher, AES_NO_PADDING>)->Name("ECB/encrypt/ours") ZEL_SIZES;
-BENCHMARK(OursDecrypt<&CZelAES::AesECBCipher, &CZelAES::AesECBInvCipher>)->Name("ECB/decrypt/ours") ZEL_SIZES;
-BENCHMARK(OursEncrypt<&CZelAES::AesCBCCipher, AES_NO_PADDING>)->Name("CBC/encrypt/ours") ZEL_SIZES;
-BENCHMARK(OursDecrypt<&CZelAES::AesCBCCipher, &CZelAES::AesCBCInvCipher>)->Name("CBC/decrypt/ours") ZEL_SIZES;
-BENCHMARK(OursEncrypt<&CZelAES::AesCFBCipher, AES_NO_PADDING>)->Name("CFB/encrypt/ours") ZEL_SIZES;
-BENCHMARK(OursDecrypt<&CZelAES::AesCFBCipher, &CZelAES::AesCFBInvCipher>)->Name("CFB/decrypt/ours") ZEL_SIZES;
-BENCHMARK(OursEncrypt<&CZelAES::AesOFBCipher, AES_NO_PADDING>)->Name("OFB/encrypt/ours") ZEL_SIZES;
-BENCHMARK(OursDecrypt<&CZelAES::AesOFBCipher, &CZelAES::AesOFBInvCipher>)->Name("OFB/decrypt/ours") ZEL_SIZES;
+BENCHMARK(OursEncrypt<kAesEcb, AES_NO_PADDING>)->Name("ECB/encrypt/ours") ZEL_SIZES;
+BENCHMARK(OursDecrypt<kAesEcb>)->Name("ECB/decrypt/ours") ZEL_SIZES;
+BENCHMARK(OursEncrypt<kAesCbc, AES_NO_PADDING>)->Name("CBC/encrypt/ours") ZEL_SIZES;
+BENCHMARK(OursDecrypt<kAesCbc>)->Name("CBC/decrypt/ours") ZEL_SIZES;
+BENCHMARK(OursEncrypt<kAesCfb, AES_NO_PADDING>)->Name("CFB/encrypt/ours") ZEL_SIZES;
+BENCHMARK(OursDecrypt<kAesCfb>)->Name("CFB/decrypt/ours") ZEL_SIZES;
+BENCHMARK(OursEncrypt<kAesOfb, AES_NO_PADDING>)->Name("OFB/encrypt/ours") ZEL_SIZES;
+BENCHMARK(OursDecrypt<kAesOfb>)->Name("OFB/decrypt/ours") ZEL_SIZES;
 
 // Ours against bare Crypto++, paired. The ratio is bare time over ours (1.0 is parity).
-#define ZEL_PAIRED(name, cipher, inv, mode, iv) \
-  BENCHMARK(Paired<cipher, inv, mode, iv>)->Name(name) ZEL_SIZES->UseManualTime()
-ZEL_PAIRED("Paired/ECB/encrypt", &CZelAES::AesECBCipher, nullptr, ECB_Mode<AES>::Encryption, false);
-ZEL_PAIRED("Paired/ECB/decrypt", &CZelAES::AesECBCipher, &CZelAES::AesECBInvCipher, ECB_Mode<AES>::Decryption, false);
-ZEL_PAIRED("Paired/CBC/encrypt", &CZelAES::AesCBCCipher, nullptr, CBC_Mode<AES>::Encryption, true);
-ZEL_PAIRED("Paired/CBC/decrypt", &CZelAES::AesCBCCipher, &CZelAES::AesCBCInvCipher, CBC_Mode<AES>::Decryption, true);
-ZEL_PAIRED("Paired/CFB/encrypt", &CZelAES::AesCFBCipher, nullptr, CFB_Mode<AES>::Encryption, true);
-ZEL_PAIRED("Paired/CFB/decrypt", &CZelAES::AesCFBCipher, &CZelAES::AesCFBInvCipher, CFB_Mode<AES>::Decryption, true);
-ZEL_PAIRED("Paired/OFB/encrypt", &CZelAES::AesOFBCipher, nullptr, OFB_Mode<AES>::Encryption, true);
-ZEL_PAIRED("Paired/OFB/decrypt", &CZelAES::AesOFBCipher, &CZelAES::AesOFBInvCipher, OFB_Mode<AES>::Encryption, true);
+#define ZEL_PAIRED(name, mode, decrypt, object, iv) \
+  BENCHMARK(Paired<mode, decrypt, object, iv>)->Name(name) ZEL_SIZES->UseManualTime()
+ZEL_PAIRED("Paired/ECB/encrypt", kAesEcb, false, ECB_Mode<AES>::Encryption, false);
+ZEL_PAIRED("Paired/ECB/decrypt", kAesEcb, true, ECB_Mode<AES>::Decryption, false);
+ZEL_PAIRED("Paired/CBC/encrypt", kAesCbc, false, CBC_Mode<AES>::Encryption, true);
+ZEL_PAIRED("Paired/CBC/decrypt", kAesCbc, true, CBC_Mode<AES>::Decryption, true);
+ZEL_PAIRED("Paired/CFB/encrypt", kAesCfb, false, CFB_Mode<AES>::Encryption, true);
+ZEL_PAIRED("Paired/CFB/decrypt", kAesCfb, true, CFB_Mode<AES>::Decryption, true);
+ZEL_PAIRED("Paired/OFB/encrypt", kAesOfb, false, OFB_Mode<AES>::Encryption, true);
+ZEL_PAIRED("Paired/OFB/decrypt", kAesOfb, true, OFB_Mode<AES>::Encryption, true);
 #undef ZEL_PAIRED
 
 // 256 MiB per call: every call's output is a fresh block that the allocator maps anew, while
 // the bare object writes into a buffer already faulted in.
-BENCHMARK(Paired<&CZelAES::AesCBCCipher, nullptr, CBC_Mode<AES>::Encryption, true>)
+BENCHMARK(Paired<kAesCbc, false, CBC_Mode<AES>::Encryption, true>)
     ->Name("Paired/CBC/encrypt-fresh-256MiB")
     ->Arg(256 << 20)
     ->Iterations(12)
@@ -208,8 +210,8 @@ BENCHMARK(Paired<&CZelAES::AesCBCCipher, nullptr, CBC_Mode<AES>::Encryption, tru
     ->UseManualTime();
 
 // The padded block modes: one more block and the padding check.
-BENCHMARK(OursEncrypt<&CZelAES::AesECBCipher, AES_PKCS_PADDING>)->Name("ECB/encrypt-pkcs/ours") ZEL_SIZES;
-BENCHMARK(OursEncrypt<&CZelAES::AesCBCCipher, AES_PKCS_PADDING>)->Name("CBC/encrypt-pkcs/ours") ZEL_SIZES;
+BENCHMARK(OursEncrypt<kAesEcb, AES_PKCS_PADDING>)->Name("ECB/encrypt-pkcs/ours") ZEL_SIZES;
+BENCHMARK(OursEncrypt<kAesCbc, AES_PKCS_PADDING>)->Name("CBC/encrypt-pkcs/ours") ZEL_SIZES;
 
 }  // namespace
 

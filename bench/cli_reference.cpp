@@ -15,6 +15,8 @@
 
 #include <zelencrypt/ZelEncrypt.h>
 
+#include "ZelFamilies.h"
+
 namespace {
 
 double Seconds(const std::function<void()>& work) {
@@ -53,19 +55,7 @@ int main(int argc, char** argv) {
     out.resize(n);
   };
 
-  const std::map<std::string, std::function<void()>> operations = {
-      {"md5", [&] {
-         unsigned char* digest = nullptr;
-         CZelHashEncrypt::CalcMD5(bytes, length, &digest);
-         g_sink = g_sink + digest[0];
-         delete[] digest;
-       }},
-      {"sha1", [&] {
-         unsigned char* digest = nullptr;
-         CZelHashEncrypt::CalcSHA1(bytes, length, &digest);
-         g_sink = g_sink + digest[0];
-         delete[] digest;
-       }},
+  std::map<std::string, std::function<void()>> operations = {
       {"crc16", [&] { g_sink = g_sink + CZelCRC::CalcCRC16(data.data(), 0, length); }},
       {"base64-encode", [&] {
          std::string out;
@@ -107,6 +97,15 @@ int main(int argc, char** argv) {
          Use(out);
        }},
   };
+  // "md5", "sha1": the digest as bytes.
+  for (const zel::families::DigestKind& kind : zel::families::kDigestKinds) {
+    operations[kind.name] = [&, kind] {
+      unsigned char* digest = nullptr;
+      kind.bytes(bytes, length, &digest);
+      g_sink = g_sink + digest[0];
+      delete[] digest;
+    };
+  }
 
   std::vector<std::string> wanted(argv + 2, argv + argc);
   if (wanted.empty())

@@ -13,11 +13,13 @@
 
 #include <zelencrypt/CZelDES.h>
 
+#include "ZelFamilies.h"
 #include "support/PairedRounds.h"
 
 namespace {
 
 using CryptoPP::byte;
+using zel::families::DesVariant;
 
 std::vector<char> Bytes(std::size_t n, unsigned seed) {
   std::vector<char> out(n);
@@ -59,38 +61,36 @@ void Floor(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n));
 }
 
-using CipherFn = int (*)(const char*, unsigned int, const char*, char**, unsigned int&, unsigned int&);
-using InvCipherFn = int (*)(const char*, unsigned int, unsigned int, const char*, char**, unsigned int&);
-
-template <CipherFn Op>
+template <const DesVariant& variant>
 void OursEncrypt(benchmark::State& state) {
   const auto n = static_cast<unsigned int>(state.range(0));
   const std::vector<char> in = Bytes(n, 1);
   for (auto _ : state) {
     char* out = nullptr;
     unsigned int length = 0, filler = 0;
-    if (Op(in.data(), n, Key().data(), &out, length, filler) != RESULT_OK) state.SkipWithError("call failed");
+    if (variant.cipher(in.data(), n, Key().data(), &out, length, filler) != RESULT_OK)
+      state.SkipWithError("call failed");
     benchmark::DoNotOptimize(out);
     delete[] out;
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * n);
 }
 
-template <InvCipherFn Op>
+template <const DesVariant& variant>
 void OursDecrypt(benchmark::State& state) {
   const auto n = static_cast<unsigned int>(state.range(0));
   const std::vector<char> in = Bytes(n, 1);
   for (auto _ : state) {
     char* out = nullptr;
     unsigned int length = 0;
-    if (Op(in.data(), n, 0, Key().data(), &out, length) != RESULT_OK) state.SkipWithError("call failed");
+    if (variant.invCipher(in.data(), n, 0, Key().data(), &out, length) != RESULT_OK) state.SkipWithError("call failed");
     benchmark::DoNotOptimize(out);
     delete[] out;
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * n);
 }
 
-template <CipherFn Op, typename Cipher>
+template <const DesVariant& variant, typename Cipher>
 void PairedEncrypt(benchmark::State& state) {
   const auto n = static_cast<unsigned int>(state.range(0));
   const std::vector<char> in = Bytes(n, 1);
@@ -100,14 +100,15 @@ void PairedEncrypt(benchmark::State& state) {
       [&] {
         char* result = nullptr;
         unsigned int length = 0, filler = 0;
-        if (Op(in.data(), n, Key().data(), &result, length, filler) != RESULT_OK) state.SkipWithError("call failed");
+        if (variant.cipher(in.data(), n, Key().data(), &result, length, filler) != RESULT_OK)
+          state.SkipWithError("call failed");
         benchmark::DoNotOptimize(result);
         delete[] result;
       },
       [&] { FloorCall<Cipher>(in, out); });
 }
 
-template <InvCipherFn Op, typename Cipher>
+template <const DesVariant& variant, typename Cipher>
 void PairedDecrypt(benchmark::State& state) {
   const auto n = static_cast<unsigned int>(state.range(0));
   const std::vector<char> in = Bytes(n, 1);
@@ -117,7 +118,8 @@ void PairedDecrypt(benchmark::State& state) {
       [&] {
         char* result = nullptr;
         unsigned int length = 0;
-        if (Op(in.data(), n, 0, Key().data(), &result, length) != RESULT_OK) state.SkipWithError("call failed");
+        if (variant.invCipher(in.data(), n, 0, Key().data(), &result, length) != RESULT_OK)
+          state.SkipWithError("call failed");
         benchmark::DoNotOptimize(result);
         delete[] result;
       },
@@ -127,30 +129,31 @@ void PairedDecrypt(benchmark::State& state) {
 constexpr std::int64_t kSizes[] = {1 << 10, 64 << 10, 16 << 20};
 
 // Each of ours right after its floor, at every size, then the two paired (the ratios).
-void Pair(const char* name, void (*ours)(benchmark::State&), void (*floor)(benchmark::State&),
+void Pair(const std::string& name, void (*ours)(benchmark::State&), void (*floor)(benchmark::State&),
           void (*paired)(benchmark::State&)) {
   for (std::int64_t size : kSizes) {
-    benchmark::RegisterBenchmark((std::string(name) + "/CryptoPP").c_str(), floor)->Arg(size);
-    benchmark::RegisterBenchmark((std::string(name) + "/CZelDES").c_str(), ours)->Arg(size);
+    benchmark::RegisterBenchmark((name + "/CryptoPP").c_str(), floor)->Arg(size);
+    benchmark::RegisterBenchmark((name + "/CZelDES").c_str(), ours)->Arg(size);
     auto* row = benchmark::RegisterBenchmark((std::string("Paired/") + name).c_str(), paired)->Arg(size);
     row->UseManualTime()->Unit(benchmark::kMicrosecond);
     if (size >= (16 << 20)) row->Iterations(6);  // up to a second a call: six rounds
   }
 }
 
+// A variant's two directions, "DesEncrypt" then "DesDecrypt", against `Cipher`'s two objects.
+template <const DesVariant& variant, typename Cipher>
+void PairBoth() {
+  const std::string label = variant.label;
+  Pair(label + "Encrypt", &OursEncrypt<variant>, &Floor<typename Cipher::Encryption>,
+       &PairedEncrypt<variant, typename Cipher::Encryption>);
+  Pair(label + "Decrypt", &OursDecrypt<variant>, &Floor<typename Cipher::Decryption>,
+       &PairedDecrypt<variant, typename Cipher::Decryption>);
+}
+
 const bool kRegistered = [] {
-  Pair("DesEncrypt", &OursEncrypt<&CZelDES::DesCipher>, &Floor<CryptoPP::DES::Encryption>,
-       &PairedEncrypt<&CZelDES::DesCipher, CryptoPP::DES::Encryption>);
-  Pair("DesDecrypt", &OursDecrypt<&CZelDES::DesInvCipher>, &Floor<CryptoPP::DES::Decryption>,
-       &PairedDecrypt<&CZelDES::DesInvCipher, CryptoPP::DES::Decryption>);
-  Pair("Des2Encrypt", &OursEncrypt<&CZelDES::Des2Cipher>, &Floor<CryptoPP::DES_EDE2::Encryption>,
-       &PairedEncrypt<&CZelDES::Des2Cipher, CryptoPP::DES_EDE2::Encryption>);
-  Pair("Des2Decrypt", &OursDecrypt<&CZelDES::Des2InvCipher>, &Floor<CryptoPP::DES_EDE2::Decryption>,
-       &PairedDecrypt<&CZelDES::Des2InvCipher, CryptoPP::DES_EDE2::Decryption>);
-  Pair("Des3Encrypt", &OursEncrypt<&CZelDES::Des3Cipher>, &Floor<CryptoPP::DES_EDE3::Encryption>,
-       &PairedEncrypt<&CZelDES::Des3Cipher, CryptoPP::DES_EDE3::Encryption>);
-  Pair("Des3Decrypt", &OursDecrypt<&CZelDES::Des3InvCipher>, &Floor<CryptoPP::DES_EDE3::Decryption>,
-       &PairedDecrypt<&CZelDES::Des3InvCipher, CryptoPP::DES_EDE3::Decryption>);
+  PairBoth<zel::families::kDes, CryptoPP::DES>();
+  PairBoth<zel::families::kDes2, CryptoPP::DES_EDE2>();
+  PairBoth<zel::families::kDes3, CryptoPP::DES_EDE3>();
   return true;
 }();
 

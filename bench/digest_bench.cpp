@@ -23,11 +23,16 @@
 #include <zelencrypt/CZelHashEncrypt.h>
 #include <zelencrypt/CZelHashStream.h>
 
+#include "ZelFamilies.h"
 #include "digest/Md5.h"
 #include "digest/Sha1.h"
 #include "support/PairedRounds.h"
 
 namespace {
+
+using zel::families::DigestKind;
+using zel::families::kMd5;
+using zel::families::kSha1;
 
 const std::vector<unsigned char>& Input() {
   static const std::vector<unsigned char> bytes = [] {
@@ -47,23 +52,18 @@ void Run(benchmark::State& state, Body body) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(length));
 }
 
-void ZelMD5Call(const unsigned char* p, std::size_t n) {
+// CalcMD5 / CalcSHA1, the digest handed over as bytes.
+template <const DigestKind& kind>
+void ZelCall(const unsigned char* p, std::size_t n) {
   unsigned char* digest = nullptr;
-  CZelHashEncrypt::CalcMD5(p, static_cast<unsigned>(n), &digest);
+  kind.bytes(p, static_cast<unsigned>(n), &digest);
   benchmark::DoNotOptimize(digest[0]);
   delete[] digest;
 }
 
-void ZelMD5(benchmark::State& state) { Run(state, ZelMD5Call); }
+void ZelMD5(benchmark::State& state) { Run(state, ZelCall<kMd5>); }
 
-void ZelSHA1Call(const unsigned char* p, std::size_t n) {
-  unsigned char* digest = nullptr;
-  CZelHashEncrypt::CalcSHA1(p, static_cast<unsigned>(n), &digest);
-  benchmark::DoNotOptimize(digest[0]);
-  delete[] digest;
-}
-
-void ZelSHA1(benchmark::State& state) { Run(state, ZelSHA1Call); }
+void ZelSHA1(benchmark::State& state) { Run(state, ZelCall<kSha1>); }
 
 void ZelSHA1PortableCall(const unsigned char* p, std::size_t n) {
   unsigned char digest[20];
@@ -129,9 +129,9 @@ void RunStream(benchmark::State& state, Update update, Finish finish) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kStreamMessage));
 }
 
-template <HashAlgorithm algorithm>
+template <const DigestKind& kind>
 void ZelStream(benchmark::State& state) {
-  CZelHashStream* s = CZelHashStream::CreateInstance(algorithm);
+  CZelHashStream* s = CZelHashStream::CreateInstance(kind.algorithm);
   unsigned char digest[20];
   RunStream(
       state, [s](const char* p, std::size_t n) { s->Update(p, n); },
@@ -162,11 +162,11 @@ void OpenSslStream(benchmark::State& state) {
 
 #if defined(ZEL_BENCH_HAVE_OPENSSL)
 // A 4 MiB message through CZelHashStream and through EVP_Digest*, in the same pieces, per round.
-template <HashAlgorithm algorithm, const EVP_MD* (*md)()>
+template <const DigestKind& kind, const EVP_MD* (*md)()>
 void PairedStream(benchmark::State& state) {
   const auto piece = static_cast<std::size_t>(state.range(0));
   const char* data = reinterpret_cast<const char*>(Input().data());
-  CZelHashStream* s = CZelHashStream::CreateInstance(algorithm);
+  CZelHashStream* s = CZelHashStream::CreateInstance(kind.algorithm);
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   unsigned char digest[EVP_MAX_MD_SIZE];
   zelbench::PairedRounds(
@@ -206,27 +206,36 @@ BENCHMARK(ZelSHA1Portable)->Apply(Sizes);
 BENCHMARK(OpenSslSHA1)->Apply(Sizes);
 #endif
 BENCHMARK(CryptoppSHA1)->Apply(Sizes);
-BENCHMARK_TEMPLATE(ZelStream, HASH_MD5)->Name("ZelStreamMD5")->Apply(Pieces);
+BENCHMARK_TEMPLATE(ZelStream, kMd5)->Name("ZelStreamMD5")->Apply(Pieces);
 #if defined(ZEL_BENCH_HAVE_OPENSSL)
 BENCHMARK_TEMPLATE(OpenSslStream, EVP_md5)->Name("OpenSslStreamMD5")->Apply(Pieces);
 #endif
-BENCHMARK_TEMPLATE(ZelStream, HASH_SHA1)->Name("ZelStreamSHA1")->Apply(Pieces);
+BENCHMARK_TEMPLATE(ZelStream, kSha1)->Name("ZelStreamSHA1")->Apply(Pieces);
 #if defined(ZEL_BENCH_HAVE_OPENSSL)
 BENCHMARK_TEMPLATE(OpenSslStream, EVP_sha1)->Name("OpenSslStreamSHA1")->Apply(Pieces);
 #endif
 
 // The ratios: ours against each reference, paired.
-BENCHMARK_TEMPLATE(Paired, ZelMD5Call, CryptoppMD5Call)->Name("Paired/MD5/vs-cryptopp")->Apply(Sizes)->UseManualTime();
-BENCHMARK_TEMPLATE(Paired, ZelSHA1Call, CryptoppSHA1Call)->Name("Paired/SHA1/vs-cryptopp")->Apply(Sizes)->UseManualTime();
+BENCHMARK_TEMPLATE(Paired, ZelCall<kMd5>, CryptoppMD5Call)
+    ->Name("Paired/MD5/vs-cryptopp")
+    ->Apply(Sizes)
+    ->UseManualTime();
+BENCHMARK_TEMPLATE(Paired, ZelCall<kSha1>, CryptoppSHA1Call)
+    ->Name("Paired/SHA1/vs-cryptopp")
+    ->Apply(Sizes)
+    ->UseManualTime();
 BENCHMARK_TEMPLATE(Paired, ZelSHA1PortableCall, CryptoppSHA1Call)
     ->Name("Paired/SHA1-portable/vs-cryptopp")
     ->Apply(Sizes)
     ->UseManualTime();
 #if defined(ZEL_BENCH_HAVE_OPENSSL)
-BENCHMARK_TEMPLATE(Paired, ZelMD5Call, OpenSslMD5Call)->Name("Paired/MD5/vs-openssl")->Apply(Sizes)->UseManualTime();
-BENCHMARK_TEMPLATE(Paired, ZelSHA1Call, OpenSslSHA1Call)->Name("Paired/SHA1/vs-openssl")->Apply(Sizes)->UseManualTime();
-BENCHMARK_TEMPLATE(PairedStream, HASH_MD5, EVP_md5)->Name("Paired/StreamMD5/vs-openssl")->Apply(Pieces)->UseManualTime();
-BENCHMARK_TEMPLATE(PairedStream, HASH_SHA1, EVP_sha1)
+BENCHMARK_TEMPLATE(Paired, ZelCall<kMd5>, OpenSslMD5Call)->Name("Paired/MD5/vs-openssl")->Apply(Sizes)->UseManualTime();
+BENCHMARK_TEMPLATE(Paired, ZelCall<kSha1>, OpenSslSHA1Call)
+    ->Name("Paired/SHA1/vs-openssl")
+    ->Apply(Sizes)
+    ->UseManualTime();
+BENCHMARK_TEMPLATE(PairedStream, kMd5, EVP_md5)->Name("Paired/StreamMD5/vs-openssl")->Apply(Pieces)->UseManualTime();
+BENCHMARK_TEMPLATE(PairedStream, kSha1, EVP_sha1)
     ->Name("Paired/StreamSHA1/vs-openssl")
     ->Apply(Pieces)
     ->UseManualTime();

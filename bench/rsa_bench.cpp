@@ -18,6 +18,7 @@
 
 #include <zelencrypt/CZelRSA.h>
 
+#include "ZelFamilies.h"
 #include "rsa/RsaCrafted.h"
 
 namespace {
@@ -53,29 +54,29 @@ std::vector<char> Data(std::size_t length) {
   return data;
 }
 
+// A scheme of ours and Crypto++'s encryptor and decryptor for it. The type names are part
+// of the benchmark names ("ZelEncrypt<Oaep>").
 struct Oaep {
-  static constexpr unsigned int kOverhead = 42;
+  static inline const zel::families::RsaScheme& kScheme = zel::families::kRsaOaep;
   using Encryptor = CryptoPP::RSAES_OAEP_SHA_Encryptor;
   using Decryptor = CryptoPP::RSAES_OAEP_SHA_Decryptor;
-  static int Cipher(CZelRSA& r, const char* d, unsigned int n, char** o, unsigned int& l, unsigned int& f) {
-    return r.CipherOAEP(d, n, o, l, f);
-  }
-  static int InvCipher(CZelRSA& r, const char* d, unsigned int n, unsigned int f, char** o, unsigned int& l) {
-    return r.InvCipherOAEP(d, n, f, o, l);
-  }
 };
 
 struct Pkcs1v15 {
-  static constexpr unsigned int kOverhead = 11;
+  static inline const zel::families::RsaScheme& kScheme = zel::families::kRsaPkcs1v15;
   using Encryptor = CryptoPP::RSAES_PKCS1v15_Encryptor;
   using Decryptor = CryptoPP::RSAES_PKCS1v15_Decryptor;
-  static int Cipher(CZelRSA& r, const char* d, unsigned int n, char** o, unsigned int& l, unsigned int& f) {
-    return r.CipherPK1v15(d, n, o, l, f);
-  }
-  static int InvCipher(CZelRSA& r, const char* d, unsigned int n, unsigned int f, char** o, unsigned int& l) {
-    return r.InvCipherPK1v15(d, n, f, o, l);
-  }
 };
+
+template <typename S>
+int Cipher(CZelRSA& rsa, const char* data, unsigned int n, char** out, unsigned int& length, unsigned int& filler) {
+  return (rsa.*S::kScheme.cipher)(data, n, out, length, filler);
+}
+
+template <typename S>
+int InvCipher(CZelRSA& rsa, const char* data, unsigned int n, unsigned int filler, char** out, unsigned int& length) {
+  return (rsa.*S::kScheme.invCipher)(data, n, filler, out, length);
+}
 
 // The plaintext length of a case: one full chunk, or 64 KiB.
 unsigned int PlainLength(const benchmark::State& state, unsigned int k) {
@@ -85,12 +86,12 @@ unsigned int PlainLength(const benchmark::State& state, unsigned int k) {
 template <typename S>
 void ZelEncrypt(benchmark::State& state) {
   Key& key = KeyOf(static_cast<unsigned int>(state.range(0)));
-  const unsigned int m = key.rsa->GetModulusByteCount(), k = m - S::kOverhead;
+  const unsigned int m = key.rsa->GetModulusByteCount(), k = m - S::kScheme.overhead;
   const std::vector<char> data = Data(PlainLength(state, k));
   for (auto _ : state) {
     char* out = nullptr;
     unsigned int length = 0, filler = 0;
-    if (S::Cipher(*key.rsa, data.data(), static_cast<unsigned int>(data.size()), &out, length, filler) != 0)
+    if (Cipher<S>(*key.rsa, data.data(), static_cast<unsigned int>(data.size()), &out, length, filler) != 0)
       state.SkipWithError("encryption failed");
     benchmark::DoNotOptimize(out);
     delete[] out;
@@ -126,7 +127,7 @@ template <typename S>
 Sealed Seal(Key& key, const std::vector<char>& data) {
   char* out = nullptr;
   unsigned int length = 0, filler = 0;
-  if (S::Cipher(*key.rsa, data.data(), static_cast<unsigned int>(data.size()), &out, length, filler) != 0) return {};
+  if (Cipher<S>(*key.rsa, data.data(), static_cast<unsigned int>(data.size()), &out, length, filler) != 0) return {};
   Sealed sealed{std::vector<char>(out, out + length), filler};
   delete[] out;
   return sealed;
@@ -135,13 +136,13 @@ Sealed Seal(Key& key, const std::vector<char>& data) {
 template <typename S>
 void ZelDecrypt(benchmark::State& state) {
   Key& key = KeyOf(static_cast<unsigned int>(state.range(0)));
-  const unsigned int k = key.rsa->GetModulusByteCount() - S::kOverhead;
+  const unsigned int k = key.rsa->GetModulusByteCount() - S::kScheme.overhead;
   const std::vector<char> data = Data(PlainLength(state, k));
   const Sealed sealed = Seal<S>(key, data);
   for (auto _ : state) {
     char* out = nullptr;
     unsigned int length = 0;
-    if (S::InvCipher(*key.rsa, sealed.cipherText.data(), static_cast<unsigned int>(sealed.cipherText.size()),
+    if (InvCipher<S>(*key.rsa, sealed.cipherText.data(), static_cast<unsigned int>(sealed.cipherText.size()),
                      sealed.filler, &out, length) != 0)
       state.SkipWithError("decryption failed");
     benchmark::DoNotOptimize(out);
@@ -304,10 +305,10 @@ void Paired(benchmark::State& state) {
   auto zel = [&] {
     char* out = nullptr;
     unsigned int length = 0, filler = 0;
-    const int rc = kDecrypt ? S::InvCipher(*key.rsa, sealed.cipherText.data(),
+    const int rc = kDecrypt ? InvCipher<S>(*key.rsa, sealed.cipherText.data(),
                                            static_cast<unsigned int>(sealed.cipherText.size()), sealed.filler, &out,
                                            length)
-                            : S::Cipher(*key.rsa, data.data(), static_cast<unsigned int>(data.size()), &out, length,
+                            : Cipher<S>(*key.rsa, data.data(), static_cast<unsigned int>(data.size()), &out, length,
                                         filler);
     if (rc != 0) state.SkipWithError("operation failed");
     benchmark::DoNotOptimize(out);

@@ -8,16 +8,13 @@
 
 #include <zelencrypt/ZelEncrypt.h>
 
+// The source tree's table of the library's families (support/families): for each AES mode
+// its name and its functions, e.g. CZelAES::AesECBCipher and CZelAES::AesECBInvCipher.
+#include "ZelFamilies.h"
+
 namespace {
 
-using Cipher = int (*)(const char*, unsigned int, char**, unsigned int&, unsigned int&);
-using InvCipher = int (*)(const char*, unsigned int, unsigned int, char**, unsigned int&);
-
-struct Mode {
-  const char* name;
-  Cipher cipher;
-  InvCipher invCipher;
-};
+using zel::families::AesMode;
 
 // Takes ownership of a buffer the library allocated.
 using Buffer = std::unique_ptr<char[]>;
@@ -26,29 +23,29 @@ void PrintHex(const char* data, unsigned int length) {
   for (unsigned int i = 0; i < length; ++i) std::printf("%02x", static_cast<unsigned char>(data[i]));
 }
 
-bool RoundTrip(const Mode& mode, const char* message, unsigned int length) {
+bool RoundTrip(const AesMode& mode, const char* message, unsigned int length) {
   char* raw = nullptr;
   unsigned int cipherLength = 0;
   unsigned int fillerCount = 0;
   // Short overloads: the deployment's default key and AES_DEFAULT_PADDING.
-  int result = mode.cipher(message, length, &raw, cipherLength, fillerCount);
+  int result = mode.shortCipher(message, length, &raw, cipherLength, fillerCount);
   if (result != RESULT_OK) {
-    std::printf("%s: encryption failed with %d\n", mode.name, result);
+    std::printf("%s: encryption failed with %d\n", mode.label, result);
     return false;
   }
   Buffer cipherText(raw);
 
   raw = nullptr;
   unsigned int plainLength = 0;
-  result = mode.invCipher(cipherText.get(), cipherLength, fillerCount, &raw, plainLength);
+  result = mode.shortInvCipher(cipherText.get(), cipherLength, fillerCount, &raw, plainLength);
   if (result != RESULT_OK) {
-    std::printf("%s: decryption failed with %d\n", mode.name, result);
+    std::printf("%s: decryption failed with %d\n", mode.label, result);
     return false;
   }
   Buffer plainText(raw);
 
   const bool same = plainLength == length && std::memcmp(plainText.get(), message, length) == 0;
-  std::printf("%s  %u bytes -> %u bytes (filler %u): ", mode.name, length, cipherLength, fillerCount);
+  std::printf("%s  %u bytes -> %u bytes (filler %u): ", mode.label, length, cipherLength, fillerCount);
   PrintHex(cipherText.get(), cipherLength);
   std::printf("\n     decrypted: \"%s\" %s\n", plainText.get(), same ? "(matches)" : "(DIFFERS)");
   return same;
@@ -59,13 +56,7 @@ bool RoundTrip(const Mode& mode, const char* message, unsigned int length) {
 int main() {
   const char message[] = "Attack at dawn: ZelEncrypt round trip";
   const auto length = static_cast<unsigned int>(std::strlen(message));
-  const Mode modes[] = {
-      {"ECB", &CZelAES::AesECBCipher, &CZelAES::AesECBInvCipher},
-      {"CBC", &CZelAES::AesCBCCipher, &CZelAES::AesCBCInvCipher},
-      {"CFB", &CZelAES::AesCFBCipher, &CZelAES::AesCFBInvCipher},
-      {"OFB", &CZelAES::AesOFBCipher, &CZelAES::AesOFBInvCipher},
-  };
   bool ok = true;
-  for (const Mode& mode : modes) ok = RoundTrip(mode, message, length) && ok;
+  for (const AesMode& mode : zel::families::kAesModes) ok = RoundTrip(mode, message, length) && ok;
   return ok ? 0 : 1;
 }

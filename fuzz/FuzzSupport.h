@@ -9,9 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 #include <zelencrypt/ZelResult.h>
+
+#include "ZelFamilies.h"
 
 namespace zelfuzz {
 
@@ -59,13 +62,16 @@ class Input {
   std::size_t size_;
 };
 
-// A padding value: the five named ones, the out-of-range values callers get wrong, or any
-// int at all.
+// A padding value: one of the named ones, one of the out-of-range values callers get wrong,
+// or any int at all.
 inline int PaddingValue(Input& in) {
-  static const int kValues[] = {0, 1, 2, 3, 4, 5, 7, -1, INT_MIN, INT_MAX};
+  using zel::families::kAesPaddings;
+  static const int kOutOfRange[] = {5, 7, -1, INT_MIN, INT_MAX};
+  constexpr std::size_t kNamed = std::size(kAesPaddings);
   const std::uint8_t b = in.Byte();
-  if (b < 200) return kValues[b % 10];
-  return static_cast<int>(in.U32());
+  if (b >= 200) return static_cast<int>(in.U32());
+  const std::size_t pick = b % (kNamed + std::size(kOutOfRange));
+  return pick < kNamed ? kAesPaddings[pick].value : kOutOfRange[pick - kNamed];
 }
 
 // A filler count, chosen before the data's length is known: the boundaries around 0, one

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs, then configures, builds and runs every test: the dev build,
 # the AddressSanitizer + UndefinedBehaviorSanitizer build, the portable-only build that
-# runs every fallback path, the concurrency tests under ThreadSanitizer, the fuzz targets
+# runs every fallback path, the concurrency tests under ThreadSanitizer, the constant-time
+# probes under Valgrind memcheck (secrets marked undefined: ZEL_CT_VALIDATION), the fuzz targets
 # (corpus replay, then a bounded fuzzing session of each, ZEL_FUZZ_SECONDS seconds; clang
 # with libFuzzer, ASan and UBSan), the Debian packages (built, linted, installed, consumed and
 # removed: scripts/test-package.sh), and the Windows DLL cross-built with MinGW-w64 and tested
@@ -13,7 +14,7 @@ scripts/deps.sh
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 
-for preset in dev asan-ubsan portable tsan fuzz; do
+for preset in dev asan-ubsan portable tsan ct fuzz; do
   echo "=== workflow: $preset"
   cmake --workflow --preset "$preset" --fresh
 done

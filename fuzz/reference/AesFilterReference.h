@@ -15,8 +15,6 @@ namespace zelfuzz {
 
 enum class AesMode { kECB, kCBC, kCFB, kOFB };
 
-inline bool IsBlockMode(AesMode mode) { return mode == AesMode::kECB || mode == AesMode::kCBC; }
-
 // The padding value mapped onto the filter's scheme by name; 4 and every value outside 0..4
 // are the default scheme.
 inline CryptoPP::BlockPaddingSchemeDef::BlockPaddingScheme SchemeOf(int padding) {

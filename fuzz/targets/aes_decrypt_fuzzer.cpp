@@ -9,6 +9,7 @@
 #include <zelencrypt/CZelAES.h>
 
 #include "FuzzSupport.h"
+#include "ZelFamilies.h"
 #include "reference/AesFilterReference.h"
 #include "zel_deployment_settings.h"
 
@@ -16,27 +17,17 @@ namespace {
 
 using zelfuzz::AesMode;
 
-using InvCipher = int (*)(const char*, unsigned int, unsigned int, AESBlockPadding, const char*, char**,
-                          unsigned int&);
-using ShortInvCipher = int (*)(const char*, unsigned int, unsigned int, char**, unsigned int&);
-using Exact = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&);
-using ShortExact = int (*)(const char*, unsigned int, char**, unsigned int&);
-
+// Each mode with the reference's name for it; the order is that of the corpus's selectors.
 struct Operation {
-  AesMode mode;
-  InvCipher full;
-  ShortInvCipher keyless;
-  Exact exact;  // null for the stream modes
-  ShortExact keylessExact;
+  const zel::families::AesMode* mode;
+  AesMode reference;
 };
 
 const Operation kOperations[] = {
-    {AesMode::kECB, &CZelAES::AesECBInvCipher, &CZelAES::AesECBInvCipher, &CZelAES::AesECBInvCipherExact,
-     &CZelAES::AesECBInvCipherExact},
-    {AesMode::kCBC, &CZelAES::AesCBCInvCipher, &CZelAES::AesCBCInvCipher, &CZelAES::AesCBCInvCipherExact,
-     &CZelAES::AesCBCInvCipherExact},
-    {AesMode::kCFB, &CZelAES::AesCFBInvCipher, &CZelAES::AesCFBInvCipher, nullptr, nullptr},
-    {AesMode::kOFB, &CZelAES::AesOFBInvCipher, &CZelAES::AesOFBInvCipher, nullptr, nullptr},
+    {&zel::families::kAesEcb, AesMode::kECB},
+    {&zel::families::kAesCbc, AesMode::kCBC},
+    {&zel::families::kAesCfb, AesMode::kCFB},
+    {&zel::families::kAesOfb, AesMode::kOFB},
 };
 
 }  // namespace
@@ -45,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   zelfuzz::Input in(bytes, size);
   const std::uint8_t selector = in.Byte();
   const Operation& op = kOperations[selector % 4];
+  const zel::families::AesMode& mode = *op.mode;
   const bool keyless = (selector >> 2) % 8 == 0;
   int padding = zelfuzz::PaddingValue(in);
   const zelfuzz::Null null = zelfuzz::NullArgument(in);
@@ -63,9 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const char* dataArg = null == zelfuzz::Null::kData ? nullptr : zelfuzz::DataOrEmpty(data);
   char** outputArg = null == zelfuzz::Null::kOutput ? nullptr : &slots.output;
   const char* keyArg = null == zelfuzz::Null::kKey && !keyless ? nullptr : key.data();
-  const int result = keyless ? op.keyless(dataArg, length, filler, outputArg, slots.outputLength)
-                             : op.full(dataArg, length, filler, static_cast<AESBlockPadding>(padding), keyArg,
-                                       outputArg, slots.outputLength);
+  const int result = keyless ? mode.shortInvCipher(dataArg, length, filler, outputArg, slots.outputLength)
+                             : mode.invCipher(dataArg, length, filler, static_cast<AESBlockPadding>(padding), keyArg,
+                                              outputArg, slots.outputLength);
   zelfuzz::CheckDecryptFrame(result, slots);
 
   // The documented result, in the frame's order of checks.
@@ -73,10 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   zelfuzz::Expected reference;
   if (!dataArg || !outputArg || !keyArg) {
     expected = RESULT_INVALID_PARAM;
-  } else if ((zelfuzz::IsBlockMode(op.mode) && length % 16 != 0) || length < filler) {
+  } else if ((mode.blockMode && length % 16 != 0) || length < filler) {
     expected = RESULT_NOT_BLOCK_ALIGNED;
   } else {
-    reference = zelfuzz::ThroughFilter(op.mode, false, padding, key.data(), zel::settings::kAesIv, data.data(),
+    reference = zelfuzz::ThroughFilter(op.reference, false, padding, key.data(), zel::settings::kAesIv, data.data(),
                                        length, length, length - filler);
     expected = reference.threw ? RESULT_CRYPTO_EXCEPTION : RESULT_OK;
   }
@@ -86,19 +78,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     ZEL_FUZZ_CHECK(zelfuzz::Equal(slots.output, reference.bytes.data(), reference.bytes.size()));
   }
 
-  if (op.exact == nullptr) return 0;
+  if (mode.invCipherExact == nullptr) return 0;
   // Exact: InvCipher's code with no filler count (AES_NO_PADDING and AES_ZEROS_PADDING are
   // refused as arguments); on success InvCipher's bytes with the filler count found.
   auto invCipher = [&](unsigned int f, zelfuzz::OutSlots& s) {
-    return keyless ? op.keyless(dataArg, length, f, outputArg ? &s.output : nullptr, s.outputLength)
-                   : op.full(dataArg, length, f, static_cast<AESBlockPadding>(padding), keyArg,
-                             outputArg ? &s.output : nullptr, s.outputLength);
+    return keyless ? mode.shortInvCipher(dataArg, length, f, outputArg ? &s.output : nullptr, s.outputLength)
+                   : mode.invCipher(dataArg, length, f, static_cast<AESBlockPadding>(padding), keyArg,
+                                    outputArg ? &s.output : nullptr, s.outputLength);
   };
   zelfuzz::OutSlots exact, unpadded;
   const int exactResult =
-      keyless ? op.keylessExact(dataArg, length, outputArg ? &exact.output : nullptr, exact.outputLength)
-              : op.exact(dataArg, length, static_cast<AESBlockPadding>(padding), keyArg,
-                         outputArg ? &exact.output : nullptr, exact.outputLength);
+      keyless ? mode.shortInvCipherExact(dataArg, length, outputArg ? &exact.output : nullptr, exact.outputLength)
+              : mode.invCipherExact(dataArg, length, static_cast<AESBlockPadding>(padding), keyArg,
+                                    outputArg ? &exact.output : nullptr, exact.outputLength);
   zelfuzz::CheckDecryptFrame(exactResult, exact);
   const int unpaddedResult = invCipher(0, unpadded);
   const bool noLength = padding == AES_NO_PADDING || padding == AES_ZEROS_PADDING;

@@ -9,33 +9,23 @@
 #include <zelencrypt/CZelAES.h>
 
 #include "FuzzSupport.h"
+#include "ZelFamilies.h"
 #include "reference/AesFilterReference.h"
 #include "zel_deployment_settings.h"
 
 namespace {
 
-using zelfuzz::AesMode;
-
-using Cipher = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&,
-                       unsigned int&);
-using ShortCipher = int (*)(const char*, unsigned int, char**, unsigned int&, unsigned int&);
-using InvCipher = int (*)(const char*, unsigned int, unsigned int, AESBlockPadding, const char*, char**,
-                          unsigned int&);
-
+// Each mode with OpenSSL's cipher for it; the order is that of the corpus's selectors.
 struct Operation {
-  AesMode mode;
-  Cipher cipher;
-  ShortCipher keyless;
-  InvCipher invCipher;
+  const zel::families::AesMode* mode;
   const EVP_CIPHER* (*evp)();
 };
 
 const Operation kOperations[] = {
-    {AesMode::kECB, &CZelAES::AesECBCipher, &CZelAES::AesECBCipher, &CZelAES::AesECBInvCipher, &EVP_aes_128_ecb},
-    {AesMode::kCBC, &CZelAES::AesCBCCipher, &CZelAES::AesCBCCipher, &CZelAES::AesCBCInvCipher, &EVP_aes_128_cbc},
-    {AesMode::kCFB, &CZelAES::AesCFBCipher, &CZelAES::AesCFBCipher, &CZelAES::AesCFBInvCipher,
-     &EVP_aes_128_cfb128},
-    {AesMode::kOFB, &CZelAES::AesOFBCipher, &CZelAES::AesOFBCipher, &CZelAES::AesOFBInvCipher, &EVP_aes_128_ofb},
+    {&zel::families::kAesEcb, &EVP_aes_128_ecb},
+    {&zel::families::kAesCbc, &EVP_aes_128_cbc},
+    {&zel::families::kAesCfb, &EVP_aes_128_cfb128},
+    {&zel::families::kAesOfb, &EVP_aes_128_ofb},
 };
 
 // OpenSSL's encryption of `plain`, with or without its PKCS #7 padding.
@@ -75,12 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
   zelfuzz::OutSlots slots;
   const char* dataArg = zelfuzz::DataOrEmpty(data);
-  const int result = keyless ? op.keyless(dataArg, n, &slots.output, slots.outputLength, slots.fillerCount)
-                             : op.cipher(dataArg, n, static_cast<AESBlockPadding>(padding), key.data(),
-                                         &slots.output, slots.outputLength, slots.fillerCount);
+  const int result = keyless ? op.mode->shortCipher(dataArg, n, &slots.output, slots.outputLength, slots.fillerCount)
+                             : op.mode->cipher(dataArg, n, static_cast<AESBlockPadding>(padding), key.data(),
+                                               &slots.output, slots.outputLength, slots.fillerCount);
 
   // Refused before any work: nothing written.
-  const bool block = zelfuzz::IsBlockMode(op.mode);
+  const bool block = op.mode->blockMode;
   if (n == 0 || (block && padding == AES_NO_PADDING && n % 16 != 0)) {
     ZEL_FUZZ_CHECK(result == (n == 0 ? RESULT_INVALID_PARAM : RESULT_NOT_BLOCK_ALIGNED));
     ZEL_FUZZ_CHECK(slots.OutputUntouched() && slots.LengthUntouched() && slots.FillerUntouched());
@@ -125,8 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   // And back again with the filler count that came out.
   zelfuzz::OutSlots back;
   const std::vector<char> cipherText(slots.output, slots.output + expectedLength);
-  const int inverse = op.invCipher(cipherText.data(), expectedLength, slots.fillerCount,
-                                   static_cast<AESBlockPadding>(padding), key.data(), &back.output, back.outputLength);
+  const int inverse = op.mode->invCipher(cipherText.data(), expectedLength, slots.fillerCount,
+                                         static_cast<AESBlockPadding>(padding), key.data(), &back.output,
+                                         back.outputLength);
   ZEL_FUZZ_CHECK(inverse == RESULT_OK);
   ZEL_FUZZ_CHECK(back.outputLength == n);
   ZEL_FUZZ_CHECK(zelfuzz::Equal(back.output, data.data(), n));

@@ -10,28 +10,10 @@
 #include <zelencrypt/CZelDES.h>
 
 #include "FuzzSupport.h"
+#include "ZelFamilies.h"
 #include "zel_deployment_settings.h"
 
 namespace {
-
-using Cipher = int (*)(const char*, unsigned int, const char*, char**, unsigned int&, unsigned int&);
-using ShortCipher = int (*)(const char*, unsigned int, char**, unsigned int&, unsigned int&);
-using InvCipher = int (*)(const char*, unsigned int, unsigned int, const char*, char**, unsigned int&);
-using ShortInvCipher = int (*)(const char*, unsigned int, unsigned int, char**, unsigned int&);
-
-struct Variant {
-  std::size_t keyLength;
-  Cipher cipher;
-  ShortCipher keylessCipher;
-  InvCipher invCipher;
-  ShortInvCipher keylessInvCipher;
-};
-
-const Variant kVariants[] = {
-    {8, &CZelDES::DesCipher, &CZelDES::DesCipher, &CZelDES::DesInvCipher, &CZelDES::DesInvCipher},
-    {16, &CZelDES::Des2Cipher, &CZelDES::Des2Cipher, &CZelDES::Des2InvCipher, &CZelDES::Des2InvCipher},
-    {24, &CZelDES::Des3Cipher, &CZelDES::Des3Cipher, &CZelDES::Des3InvCipher, &CZelDES::Des3InvCipher},
-};
 
 // The reference: each 8-byte block of the zero-completed input on its own.
 std::vector<char> Ecb(std::size_t keyLength, bool encrypt, const std::vector<char>& key,
@@ -61,7 +43,7 @@ std::vector<char> Ecb(std::size_t keyLength, bool encrypt, const std::vector<cha
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   zelfuzz::Input in(bytes, size);
   const std::uint8_t selector = in.Byte();
-  const Variant& variant = kVariants[selector % 3];
+  const zel::families::DesVariant& variant = zel::families::kDesVariants[selector % 3];
   const bool keyless = (selector / 3) % 8 == 0;
   const zelfuzz::Null null = zelfuzz::NullArgument(in);
   const zelfuzz::FillerChoice fillerChoice(in);
@@ -77,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const char* dataArg = null == zelfuzz::Null::kData ? nullptr : zelfuzz::DataOrEmpty(data);
   char** outputArg = null == zelfuzz::Null::kOutput ? nullptr : &slots.output;
   const char* keyArg = null == zelfuzz::Null::kKey && !keyless ? nullptr : key.data();
-  const int result = keyless ? variant.keylessInvCipher(dataArg, length, filler, outputArg, slots.outputLength)
+  const int result = keyless ? variant.shortInvCipher(dataArg, length, filler, outputArg, slots.outputLength)
                              : variant.invCipher(dataArg, length, filler, keyArg, outputArg, slots.outputLength);
   zelfuzz::CheckDecryptFrame(result, slots);
 
@@ -99,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   if (length == 0) return 0;
   zelfuzz::OutSlots sealed;
   const int encrypted =
-      keyless ? variant.keylessCipher(data.data(), length, &sealed.output, sealed.outputLength, sealed.fillerCount)
+      keyless ? variant.shortCipher(data.data(), length, &sealed.output, sealed.outputLength, sealed.fillerCount)
               : variant.cipher(data.data(), length, key.data(), &sealed.output, sealed.outputLength,
                                sealed.fillerCount);
   ZEL_FUZZ_CHECK(encrypted == RESULT_OK);

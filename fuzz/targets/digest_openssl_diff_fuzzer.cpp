@@ -2,7 +2,9 @@
 // portable transforms beside the accelerated ones, and the hex digests through Crypto++.
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <openssl/evp.h>
@@ -12,6 +14,7 @@
 #include <zelencrypt/CZelSHA1.h>
 
 #include "FuzzSupport.h"
+#include "ZelFamilies.h"
 #include "digest/Sha1.h"
 
 namespace {
@@ -34,28 +37,27 @@ std::string UpperHex(const std::vector<unsigned char>& bytes) {
 }
 
 // The raw overload: a digest array of exactly `size` bytes, which the caller releases.
-void CheckRaw(unsigned int (*calc)(const unsigned char*, unsigned int, unsigned char**), const std::vector<char>& data,
+void CheckRaw(const zel::families::DigestKind& kind, const std::vector<char>& data,
               const std::vector<unsigned char>& expected) {
   unsigned char* digest = nullptr;
   const unsigned int size =
-      calc(data.empty() ? nullptr : reinterpret_cast<const unsigned char*>(data.data()),
-           static_cast<unsigned int>(data.size()), &digest);
+      kind.bytes(data.empty() ? nullptr : reinterpret_cast<const unsigned char*>(data.data()),
+                 static_cast<unsigned int>(data.size()), &digest);
   ZEL_FUZZ_CHECK(size == expected.size() && digest != nullptr);
   ZEL_FUZZ_CHECK(zelfuzz::Equal(digest, expected.data(), size));
   delete[] digest;
 }
 
 // Cipher16 / Cipher20: the digits plus a zero byte, or the same as a string.
-void CheckHexDigest(int (*intoArray)(const char*, unsigned int, char**),
-                    std::string (*asString)(const char*, unsigned int), const std::vector<char>& data,
+void CheckHexDigest(const zel::families::DigestKind& kind, const std::vector<char>& data,
                     const std::string& expected) {
   const auto n = static_cast<unsigned int>(data.size());
   zelfuzz::OutSlots slots;
-  const int result = intoArray(zelfuzz::DataOrEmpty(data), n, &slots.output);
+  const int result = kind.hexOut(zelfuzz::DataOrEmpty(data), n, &slots.output);
   ZEL_FUZZ_CHECK(result == static_cast<int>(expected.size()));
   ZEL_FUZZ_CHECK(zelfuzz::Equal(slots.output, expected.data(), expected.size()));
   ZEL_FUZZ_CHECK(slots.output[expected.size()] == 0);
-  ZEL_FUZZ_CHECK(asString(zelfuzz::DataOrEmpty(data), n) == expected);
+  ZEL_FUZZ_CHECK(kind.hexString(zelfuzz::DataOrEmpty(data), n) == expected);
 }
 
 }  // namespace
@@ -66,17 +68,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::vector<unsigned char> md5 = OpenSsl(EVP_md5(), data);
   const std::vector<unsigned char> sha1 = OpenSsl(EVP_sha1(), data);
 
-  CheckRaw(&CZelHashEncrypt::CalcMD5, data, md5);
-  CheckRaw(&CZelHashEncrypt::CalcSHA1, data, sha1);
-  ZEL_FUZZ_CHECK(CZelHashEncrypt::CalcMD5(zelfuzz::DataOrEmpty(data), n) == UpperHex(md5));
-  ZEL_FUZZ_CHECK(CZelHashEncrypt::CalcSHA1(zelfuzz::DataOrEmpty(data), n) == UpperHex(sha1));
+  using zel::families::kMd5;
+  using zel::families::kSha1;
+  for (const auto& [kind, expected] : {std::pair{&kMd5, &md5}, std::pair{&kSha1, &sha1}}) {
+    CheckRaw(*kind, data, *expected);
+    ZEL_FUZZ_CHECK(kind->hex(zelfuzz::DataOrEmpty(data), n) == UpperHex(*expected));
+    CheckHexDigest(*kind, data, UpperHex(*expected));
+  }
 
   unsigned char portable[zel::digest::kSha1DigestSize];
   zel::digest::Sha1(reinterpret_cast<const unsigned char*>(zelfuzz::DataOrEmpty(data)), n, portable,
                     zel::digest::Path::kPortable);
   ZEL_FUZZ_CHECK(zelfuzz::Equal(portable, sha1.data(), sizeof portable));
-
-  CheckHexDigest(&CZelMD5::Cipher16, &CZelMD5::Cipher16, data, UpperHex(md5));
-  CheckHexDigest(&CZelSHA1::Cipher20, &CZelSHA1::Cipher20, data, UpperHex(sha1));
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <zelencrypt/CZelRSA.h>
 
 #include "FuzzSupport.h"
+#include "ZelFamilies.h"
 #include "reference/RsaFuzzKey.h"
 
 namespace {
@@ -63,11 +64,12 @@ bool ReferenceDecrypt(const std::vector<char>& cipherText, unsigned int k, std::
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   zelfuzz::Input in(bytes, size);
   const bool oaep = in.Byte() % 2 == 0;
+  const zel::families::RsaScheme& scheme = oaep ? zel::families::kRsaOaep : zel::families::kRsaPkcs1v15;
   const zelfuzz::Null null = zelfuzz::NullArgument(in);
   const zelfuzz::FillerChoice fillerChoice(in);
   const std::vector<char> data = in.Rest();
   const auto length = static_cast<unsigned int>(data.size());
-  const unsigned int k = kModulusBytes - (oaep ? 42 : 11);
+  const unsigned int k = kModulusBytes - scheme.overhead;
   const unsigned int blocks = (length + kModulusBytes - 1) / kModulusBytes;
   const unsigned int capacity = blocks * k;
   const unsigned int filler = fillerChoice.Resolve(length, k);
@@ -76,8 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   zelfuzz::OutSlots slots;
   const char* dataArg = null == zelfuzz::Null::kData ? nullptr : zelfuzz::DataOrEmpty(data);
   char** outputArg = null == zelfuzz::Null::kOutput ? nullptr : &slots.output;
-  const int result = oaep ? rsa->InvCipherOAEP(dataArg, length, filler, outputArg, slots.outputLength)
-                          : rsa->InvCipherPK1v15(dataArg, length, filler, outputArg, slots.outputLength);
+  const int result = (rsa->*scheme.invCipher)(dataArg, length, filler, outputArg, slots.outputLength);
   zelfuzz::CheckDecryptFrame(result, slots);
 
   if (!dataArg || !outputArg || length == 0) {

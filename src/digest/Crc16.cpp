@@ -43,13 +43,6 @@ std::uint16_t Crc16Portable(std::uint16_t crc, const unsigned char* p, std::size
   return static_cast<std::uint16_t>(r);
 }
 
-std::uint16_t Crc16OfLane(std::uint64_t high, std::uint64_t low) noexcept {
-  std::uint32_t r = 0;
-  for (int k = 0; k < 8; ++k)
-    r ^= kTables[15 - k][(high >> (56 - 8 * k)) & 0xFF] ^ kTables[7 - k][(low >> (56 - 8 * k)) & 0xFF];
-  return static_cast<std::uint16_t>(r);
-}
-
 bool Crc16Accelerated() noexcept { return Crc16BestPath() != Crc16Path::kPortable; }
 
 const char* Crc16PathName(Crc16Path path) noexcept {

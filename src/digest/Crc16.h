@@ -34,10 +34,6 @@ std::uint16_t Crc16On(Crc16Path path, std::uint16_t crc, const unsigned char* da
 
 // Table-driven, sixteen bytes per step.
 std::uint16_t Crc16Portable(std::uint16_t crc, const unsigned char* data, std::size_t length) noexcept;
-// The register after sixteen bytes, starting from 0, given as two words that hold them most
-// significant byte first (`high` the first eight). Finishes the folding path without a
-// round trip through memory.
-std::uint16_t Crc16OfLane(std::uint64_t high, std::uint64_t low) noexcept;
 // Folding with PCLMULQDQ; only to be called when platform::Cpu().pclmul is true.
 std::uint16_t Crc16Clmul(std::uint16_t crc, const unsigned char* data, std::size_t length) noexcept;
 // Folding four lanes per register with VPCLMULQDQ and AVX-512 (F, BW, VL); only when

@@ -6,9 +6,11 @@
 // as the highest power. A lane A moved D bits towards the end of the message is
 // A * x^D = A_hi * x^(D+64) + A_lo * x^D; with both multipliers reduced mod P(x) the two
 // 64 x 16-bit products fit a lane again, congruent to A * x^D. Folding eight lanes at a time
-// keeps eight multiplications in flight; the last lane is then finished with the tables:
-// the register after its sixteen bytes is exactly lane * x^16 mod P.
+// keeps eight multiplications in flight; the last lane and a partial one after it are then
+// finished as in the wider paths (Crc16Fold.h): the register after a lane's sixteen bytes
+// is exactly lane * x^16 mod P, found without a table.
 #include "digest/Crc16.h"
+#include "digest/Crc16Fold.h"
 #include "platform/VectorState.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -96,12 +98,7 @@ ZEL_CLMUL_TARGET std::uint16_t Crc16Clmul(std::uint16_t crc, const unsigned char
     length -= 16 * lanes;
   }
 
-  const __m128i byLane = Constants(kByLanes[1]);
-  for (; length >= 16; p += 16, length -= 16) acc = _mm_xor_si128(FoldLane(acc, byLane), LoadLane(p, byteSwap));
-
-  const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
-  const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(acc));
-  return Crc16Portable(Crc16OfLane(high, low), p, length);
+  return fold::FinishLanes(acc, p, length);
 }
 
 }  // namespace zel::digest

@@ -9,6 +9,7 @@
 #include "encoding/Base64Avx2.h"
 #include "encoding/Base64Avx512.h"
 #include "encoding/Base64Tables.h"
+#include "frame/ConstantTime.h"
 #include "platform/CpuFeatures.h"
 
 namespace zel::base64 {
@@ -227,15 +228,16 @@ RB_DECL_TYPE Decode(Path path, char* out, const char* in, u64 outCapacity, u64 i
   const auto groups = static_cast<std::size_t>(inLength / 4);
   const u8* last = src + 4 * (groups - 1);
   // The whole text is checked before the first byte is written, so a refused text leaves
-  // the output untouched.
-  const int pad = LastGroupPadding(last);
+  // the output untouched. The padding is public: the result code and *outLength tell it.
+  const int pad = frame::Declassified(LastGroupPadding(last));
   if (pad < 0) return RB_INVALID_CHARACTER;
   const std::size_t body = 4 * (groups - 1);
   // One pass over the text that writes nothing would need room for D bytes elsewhere, which
   // this routine may not allocate; the VBMI decoder reads the cached end of the text first.
-  const bool valid = path == Path::kAvx512Vbmi ? avx512::AllInAlphabet(src, body)
-                     : path == Path::kAvx2     ? avx2::AllInAlphabet(src, body)
-                                               : AllInAlphabetPortable(src, body);
+  // Whether the text is valid is public: the result code tells it.
+  const bool valid = frame::Declassified(path == Path::kAvx512Vbmi ? avx512::AllInAlphabet(src, body)
+                                         : path == Path::kAvx2     ? avx2::AllInAlphabet(src, body)
+                                                                   : AllInAlphabetPortable(src, body));
   if (!valid) return RB_INVALID_CHARACTER;
   DecodeBody(path, src, groups - 1, dst, static_cast<std::size_t>(decoded));
   DecodeLastGroup(last, dst + 3 * (groups - 1));

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "cipher/AesModes.h"
+#include "support/Families.h"
 
 namespace zeltest {
 
@@ -16,10 +16,10 @@ struct SpFile {
 inline void PrintTo(const SpFile& f, std::ostream* os) { *os << f.file; }
 
 inline const SpFile kSpFiles[] = {
-    {&kEcb, "aes/sp800-38a-ecb.rsp"},
-    {&kCbc, "aes/sp800-38a-cbc.rsp"},
-    {&kCfb, "aes/sp800-38a-cfb128.rsp"},
-    {&kOfb, "aes/sp800-38a-ofb.rsp"},
+    {&kAesEcb, "aes/sp800-38a-ecb.rsp"},
+    {&kAesCbc, "aes/sp800-38a-cbc.rsp"},
+    {&kAesCfb, "aes/sp800-38a-cfb128.rsp"},
+    {&kAesOfb, "aes/sp800-38a-ofb.rsp"},
 };
 
 }  // namespace zeltest

@@ -4,7 +4,7 @@
 
 #include <zelencrypt/CZelAES.h>
 
-#include "cipher/AesModes.h"
+#include "support/Families.h"
 #include "support/OutSlots.h"
 #include "support/TestSupport.h"
 
@@ -63,9 +63,9 @@ TEST_P(AesEncryptArguments, RefusedBeforeAnythingIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Aes, AesEncryptArguments,
-                         ::testing::Combine(::testing::ValuesIn(kAllAesModes), ::testing::ValuesIn(kEncryptCases)),
+                         ::testing::Combine(::testing::ValuesIn(kAesModes), ::testing::ValuesIn(kEncryptCases)),
                          [](const auto& info) {
-                           return std::get<0>(info.param).name + std::get<1>(info.param).name;
+                           return std::string(std::get<0>(info.param).label) + std::get<1>(info.param).name;
                          });
 
 struct DecryptCase {
@@ -109,16 +109,16 @@ TEST_P(AesDecryptArguments, RefusedBeforeAnythingIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Aes, AesDecryptArguments,
-                         ::testing::Combine(::testing::ValuesIn(kAllAesModes), ::testing::ValuesIn(kDecryptCases)),
+                         ::testing::Combine(::testing::ValuesIn(kAesModes), ::testing::ValuesIn(kDecryptCases)),
                          [](const auto& info) {
-                           return std::get<0>(info.param).name + std::get<1>(info.param).name;
+                           return std::string(std::get<0>(info.param).label) + std::get<1>(info.param).name;
                          });
 
 // The short overloads make the same checks: they only supply the key and padding.
 TEST(AesShortOverloads, MakeTheSameArgumentChecks) {
   const Bytes data = Pattern(32);
-  for (const AesMode& mode : kAllAesModes) {
-    SCOPED_TRACE(mode.name);
+  for (const AesMode& mode : kAesModes) {
+    SCOPED_TRACE(mode.label);
     Slots slots;
     EXPECT_EQ(RESULT_INVALID_PARAM, mode.shortCipher(nullptr, 16, &slots.output, slots.length, slots.filler));
     EXPECT_EQ(RESULT_INVALID_PARAM, mode.shortCipher(data.data(), 0, &slots.output, slots.length, slots.filler));

@@ -8,27 +8,13 @@
 
 #include <zelencrypt/CZelAES.h>
 
-#include "cipher/AesModes.h"
+#include "support/Families.h"
 #include "support/OutSlots.h"
 #include "support/TestSupport.h"
 #include "zel_deployment_settings.h"
 
 namespace zeltest {
 namespace {
-
-using ExactFn = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&);
-using ShortExactFn = int (*)(const char*, unsigned int, char**, unsigned int&);
-
-struct ExactMode {
-  const AesMode* mode;
-  ExactFn exact;
-  ShortExactFn shortExact;
-};
-
-void PrintTo(const ExactMode& m, std::ostream* os) { *os << m.mode->name; }
-
-const ExactMode kExactEcb{&kEcb, &CZelAES::AesECBInvCipherExact, &CZelAES::AesECBInvCipherExact};
-const ExactMode kExactCbc{&kCbc, &CZelAES::AesCBCInvCipherExact, &CZelAES::AesCBCInvCipherExact};
 
 const Bytes kKey = FromHex("000102030405060708090a0b0c0d0e0f");
 
@@ -62,16 +48,16 @@ Call CallWith(Invoke&& invoke) {
   return c;
 }
 
-Call Exact(const ExactMode& m, const char* data, unsigned int length, int padding, const char* key) {
+Call Exact(const AesMode& m, const char* data, unsigned int length, int padding, const char* key) {
   return CallWith([&](char** out, unsigned int& outLength) {
-    return m.exact(data, length, Padding(padding), key, out, outLength);
+    return m.invCipherExact(data, length, Padding(padding), key, out, outLength);
   });
 }
 
-Call InvCipher(const ExactMode& m, const char* data, unsigned int length, unsigned int filler, int padding,
+Call InvCipher(const AesMode& m, const char* data, unsigned int length, unsigned int filler, int padding,
                const char* key) {
   return CallWith([&](char** out, unsigned int& outLength) {
-    return m.mode->invCipher(data, length, filler, Padding(padding), key, out, outLength);
+    return m.invCipher(data, length, filler, Padding(padding), key, out, outLength);
   });
 }
 
@@ -88,7 +74,7 @@ Sealed Seal(const AesMode& mode, const Bytes& plain, int padding, const Bytes& k
   return {out.Take(length), filler};
 }
 
-class AesExact : public ::testing::TestWithParam<ExactMode> {};
+class AesExact : public ::testing::TestWithParam<AesMode> {};
 
 // The padding values that record the length: PKCS, ONE_AND_ZEROS, DEFAULT, and values
 // outside 0..4, which behave as DEFAULT.
@@ -98,12 +84,12 @@ const int kRecordingPaddings[] = {AES_PKCS_PADDING, AES_ONE_AND_ZEROS_PADDING, A
 // filler-count operation gives with the encrypting side's count: same bytes, same length,
 // terminator included.
 TEST_P(AesExact, AgreesWithInvCipherGivenTheEncryptingFillerCount) {
-  const ExactMode& m = GetParam();
+  const AesMode& m = GetParam();
   for (int padding : kRecordingPaddings) {
     for (std::size_t n = 1; n <= 50; ++n) {
       SCOPED_TRACE("padding " + std::to_string(padding) + " n=" + std::to_string(n));
       const Bytes plain = Pattern(n, static_cast<unsigned>(n) + 7);
-      const Sealed s = Seal(*m.mode, plain, padding);
+      const Sealed s = Seal(m, plain, padding);
       const auto ctLength = static_cast<unsigned int>(s.cipherText.size());
       const Call exact = Exact(m, s.cipherText.data(), ctLength, padding, kKey.data());
       ASSERT_EQ(RESULT_OK, exact.result);
@@ -115,13 +101,13 @@ TEST_P(AesExact, AgreesWithInvCipherGivenTheEncryptingFillerCount) {
 }
 
 TEST_P(AesExact, ShortOverloadUsesTheDefaultPaddingAndKey) {
-  const ExactMode& m = GetParam();
+  const AesMode& m = GetParam();
   const Bytes key(zel::settings::kDefaultAesKey, zel::settings::kDefaultAesKey + 16);
   for (std::size_t n : {1u, 15u, 16u, 17u, 33u}) {
     const Bytes plain = Pattern(n, 3);
-    const Sealed s = Seal(*m.mode, plain, AES_DEFAULT_PADDING, key);
+    const Sealed s = Seal(m, plain, AES_DEFAULT_PADDING, key);
     const Call c = CallWith([&](char** out, unsigned int& outLength) {
-      return m.shortExact(s.cipherText.data(), static_cast<unsigned int>(s.cipherText.size()), out, outLength);
+      return m.shortInvCipherExact(s.cipherText.data(), static_cast<unsigned int>(s.cipherText.size()), out, outLength);
     });
     ASSERT_EQ(RESULT_OK, c.result);
     EXPECT_EQ(ToHex(plain) + "00", ToHex(c.bytes));
@@ -153,7 +139,7 @@ TEST_P(AesExact, MeasuresOrRefusesHandMadeLastBlocks) {
       {"00010203040506070809800000000001", 15, -1},
       {"0001020304050607080980000000000f", -1, -1},
   };
-  const ExactMode& m = GetParam();
+  const AesMode& m = GetParam();
   const Bytes first = Pattern(16, 99);
   for (const Case& c : cases) {
     const Bytes last = FromHex(c.lastBlock);
@@ -162,7 +148,7 @@ TEST_P(AesExact, MeasuresOrRefusesHandMadeLastBlocks) {
       Bytes plain(twoBlocks ? 32 : 16);
       if (twoBlocks) std::copy(first.begin(), first.end(), plain.begin());
       std::copy(last.begin(), last.end(), plain.end() - 16);
-      const Sealed s = Seal(*m.mode, plain, AES_NO_PADDING);
+      const Sealed s = Seal(m, plain, AES_NO_PADDING);
       for (const auto& [padding, expected] : {std::pair{AES_PKCS_PADDING, c.pkcs},
                                               std::pair{AES_ONE_AND_ZEROS_PADDING, c.oneAndZeros}}) {
         SCOPED_TRACE(std::string(c.lastBlock) + (twoBlocks ? " after a block" : " alone") + " padding " +
@@ -187,8 +173,8 @@ TEST_P(AesExact, MeasuresOrRefusesHandMadeLastBlocks) {
 // Every refusal: result and out-parameters as InvCipher's with filler count 0 under the same
 // padding, except that the two schemes without a recorded length are refused as arguments.
 TEST_P(AesExact, RefusesWhatInvCipherRefusesAndTheSchemesWithoutALength) {
-  const ExactMode& m = GetParam();
-  const Sealed good = Seal(*m.mode, Pattern(20), AES_PKCS_PADDING);
+  const AesMode& m = GetParam();
+  const Sealed good = Seal(m, Pattern(20), AES_PKCS_PADDING);
   Bytes tampered = good.cipherText;
   tampered[31] = static_cast<char>(tampered[31] ^ 1);
   const Bytes wrongKey = FromHex("ffffffffffffffffffffffffffffffff");
@@ -235,7 +221,7 @@ TEST_P(AesExact, RefusesWhatInvCipherRefusesAndTheSchemesWithoutALength) {
       return CallWith([&](char** out, unsigned int& outLength) { return op(c.nullOutput ? nullptr : out, outLength); });
     };
     const Call exact = invoke([&](char** out, unsigned int& outLength) {
-      return m.exact(c.data, length, Padding(c.padding), c.key, out, outLength);
+      return m.invCipherExact(c.data, length, Padding(c.padding), c.key, out, outLength);
     });
     EXPECT_EQ(c.expected, exact.result);
     EXPECT_EQ(Slots::kUntouched, exact.length);
@@ -246,7 +232,7 @@ TEST_P(AesExact, RefusesWhatInvCipherRefusesAndTheSchemesWithoutALength) {
     }
     if (c.sameAsInvCipher) {
       EXPECT_EQ(invoke([&](char** out, unsigned int& outLength) {
-                  return m.mode->invCipher(c.data, length, 0, Padding(c.padding), c.key, out, outLength);
+                  return m.invCipher(c.data, length, 0, Padding(c.padding), c.key, out, outLength);
                 }),
                 exact);
     }
@@ -261,8 +247,8 @@ TEST_P(AesExact, RefusesWhatInvCipherRefusesAndTheSchemesWithoutALength) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Aes, AesExact, ::testing::Values(kExactEcb, kExactCbc),
-                         [](const auto& info) { return info.param.mode->name; });
+INSTANTIATE_TEST_SUITE_P(Aes, AesExact, ::testing::Values(kAesEcb, kAesCbc),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace zeltest

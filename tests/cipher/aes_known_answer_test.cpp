@@ -6,7 +6,6 @@
 
 #include <zelencrypt/CZelAES.h>
 
-#include "cipher/AesModes.h"
 #include "cipher/AesVectors.h"
 #include "support/TestSupport.h"
 #include "support/VectorTest.h"
@@ -77,7 +76,7 @@ TEST_P(Sp80038a, ShortOverloadsUseTheDefaultKeyAndIv) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AesKnownAnswer, Sp80038a, ::testing::ValuesIn(kSpFiles),
-                         [](const auto& info) { return info.param.mode->name; });
+                         [](const auto& info) { return std::string(info.param.mode->label); });
 
 // FIPS-197 Appendix B and C.1: the AES-128 block cipher itself, through ECB.
 TEST(AesKnownAnswer, Fips197BlocksThroughEcb) {

@@ -5,7 +5,7 @@
 
 #include <zelencrypt/CZelAES.h>
 
-#include "cipher/AesModes.h"
+#include "support/Families.h"
 #include "support/TestSupport.h"
 
 namespace zeltest {
@@ -195,14 +195,14 @@ TEST_P(BlockModes, OnlyTheFirstSixteenKeyBytesCountAndZeroBytesAreKeyBytes) {
 TEST(AesBlockModes, EqualBlocksShowInEcbButNotInCbc) {
   Bytes data = Pattern(16);
   data.insert(data.end(), data.begin(), data.end());
-  const Encrypted ecb = Encrypt(kEcb, data, AES_NO_PADDING);
-  const Encrypted cbc = Encrypt(kCbc, data, AES_NO_PADDING);
+  const Encrypted ecb = Encrypt(kAesEcb, data, AES_NO_PADDING);
+  const Encrypted cbc = Encrypt(kAesCbc, data, AES_NO_PADDING);
   EXPECT_EQ(Slice(ecb.bytes, 0, 16), Slice(ecb.bytes, 16, 16));
   EXPECT_NE(Slice(cbc.bytes, 0, 16), Slice(cbc.bytes, 16, 16));
 }
 
-INSTANTIATE_TEST_SUITE_P(Aes, BlockModes, ::testing::Values(kEcb, kCbc),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Aes, BlockModes, ::testing::Values(kAesEcb, kAesCbc),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // CFB and OFB -------------------------------------------------------------------------
 
@@ -284,14 +284,14 @@ TEST(AesFeedbackModes, OfbWithoutPaddingIsItsOwnInverse) {
   for (std::size_t n : {1u, 16u, 23u, 100u}) {
     SCOPED_TRACE(n);
     const Bytes data = Pattern(n);
-    const Encrypted once = Encrypt(kOfb, data, AES_NO_PADDING);
-    const Encrypted twice = Encrypt(kOfb, Slice(once.bytes, 0, n), AES_NO_PADDING);
+    const Encrypted once = Encrypt(kAesOfb, data, AES_NO_PADDING);
+    const Encrypted twice = Encrypt(kAesOfb, Slice(once.bytes, 0, n), AES_NO_PADDING);
     EXPECT_EQ(data, Slice(twice.bytes, 0, n));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Aes, FeedbackModes, ::testing::Values(kCfb, kOfb),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Aes, FeedbackModes, ::testing::Values(kAesCfb, kAesOfb),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace zeltest

@@ -7,7 +7,7 @@
 
 #include <zelencrypt/CZelAES.h>
 
-#include "cipher/AesModes.h"
+#include "support/Families.h"
 #include "support/TestSupport.h"
 #include "zel_deployment_settings.h"
 
@@ -66,10 +66,10 @@ TEST_P(AesRoundTrip, DecryptWithTheReturnedFillerCountGivesBackTheInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Aes, AesRoundTrip,
-                         ::testing::Combine(::testing::ValuesIn(kAllAesModes), ::testing::ValuesIn(kPaddings)),
+                         ::testing::Combine(::testing::ValuesIn(kAesModes), ::testing::ValuesIn(kPaddings)),
                          [](const auto& info) {
                            const int p = std::get<1>(info.param);
-                           return std::get<0>(info.param).name + "Padding" +
+                           return std::string(std::get<0>(info.param).label) + "Padding" +
                                   (p < 0 ? "Minus" + std::to_string(-p) : std::to_string(p));
                          });
 
@@ -98,8 +98,8 @@ TEST_P(AesShortOverloads, EqualTheFullOnesWithTheDefaults) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Aes, AesShortOverloads, ::testing::ValuesIn(kAllAesModes),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Aes, AesShortOverloads, ::testing::ValuesIn(kAesModes),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace zeltest

@@ -6,7 +6,7 @@
 
 #include <zelencrypt/CZelDES.h>
 
-#include "cipher/DesVariants.h"
+#include "support/Families.h"
 #include "support/OutSlots.h"
 #include "support/TestSupport.h"
 
@@ -49,8 +49,10 @@ TEST_P(DesEncryptArguments, RefusedBeforeAnythingIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Des, DesEncryptArguments,
-                         ::testing::Combine(::testing::ValuesIn(kAllDesVariants), ::testing::ValuesIn(kEncryptCases)),
-                         [](const auto& info) { return std::get<0>(info.param).name + std::get<1>(info.param).name; });
+                         ::testing::Combine(::testing::ValuesIn(kDesVariants), ::testing::ValuesIn(kEncryptCases)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).label) + std::get<1>(info.param).name;
+                         });
 
 struct DecryptCase {
   const char* name;
@@ -90,8 +92,10 @@ TEST_P(DesDecryptArguments, RefusedBeforeAnythingIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Des, DesDecryptArguments,
-                         ::testing::Combine(::testing::ValuesIn(kAllDesVariants), ::testing::ValuesIn(kDecryptCases)),
-                         [](const auto& info) { return std::get<0>(info.param).name + std::get<1>(info.param).name; });
+                         ::testing::Combine(::testing::ValuesIn(kDesVariants), ::testing::ValuesIn(kDecryptCases)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).label) + std::get<1>(info.param).name;
+                         });
 
 class DesLengths : public ::testing::TestWithParam<DesVariant> {};
 
@@ -199,8 +203,8 @@ TEST_P(DesLengths, PartialCiphertextBlockIsZeroCompleted) {
   EXPECT_EQ(ToHex(b.get(), lb), ToHex(a.get(), la));
 }
 
-INSTANTIATE_TEST_SUITE_P(Des, DesLengths, ::testing::ValuesIn(kAllDesVariants),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Des, DesLengths, ::testing::ValuesIn(kDesVariants),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace zeltest

@@ -7,7 +7,7 @@
 
 #include <zelencrypt/CZelDES.h>
 
-#include "cipher/DesVariants.h"
+#include "support/Families.h"
 #include "support/TestSupport.h"
 #include "support/VectorTest.h"
 #include "zel_deployment_settings.h"
@@ -37,7 +37,7 @@ Keyed KeysOf(Case& v) {
 }
 
 std::string VariantNameOf(const Case& v) {
-  return v.Has("KEYs") ? kDes.name : v.Has("KEY3") ? kDes3.name : kDes2.name;
+  return v.Has("KEYs") ? kDes.label : v.Has("KEY3") ? kDes3.label : kDes2.label;
 }
 
 // K1 K2 K3 of SP 800-67's example: the keys of the first three-key case.
@@ -94,7 +94,7 @@ TEST(DesKnownAnswer, TripleDesWithEqualKeysIsSingleDes) {
         Output enc;
         unsigned int length = 0, filler = 0;
         ASSERT_EQ(RESULT_OK, triple->cipher(plain.data(), 8, key3.data(), enc.slot(), length, filler));
-        EXPECT_EQ(ToHex(cipher), ToHex(enc.get(), length)) << triple->name;
+        EXPECT_EQ(ToHex(cipher), ToHex(enc.get(), length)) << triple->label;
       }
     });
   }

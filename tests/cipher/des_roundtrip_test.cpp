@@ -7,7 +7,7 @@
 
 #include <zelencrypt/CZelDES.h>
 
-#include "cipher/DesVariants.h"
+#include "support/Families.h"
 #include "support/TestSupport.h"
 #include "zel_deployment_settings.h"
 
@@ -141,8 +141,8 @@ TEST_P(DesRoundTrip, LeavesTheCallersEarlierBufferAlone) {
   delete[] output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Des, DesRoundTrip, ::testing::ValuesIn(kAllDesVariants),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Des, DesRoundTrip, ::testing::ValuesIn(kDesVariants),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace zeltest

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include <zelencrypt/ZelEncrypt.h>
 
+#include "support/Families.h"
 #include "support/TestSupport.h"
 
 namespace zeltest {
@@ -113,28 +115,10 @@ TEST_P(Concurrency, EightThreadsGiveTheSingleThreadedResults) {
 
 // CZelAES: all sixteen operations; the decrypting ones on ciphertext made beforehand.
 std::vector<Job> AesJobs(int) {
-  using Cipher = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&,
-                         unsigned int&);
-  using ShortCipher = int (*)(const char*, unsigned int, char**, unsigned int&, unsigned int&);
-  using InvCipher = int (*)(const char*, unsigned int, unsigned int, AESBlockPadding, const char*, char**,
-                            unsigned int&);
-  using ShortInvCipher = int (*)(const char*, unsigned int, unsigned int, char**, unsigned int&);
-  struct Mode {
-    Cipher cipher;
-    ShortCipher shortCipher;
-    InvCipher invCipher;
-    ShortInvCipher shortInvCipher;
-  };
-  static const Mode modes[] = {
-      {&CZelAES::AesECBCipher, &CZelAES::AesECBCipher, &CZelAES::AesECBInvCipher, &CZelAES::AesECBInvCipher},
-      {&CZelAES::AesCBCCipher, &CZelAES::AesCBCCipher, &CZelAES::AesCBCInvCipher, &CZelAES::AesCBCInvCipher},
-      {&CZelAES::AesCFBCipher, &CZelAES::AesCFBCipher, &CZelAES::AesCFBInvCipher, &CZelAES::AesCFBInvCipher},
-      {&CZelAES::AesOFBCipher, &CZelAES::AesOFBCipher, &CZelAES::AesOFBInvCipher, &CZelAES::AesOFBInvCipher},
-  };
   // Ciphertexts of the shared input, one per mode, made once on this thread.
   static const std::vector<Bytes> cipherTexts = [] {
     std::vector<Bytes> out;
-    for (const Mode& m : modes) {
+    for (const AesMode& m : kAesModes) {
       Output o;
       unsigned int length = 0, filler = 0;
       if (m.shortCipher(Input().data(), 1000, o.slot(), length, filler) != RESULT_OK) return out;
@@ -143,8 +127,8 @@ std::vector<Job> AesJobs(int) {
     return out;
   }();
   std::vector<Job> jobs;
-  for (std::size_t i = 0; i < 4; ++i) {
-    const Mode& m = modes[i];
+  for (std::size_t i = 0; i < std::size(kAesModes); ++i) {
+    const AesMode& m = kAesModes[i];
     const Bytes& ct = cipherTexts.at(i);
     const auto ctLength = static_cast<unsigned int>(ct.size());
     const unsigned int filler = ctLength - 1000;
@@ -172,16 +156,12 @@ std::vector<Job> AesJobs(int) {
       const int r = m.shortInvCipher(ct.data(), ctLength, filler, o.slot(), length);
       return Outcome(r, o.get(), length);
     });
-  }
-  // The exact decryptions of the two block modes, on the same ciphertexts.
-  for (std::size_t i = 0; i < 2; ++i) {
-    const Bytes& ct = cipherTexts.at(i);
-    const auto ctLength = static_cast<unsigned int>(ct.size());
-    jobs.push_back([i, &ct, ctLength] {
+    // The block modes' exact decryption, on the same ciphertext.
+    if (m.shortInvCipherExact == nullptr) continue;
+    jobs.push_back([m, &ct, ctLength] {
       Output o;
       unsigned int length = 0;
-      const int r = i == 0 ? CZelAES::AesECBInvCipherExact(ct.data(), ctLength, o.slot(), length)
-                           : CZelAES::AesCBCInvCipherExact(ct.data(), ctLength, o.slot(), length);
+      const int r = m.shortInvCipherExact(ct.data(), ctLength, o.slot(), length);
       return Outcome(r, o.get(), length);
     });
   }
@@ -190,23 +170,8 @@ std::vector<Job> AesJobs(int) {
 
 // CZelDES: the six operations with a key and the six without.
 std::vector<Job> DesJobs(int) {
-  using Cipher = int (*)(const char*, unsigned int, const char*, char**, unsigned int&, unsigned int&);
-  using ShortCipher = int (*)(const char*, unsigned int, char**, unsigned int&, unsigned int&);
-  using InvCipher = int (*)(const char*, unsigned int, unsigned int, const char*, char**, unsigned int&);
-  using ShortInvCipher = int (*)(const char*, unsigned int, unsigned int, char**, unsigned int&);
-  struct Variant {
-    Cipher cipher;
-    ShortCipher shortCipher;
-    InvCipher invCipher;
-    ShortInvCipher shortInvCipher;
-  };
-  static const Variant variants[] = {
-      {&CZelDES::DesCipher, &CZelDES::DesCipher, &CZelDES::DesInvCipher, &CZelDES::DesInvCipher},
-      {&CZelDES::Des2Cipher, &CZelDES::Des2Cipher, &CZelDES::Des2InvCipher, &CZelDES::Des2InvCipher},
-      {&CZelDES::Des3Cipher, &CZelDES::Des3Cipher, &CZelDES::Des3InvCipher, &CZelDES::Des3InvCipher},
-  };
   std::vector<Job> jobs;
-  for (const Variant& v : variants) {
+  for (const DesVariant& v : kDesVariants) {
     jobs.push_back([v] {
       Output o;
       unsigned int length = 0, f = 0;
@@ -242,34 +207,22 @@ std::vector<Job> DigestJobs(int) {
   const char* text = Input().data();
   std::vector<Job> jobs;
   for (unsigned int length : {0u, 55u, 64u, 1000u}) {
-    jobs.push_back([bytes, length] {
-      unsigned char* digest = nullptr;
-      const unsigned int size = CZelHashEncrypt::CalcMD5(bytes, length, &digest);
-      const std::string s = ToHex(reinterpret_cast<const char*>(digest), size);
-      delete[] digest;
-      return s;
-    });
-    jobs.push_back([bytes, length] {
-      unsigned char* digest = nullptr;
-      const unsigned int size = CZelHashEncrypt::CalcSHA1(bytes, length, &digest);
-      const std::string s = ToHex(reinterpret_cast<const char*>(digest), size);
-      delete[] digest;
-      return s;
-    });
-    jobs.push_back([text, length] { return CZelHashEncrypt::CalcMD5(text, length); });
-    jobs.push_back([text, length] { return CZelHashEncrypt::CalcSHA1(text, length); });
-    jobs.push_back([text, length] {
-      Output o;
-      const int r = CZelMD5::Cipher16(text, length, o.slot());
-      return std::to_string(r) + (r > 0 ? std::string(o.get()) : "");
-    });
-    jobs.push_back([text, length] {
-      Output o;
-      const int r = CZelSHA1::Cipher20(text, length, o.slot());
-      return std::to_string(r) + (r > 0 ? std::string(o.get()) : "");
-    });
-    jobs.push_back([text, length] { return CZelMD5::Cipher16(text, length); });
-    jobs.push_back([text, length] { return CZelSHA1::Cipher20(text, length); });
+    for (const DigestKind& d : kDigestKinds) {
+      jobs.push_back([d, bytes, length] {
+        unsigned char* digest = nullptr;
+        const unsigned int size = d.bytes(bytes, length, &digest);
+        const std::string s = ToHex(reinterpret_cast<const char*>(digest), size);
+        delete[] digest;
+        return s;
+      });
+      jobs.push_back([d, text, length] { return d.hex(text, length); });
+      jobs.push_back([d, text, length] {
+        Output o;
+        const int r = d.hexOut(text, length, o.slot());
+        return std::to_string(r) + (r > 0 ? std::string(o.get()) : "");
+      });
+      jobs.push_back([d, text, length] { return d.hexString(text, length); });
+    }
     jobs.push_back([text, length] { return std::to_string(CZelCRC::CalcCRC16(text, 3, length)); });
   }
   return jobs;
@@ -279,9 +232,9 @@ std::vector<Job> DigestJobs(int) {
 std::vector<Job> StreamJobs(int) {
   const char* text = Input().data();
   std::vector<Job> jobs;
-  for (HashAlgorithm algorithm : {HASH_MD5, HASH_SHA1}) {
+  for (const DigestKind& d : kDigestKinds) {
     for (std::size_t piece : {1u, 7u, 64u, 333u}) {
-      auto hash = std::shared_ptr<CZelHashStream>(CZelHashStream::CreateInstance(algorithm),
+      auto hash = std::shared_ptr<CZelHashStream>(CZelHashStream::CreateInstance(d.algorithm),
                                                   [](CZelHashStream* h) { CZelHashStream::FreeInstance(&h); });
       jobs.push_back([hash, text, piece] {
         for (std::size_t at = 0; at < 1000; at += piece) hash->Update(text + at, std::min<std::size_t>(piece, 1000 - at));
@@ -375,16 +328,6 @@ std::vector<Job> RsaJobs(int) {
   std::shared_ptr<CZelRSA> rsa(
       CZelRSA::CreateInstance(key.GetModulus(), key.GetPublicExponent(), key.GetPrivateExponent(), RSA_BIG_ENDIAN),
       [](CZelRSA* p) { CZelRSA::FreeInstance(&p); });
-  using CipherFn = int (CZelRSA::*)(const char*, unsigned int, char**, unsigned int&, unsigned int&);
-  using InvCipherFn = int (CZelRSA::*)(const char*, unsigned int, unsigned int, char**, unsigned int&);
-  using ExactFn = int (CZelRSA::*)(const char*, unsigned int, char**, unsigned int&);
-  struct Scheme {
-    CipherFn cipher;
-    InvCipherFn invCipher;
-    ExactFn exact;
-  };
-  static const Scheme schemes[] = {{&CZelRSA::CipherOAEP, &CZelRSA::InvCipherOAEP, &CZelRSA::InvCipherOAEPExact},
-                                   {&CZelRSA::CipherPK1v15, &CZelRSA::InvCipherPK1v15, &CZelRSA::InvCipherPK1v15Exact}};
   // Ciphertexts of the shared input made once, on this thread, with the shared key.
   struct Sealed {
     Bytes cipherText;
@@ -394,7 +337,7 @@ std::vector<Job> RsaJobs(int) {
     std::vector<Sealed> out;
     CZelRSA* maker = CZelRSA::CreateInstance(SharedRsaKey().GetModulus(), SharedRsaKey().GetPublicExponent(),
                                              SharedRsaKey().GetPrivateExponent(), RSA_BIG_ENDIAN);
-    for (const Scheme& s : schemes) {
+    for (const RsaScheme& s : kRsaSchemes) {
       Output o;
       unsigned int length = 0;
       Sealed one;
@@ -406,8 +349,8 @@ std::vector<Job> RsaJobs(int) {
     return out;
   }();
   std::vector<Job> jobs;
-  for (std::size_t i = 0; i < 2; ++i) {
-    const Scheme s = schemes[i];
+  for (std::size_t i = 0; i < std::size(kRsaSchemes); ++i) {
+    const RsaScheme& s = kRsaSchemes[i];
     const Sealed& c = sealed[i];
     jobs.push_back([rsa, s, &c] {
       Output o;
@@ -419,8 +362,8 @@ std::vector<Job> RsaJobs(int) {
     jobs.push_back([rsa, s, &c] {
       Output o;
       unsigned int length = 0;
-      const int r = ((*rsa).*s.exact)(c.cipherText.data(), static_cast<unsigned int>(c.cipherText.size()), o.slot(),
-                                      length);
+      const int r = ((*rsa).*s.invCipherExact)(c.cipherText.data(), static_cast<unsigned int>(c.cipherText.size()),
+                                               o.slot(), length);
       return Outcome(r, o.get(), length);
     });
     jobs.push_back([rsa, s] {

@@ -21,8 +21,7 @@
 
 #include "Embedded.h"
 #include "FileTest.h"
-#include "cipher/AesModes.h"
-#include "cipher/DesVariants.h"
+#include "support/Families.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -31,7 +30,7 @@ using zel::vectors::Case;
 using zeltest::Bytes;
 
 // The fixed inputs (tests/data/crossplatform/known-outputs.txt), read once; every value in
-// it is read while the cases are built, which Cases() checks.
+// it is read while the outputs are built, which Cases() checks.
 constexpr const char* kInputs = "crossplatform/known-outputs.txt";
 
 std::vector<Case>& Inputs() {
@@ -70,9 +69,9 @@ std::string Encrypted(Call call) {
 // explicit key and through the short overload (deployment key and IV).
 void AddAesCases(std::vector<KnownOutput>& cases) {
   static const Bytes key = Key("AES");
-  for (const auto& mode : zeltest::kAllAesModes) {
+  for (const auto& mode : zeltest::kAesModes) {
     for (unsigned int length : {1u, 15u, 16u, 17u, 32u, 33u}) {
-      const std::string base = "aes." + mode.name + ".len" + std::to_string(length);
+      const std::string base = std::string("aes.") + mode.label + ".len" + std::to_string(length);
       for (int padding = 0; padding <= 4; ++padding) {
         cases.push_back({base + ".pad" + std::to_string(padding), [&mode, length, padding] {
                            const Bytes data = zeltest::Pattern(length, length);
@@ -108,11 +107,9 @@ std::string Decrypted(Call call) {
 // and IV (those of SP 800-38A, made once with another implementation): with the key given,
 // through the short overload, and with the last byte flipped.
 void AddAesExactCases(std::vector<KnownOutput>& cases) {
-  using ExactFn = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&);
-  using ShortExactFn = int (*)(const char*, unsigned int, char**, unsigned int&);
   struct Fixed {
-    ExactFn exact;
-    ShortExactFn shortExact;  // only under the default padding, PKCS #7
+    const zeltest::AesMode* mode;
+    bool viaShort;  // also through the short overload, which takes AES_DEFAULT_PADDING
     AESBlockPadding padding;
     Bytes key;
     Bytes cipher;
@@ -121,30 +118,24 @@ void AddAesExactCases(std::vector<KnownOutput>& cases) {
     const std::string mode = c->Get("MODE"), padding = c->Get("PADDING");
     const bool pkcs = padding == "pkcs";
     if (!pkcs && padding != "oneandzeros") throw zel::vectors::VectorError(c->Where() + ": padding " + padding);
-    ExactFn exact = &CZelAES::AesECBInvCipherExact;
-    ShortExactFn shortExact = &CZelAES::AesECBInvCipherExact;
-    if (mode == "CBC") {
-      exact = &CZelAES::AesCBCInvCipherExact;
-      shortExact = &CZelAES::AesCBCInvCipherExact;
-    } else if (mode != "ECB") {
-      throw zel::vectors::VectorError(c->Where() + ": mode " + mode);
-    }
-    const Fixed f{exact, pkcs ? shortExact : nullptr, pkcs ? AES_PKCS_PADDING : AES_ONE_AND_ZEROS_PADDING,
-                  c->GetBytes<char>("KEY"), c->GetBytes<char>("CIPHERTEXT")};
+    if (mode != "ECB" && mode != "CBC") throw zel::vectors::VectorError(c->Where() + ": mode " + mode);
+    const Fixed f{mode == "ECB" ? &zeltest::kAesEcb : &zeltest::kAesCbc, pkcs,
+                  pkcs ? AES_PKCS_PADDING : AES_ONE_AND_ZEROS_PADDING, c->GetBytes<char>("KEY"),
+                  c->GetBytes<char>("CIPHERTEXT")};
     cases.push_back({"aes." + mode + ".exact." + padding, [f] {
                        Bytes cipher = f.cipher;
                        const auto length = static_cast<unsigned int>(cipher.size());
                        std::string line = Decrypted([&](char** out, unsigned int& len) {
-                         return f.exact(cipher.data(), length, f.padding, f.key.data(), out, len);
+                         return f.mode->invCipherExact(cipher.data(), length, f.padding, f.key.data(), out, len);
                        });
-                       if (f.shortExact != nullptr) {
+                       if (f.viaShort) {
                          line += " | short " + Decrypted([&](char** out, unsigned int& len) {
-                           return f.shortExact(cipher.data(), length, out, len);
+                           return f.mode->shortInvCipherExact(cipher.data(), length, out, len);
                          });
                        }
                        cipher.back() = static_cast<char>(cipher.back() ^ 1);
                        return line + " | flipped " + Decrypted([&](char** out, unsigned int& len) {
-                                return f.exact(cipher.data(), length, f.padding, f.key.data(), out, len);
+                                return f.mode->invCipherExact(cipher.data(), length, f.padding, f.key.data(), out, len);
                               });
                      }});
   }
@@ -153,9 +144,9 @@ void AddAesExactCases(std::vector<KnownOutput>& cases) {
 // Single, two-key and three-key DES, with an explicit key and with the deployment key.
 void AddDesCases(std::vector<KnownOutput>& cases) {
   static const Bytes key = Key("DES");
-  for (const auto& variant : zeltest::kAllDesVariants) {
+  for (const auto& variant : zeltest::kDesVariants) {
     for (unsigned int length : {1u, 7u, 8u, 9u, 24u}) {
-      const std::string base = "des." + variant.name + ".len" + std::to_string(length);
+      const std::string base = std::string("des.") + variant.label + ".len" + std::to_string(length);
       cases.push_back({base + ".key", [&variant, length] {
                          const Bytes data = zeltest::Pattern(length, length + 200);
                          return Encrypted([&](char** out, unsigned int& len, unsigned int& filler) {
@@ -191,30 +182,21 @@ void AddDigestCases(std::vector<KnownOutput>& cases) {
     const std::string len = ".len" + std::to_string(length);
     const auto data = [length] { return zeltest::Pattern(length, length + 400); };
     const auto bytes = [](const Bytes& b) { return reinterpret_cast<const unsigned char*>(b.data()); };
-    cases.push_back({"hash.md5" + len, [=] {
-                       const Bytes d = data();
-                       unsigned char* digest = nullptr;
-                       const unsigned int n = CZelHashEncrypt::CalcMD5(bytes(d), length, &digest);
-                       return Hex(digest, n) + " " + CZelHashEncrypt::CalcMD5(d.data(), length);
-                     }});
-    cases.push_back({"hash.sha1" + len, [=] {
-                       const Bytes d = data();
-                       unsigned char* digest = nullptr;
-                       const unsigned int n = CZelHashEncrypt::CalcSHA1(bytes(d), length, &digest);
-                       return Hex(digest, n) + " " + CZelHashEncrypt::CalcSHA1(d.data(), length);
-                     }});
-    cases.push_back({"md5.cipher16" + len, [=] {
-                       const Bytes d = data();
-                       char* text = nullptr;
-                       const int rc = CZelMD5::Cipher16(d.data(), length, &text);
-                       return Text(rc, text);
-                     }});
-    cases.push_back({"sha1.cipher20" + len, [=] {
-                       const Bytes d = data();
-                       char* text = nullptr;
-                       const int rc = CZelSHA1::Cipher20(d.data(), length, &text);
-                       return Text(rc, text);
-                     }});
+    for (const auto& kind : zeltest::kDigestKinds) {
+      cases.push_back({std::string("hash.") + kind.name + len, [=] {
+                         const Bytes d = data();
+                         unsigned char* digest = nullptr;
+                         const unsigned int n = kind.bytes(bytes(d), length, &digest);
+                         return Hex(digest, n) + " " + kind.hex(d.data(), length);
+                       }});
+      // "md5.cipher16", "sha1.cipher20": after CZelMD5::Cipher16 and CZelSHA1::Cipher20.
+      cases.push_back({kind.name + (".cipher" + std::to_string(kind.size)) + len, [=] {
+                         const Bytes d = data();
+                         char* text = nullptr;
+                         const int rc = kind.hexOut(d.data(), length, &text);
+                         return Text(rc, text);
+                       }});
+    }
     if (length > 0) {
       cases.push_back({"crc16" + len, [=] {
                          const Bytes d = data();
@@ -230,8 +212,8 @@ void AddDigestCases(std::vector<KnownOutput>& cases) {
 void AddStreamCases(std::vector<KnownOutput>& cases) {
   for (unsigned int length : {0u, 63u, 64u, 65u, 1000u}) {
     const std::string len = ".len" + std::to_string(length);
-    for (const auto& [name, algorithm] : {std::pair{"md5", HASH_MD5}, std::pair{"sha1", HASH_SHA1}}) {
-      cases.push_back({std::string("stream.") + name + len, [length, algorithm = algorithm] {
+    for (const auto& kind : zeltest::kDigestKinds) {
+      cases.push_back({std::string("stream.") + kind.name + len, [length, algorithm = kind.algorithm] {
                          const Bytes d = zeltest::Pattern(length, length + 500);
                          CZelHashStream* s = CZelHashStream::CreateInstance(algorithm);
                          std::string line;
@@ -353,7 +335,7 @@ void AddRsaCases(std::vector<KnownOutput>& cases) {
     std::string name;
     Bytes cipher;
     unsigned int filler;
-    bool oaep;
+    const zeltest::RsaScheme* scheme;
   };
   std::vector<Fixed> fixed;
   for (std::size_t i = 1; i < inputs.size(); ++i) {
@@ -361,7 +343,7 @@ void AddRsaCases(std::vector<KnownOutput>& cases) {
     const std::string scheme = c.Get("SCHEME");
     if (scheme != "oaep" && scheme != "pkcs") throw zel::vectors::VectorError(c.Where() + ": scheme " + scheme);
     fixed.push_back({c.Get("NAME"), c.GetBytes<char>("CIPHERTEXT"), static_cast<unsigned int>(c.GetNumber("FILLER")),
-                     scheme == "oaep"});
+                     scheme == "oaep" ? &zeltest::kRsaOaep : &zeltest::kRsaPkcs1v15});
   }
   for (const auto& f : fixed) {
     cases.push_back({f.name, [=] {
@@ -370,17 +352,17 @@ void AddRsaCases(std::vector<KnownOutput>& cases) {
                        const auto length = static_cast<unsigned int>(cipher.size());
                        zeltest::Output out;
                        unsigned int outLength = 0;
-                       const int rc = f.oaep ? rsa->InvCipherOAEP(cipher.data(), length, f.filler, out.slot(), outLength)
-                                             : rsa->InvCipherPK1v15(cipher.data(), length, f.filler, out.slot(), outLength);
+                       const int rc =
+                           (rsa->*f.scheme->invCipher)(cipher.data(), length, f.filler, out.slot(), outLength);
                        const std::string plain = rc == RESULT_OK ? std::string(out.get(), outLength) : "";
 
                        // A fresh encryption on this side must decrypt and have the same lengths.
                        zeltest::Output again, back;
                        unsigned int againLength = 0, againFiller = 0, backLength = 0;
-                       const int rcEnc = f.oaep ? rsa->CipherOAEP(plain.data(), outLength, again.slot(), againLength, againFiller)
-                                                : rsa->CipherPK1v15(plain.data(), outLength, again.slot(), againLength, againFiller);
-                       const int rcDec = f.oaep ? rsa->InvCipherOAEP(again.get(), againLength, againFiller, back.slot(), backLength)
-                                                : rsa->InvCipherPK1v15(again.get(), againLength, againFiller, back.slot(), backLength);
+                       const int rcEnc =
+                           (rsa->*f.scheme->cipher)(plain.data(), outLength, again.slot(), againLength, againFiller);
+                       const int rcDec =
+                           (rsa->*f.scheme->invCipher)(again.get(), againLength, againFiller, back.slot(), backLength);
                        const bool same = rcDec == RESULT_OK && std::string(back.get(), backLength) == plain;
                        CZelRSA::FreeInstance(&rsa);
                        return "rc=" + std::to_string(rc) + " " + plain + " | rc=" + std::to_string(rcEnc) + " len=" +
@@ -400,14 +382,12 @@ void AddRsaCases(std::vector<KnownOutput>& cases) {
                        for (const Bytes* cipher : {&blocks, &twice}) {
                          line += Decrypted([&](char** out, unsigned int& len) {
                            const auto length = static_cast<unsigned int>(cipher->size());
-                           return f.oaep ? rsa->InvCipherOAEPExact(cipher->data(), length, out, len)
-                                         : rsa->InvCipherPK1v15Exact(cipher->data(), length, out, len);
+                           return (rsa->*f.scheme->invCipherExact)(cipher->data(), length, out, len);
                          }) + " | ";
                        }
                        line += "short " + Decrypted([&](char** out, unsigned int& len) {
                          const auto length = static_cast<unsigned int>(blocks.size() - 1);
-                         return f.oaep ? rsa->InvCipherOAEPExact(blocks.data(), length, out, len)
-                                       : rsa->InvCipherPK1v15Exact(blocks.data(), length, out, len);
+                         return (rsa->*f.scheme->invCipherExact)(blocks.data(), length, out, len);
                        });
                        CZelRSA::FreeInstance(&rsa);
                        return line;

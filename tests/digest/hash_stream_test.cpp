@@ -21,6 +21,7 @@
 #include "digest/CrcVectors.h"
 #include "digest/DigestVectors.h"
 #include "digest/StreamSplits.h"
+#include "support/Families.h"
 #include "support/TestSupport.h"
 
 namespace zeltest {
@@ -48,12 +49,9 @@ Stream Create(HashAlgorithm algorithm) {
   return s;
 }
 
+// A digest kind and Crypto++'s digest of the same kind, the independent reference.
 struct Algorithm {
-  const char* name;
-  HashAlgorithm id;
-  unsigned int size;
-  unsigned int (*oneShot)(const unsigned char*, unsigned int, unsigned char**);
-  std::string (*oneShotHex)(const char*, unsigned int);
+  const DigestKind* kind;
   std::string (*reference)(const Bytes&);
 };
 
@@ -64,10 +62,7 @@ std::string Reference(const Bytes& message) {
   return ToHex(reinterpret_cast<const char*>(digest), sizeof digest);
 }
 
-const Algorithm kAlgorithms[] = {
-    {"MD5", HASH_MD5, 16, &CZelHashEncrypt::CalcMD5, &CZelHashEncrypt::CalcMD5, &Reference<CryptoPP::Weak1::MD5>},
-    {"SHA1", HASH_SHA1, 20, &CZelHashEncrypt::CalcSHA1, &CZelHashEncrypt::CalcSHA1, &Reference<CryptoPP::SHA1>},
-};
+const Algorithm kAlgorithms[] = {{&kMd5, &Reference<CryptoPP::Weak1::MD5>}, {&kSha1, &Reference<CryptoPP::SHA1>}};
 
 std::string Digest(CZelHashStream& s) {
   unsigned char digest[20];
@@ -77,8 +72,8 @@ std::string Digest(CZelHashStream& s) {
 
 std::string OneShot(const Algorithm& a, const Bytes& message) {
   unsigned char* digest = nullptr;
-  const unsigned int n =
-      a.oneShot(reinterpret_cast<const unsigned char*>(message.data()), static_cast<unsigned>(message.size()), &digest);
+  const unsigned int n = a.kind->bytes(reinterpret_cast<const unsigned char*>(message.data()),
+                                       static_cast<unsigned>(message.size()), &digest);
   const std::unique_ptr<unsigned char[]> owner(digest);
   return ToHex(reinterpret_cast<const char*>(digest), n);
 }
@@ -89,8 +84,8 @@ class HashStreamSplits : public ::testing::TestWithParam<Split> {};
 TEST_P(HashStreamSplits, EqualsTheOneShotDigestAndCryptopp) {
   const Split& split = GetParam();
   for (const Algorithm& a : kAlgorithms) {
-    SCOPED_TRACE(a.name);
-    const Stream s = Create(a.id);
+    SCOPED_TRACE(a.kind->label);
+    const Stream s = Create(a.kind->algorithm);
     ASSERT_NE(nullptr, s);
     for (std::size_t length : StreamLengths()) {
       SCOPED_TRACE(length);
@@ -163,8 +158,8 @@ TEST(HashStream, MillionAInPieces) {
 TEST(HashStream, FinalStartsANewMessage) {
   const Bytes first = Pattern(100, 1), second = Pattern(77, 2);
   for (const Algorithm& a : kAlgorithms) {
-    SCOPED_TRACE(a.name);
-    const Stream s = Create(a.id);
+    SCOPED_TRACE(a.kind->label);
+    const Stream s = Create(a.kind->algorithm);
     s->Update(first.data(), first.size());
     EXPECT_EQ(a.reference(first), Digest(*s));
     EXPECT_EQ(0u, s->GetTotalLength());
@@ -183,8 +178,8 @@ TEST(HashStream, FinalStartsANewMessage) {
 TEST(HashStream, InitDiscardsWhatWasFed) {
   const Bytes junk = Pattern(150, 3), message = Pattern(70, 4);
   for (const Algorithm& a : kAlgorithms) {
-    SCOPED_TRACE(a.name);
-    const Stream s = Create(a.id);
+    SCOPED_TRACE(a.kind->label);
+    const Stream s = Create(a.kind->algorithm);
     for (std::size_t n : {0u, 1u, 63u, 64u, 150u}) {
       s->Update(junk.data(), n);
       s->Init();
@@ -197,15 +192,15 @@ TEST(HashStream, InitDiscardsWhatWasFed) {
 
 TEST(HashStream, FinalHexIsTheOneShotText) {
   for (const Algorithm& a : kAlgorithms) {
-    SCOPED_TRACE(a.name);
-    const Stream s = Create(a.id);
+    SCOPED_TRACE(a.kind->label);
+    const Stream s = Create(a.kind->algorithm);
     for (unsigned int length : {0u, 1u, 55u, 56u, 64u, 100u, 1000u}) {
       const Bytes message = Pattern(length, length + 9);
       s->Update(message.data(), length / 2);
       s->Update(message.data() + length / 2, length - length / 2);
       const std::string text = s->FinalHex();
-      EXPECT_EQ(a.oneShotHex(message.data(), length), text) << length;
-      EXPECT_EQ(2 * a.size, text.size());
+      EXPECT_EQ(a.kind->hex(message.data(), length), text) << length;
+      EXPECT_EQ(2 * a.kind->size, text.size());
       EXPECT_EQ(std::string::npos, text.find_first_not_of("0123456789ABCDEF")) << text;
     }
   }
@@ -213,16 +208,16 @@ TEST(HashStream, FinalHexIsTheOneShotText) {
 
 TEST(HashStream, FinalWritesExactlyTheDigestSize) {
   for (const Algorithm& a : kAlgorithms) {
-    SCOPED_TRACE(a.name);
-    const Stream s = Create(a.id);
-    EXPECT_EQ(a.id, s->GetAlgorithm());
-    EXPECT_EQ(a.size, s->GetDigestSize());
+    SCOPED_TRACE(a.kind->label);
+    const Stream s = Create(a.kind->algorithm);
+    EXPECT_EQ(a.kind->algorithm, s->GetAlgorithm());
+    EXPECT_EQ(a.kind->size, s->GetDigestSize());
     unsigned char out[32];
     std::memset(out, 0xA5, sizeof out);
     s->Update("abc", 3);
-    EXPECT_EQ(a.size, s->Final(out));
-    for (std::size_t i = a.size; i < sizeof out; ++i) EXPECT_EQ(0xA5, out[i]) << i;
-    EXPECT_EQ(a.reference(Bytes{'a', 'b', 'c'}), ToHex(reinterpret_cast<const char*>(out), a.size));
+    EXPECT_EQ(a.kind->size, s->Final(out));
+    for (std::size_t i = a.kind->size; i < sizeof out; ++i) EXPECT_EQ(0xA5, out[i]) << i;
+    EXPECT_EQ(a.reference(Bytes{'a', 'b', 'c'}), ToHex(reinterpret_cast<const char*>(out), a.kind->size));
   }
 }
 
@@ -241,8 +236,8 @@ TEST(HashStream, TotalLengthCountsEveryUpdate) {
 TEST(HashStream, EmptyUpdatesWithNullChangeNothing) {
   const Bytes message = Pattern(90, 8);
   for (const Algorithm& a : kAlgorithms) {
-    SCOPED_TRACE(a.name);
-    const Stream s = Create(a.id);
+    SCOPED_TRACE(a.kind->label);
+    const Stream s = Create(a.kind->algorithm);
     s->Update(nullptr, 0);
     EXPECT_EQ(a.reference(Bytes()), Digest(*s));
     s->Update(message.data(), 40);  // a partial block is buffered

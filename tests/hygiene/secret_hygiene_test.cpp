@@ -15,6 +15,7 @@
 
 #include "frame/OutputBuffer.h"
 #include "hygiene/ReleaseProbe.h"
+#include "support/Families.h"
 #include "support/TestSupport.h"
 
 namespace zeltest {
@@ -50,29 +51,20 @@ TEST(SecretHygiene, OutputBufferThatNeverReachesTheCallerIsWiped) {
 // A decryption refused at its last block has already written the plaintext of the blocks
 // before it into the output buffer; that buffer is released, and must not carry them.
 TEST(SecretHygiene, RefusedDecryptionLeavesNoPlaintextBehind) {
-  using InvCipher = int (*)(const char*, unsigned int, unsigned int, AESBlockPadding, const char*, char**,
-                            unsigned int&);
-  struct Mode {
-    const char* name;
-    int (*cipher)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&, unsigned int&);
-    InvCipher invCipher;
-  };
-  const Mode modes[] = {{"ECB", &CZelAES::AesECBCipher, &CZelAES::AesECBInvCipher},
-                        {"CBC", &CZelAES::AesCBCCipher, &CZelAES::AesCBCInvCipher}};
   const std::string plain = "secret plaintext, three blocks of it, and then a bad ending.....";  // 64 bytes
-  for (const Mode& mode : modes) {
-    SCOPED_TRACE(mode.name);
+  for (const AesMode* mode : {&kAesEcb, &kAesCbc}) {
+    SCOPED_TRACE(mode->label);
     // Encrypted without padding, so that its last block does not end in valid padding.
     Output cipherText;
     unsigned int length = 0, filler = 0;
-    ASSERT_EQ(RESULT_OK, mode.cipher(plain.data(), static_cast<unsigned int>(plain.size()), AES_NO_PADDING,
-                                     kKey.data(), cipherText.slot(), length, filler));
+    ASSERT_EQ(RESULT_OK, mode->cipher(plain.data(), static_cast<unsigned int>(plain.size()), AES_NO_PADDING,
+                                      kKey.data(), cipherText.slot(), length, filler));
     char* out = nullptr;
     unsigned int outLength = 0;
     int result = 0;
     {
       ReleaseProbe probe;
-      result = mode.invCipher(cipherText.get(), length, 0, AES_PKCS_PADDING, kKey.data(), &out, outLength);
+      result = mode->invCipher(cipherText.get(), length, 0, AES_PKCS_PADDING, kKey.data(), &out, outLength);
       probe.Stop();
       EXPECT_FALSE(probe.SawBytes(plain.substr(0, 16)));
       EXPECT_FALSE(probe.SawBytes(plain.substr(16, 16)));
@@ -217,23 +209,18 @@ TEST(SecretHygiene, ExactDecryptionsSizeTheOutputExactlyAndLeaveNoPlaintext) {
     probe.Stop();
     return probe.blocks().size() == 1 && probe.blocks()[0].array ? probe.blocks()[0].bytes.size() : 0;
   };
-  using Exact = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&);
-  using Cipher = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&,
-                         unsigned int&);
-  const std::pair<Cipher, Exact> modes[] = {{&CZelAES::AesECBCipher, &CZelAES::AesECBInvCipherExact},
-                                            {&CZelAES::AesCBCCipher, &CZelAES::AesCBCInvCipherExact}};
-  for (const auto& [cipher, exact] : modes) {
+  for (const AesMode* mode : {&kAesEcb, &kAesCbc}) {
     for (const AESBlockPadding padding : {AES_PKCS_PADDING, AES_NO_PADDING}) {
       const std::string data = padding == AES_NO_PADDING ? plain.substr(0, 48) : plain;
       Output cipherText;
       unsigned int length = 0, filler = 0;
-      ASSERT_EQ(RESULT_OK, cipher(data.data(), static_cast<unsigned int>(data.size()), padding, kKey.data(),
-                                  cipherText.slot(), length, filler));
+      ASSERT_EQ(RESULT_OK, mode->cipher(data.data(), static_cast<unsigned int>(data.size()), padding, kKey.data(),
+                                        cipherText.slot(), length, filler));
       char* out = nullptr;
       unsigned int outLength = 0;
       ReleaseProbe probe;
       // Unpadded data is refused at its last block: the one decrypted first.
-      const int result = exact(cipherText.get(), length, AES_PKCS_PADDING, kKey.data(), &out, outLength);
+      const int result = mode->invCipherExact(cipherText.get(), length, AES_PKCS_PADDING, kKey.data(), &out, outLength);
       probe.Stop();
       for (std::size_t at = 0; at + 16 <= data.size(); at += 16) EXPECT_FALSE(probe.SawBytes(data.substr(at, 16)));
       if (padding == AES_NO_PADDING) {

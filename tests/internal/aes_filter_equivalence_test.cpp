@@ -11,9 +11,9 @@
 #include <cryptopp/filters.h>
 #include <cryptopp/modes.h>
 
-#include "cipher/AesModes.h"
 #include "cipher/AesPadding.h"
 #include "cipher/AesPipeline.h"
+#include "support/Families.h"
 #include "support/TestSupport.h"
 
 namespace zeltest {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "cipher/AesPipeline.h"
 #include "cipher/AesVectors.h"
@@ -16,9 +17,10 @@ namespace {
 using zel::aes::Mode;
 
 Mode ModeOf(const AesMode& m) {
-  if (m.name == "ECB") return Mode::kECB;
-  if (m.name == "CBC") return Mode::kCBC;
-  if (m.name == "CFB") return Mode::kCFB;
+  const std::string_view label = m.label;
+  if (label == "ECB") return Mode::kECB;
+  if (label == "CBC") return Mode::kCBC;
+  if (label == "CFB") return Mode::kCFB;
   return Mode::kOFB;
 }
 

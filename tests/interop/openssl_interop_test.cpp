@@ -18,6 +18,7 @@
 #include <zelencrypt/CZelAES.h>
 #include <zelencrypt/CZelRSA.h>
 
+#include "support/Families.h"
 #include "support/TestSupport.h"
 #include "zel_deployment_settings.h"
 
@@ -69,17 +70,13 @@ Bytes OpenSslAes(const EVP_CIPHER* cipher, const Bytes& plain, bool pad) {
   return out;
 }
 
-using ExactFn = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&);
-using ShortExactFn = int (*)(const char*, unsigned int, char**, unsigned int&);
-
+// One of our block modes and OpenSSL's cipher for it.
 struct AesCase {
-  const char* name;
+  const AesMode* mode;
   const EVP_CIPHER* (*cipher)();
-  ExactFn exact;
-  ShortExactFn shortExact;
 };
 
-void PrintTo(const AesCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AesCase& c, std::ostream* os) { *os << c.mode->label; }
 
 class OpenSslAesInterop : public ::testing::TestWithParam<AesCase> {};
 
@@ -101,12 +98,14 @@ TEST_P(OpenSslAesInterop, PkcsCiphertextsDecryptToExactlyThePlaintext) {
     const auto ctLength = static_cast<unsigned int>(ct.size());
     for (int padding : {AES_PKCS_PADDING, AES_DEFAULT_PADDING}) {
       const Exact e = Take([&](char** out, unsigned int& length) {
-        return c.exact(ct.data(), ctLength, static_cast<AESBlockPadding>(padding), key, out, length);
+        return c.mode->invCipherExact(ct.data(), ctLength, static_cast<AESBlockPadding>(padding), key, out, length);
       });
       ASSERT_EQ(RESULT_OK, e.result);
       EXPECT_EQ(ToHex(WithTerminator(plain)), ToHex(e.bytes));
     }
-    const Exact e = Take([&](char** out, unsigned int& length) { return c.shortExact(ct.data(), ctLength, out, length); });
+    const Exact e = Take([&](char** out, unsigned int& length) {
+      return c.mode->shortInvCipherExact(ct.data(), ctLength, out, length);
+    });
     ASSERT_EQ(RESULT_OK, e.result);
     EXPECT_EQ(ToHex(WithTerminator(plain)), ToHex(e.bytes));
   }
@@ -123,19 +122,17 @@ TEST_P(OpenSslAesInterop, OneAndZerosCiphertextsDecryptToExactlyThePlaintext) {
     padded.resize((n / 16 + 1) * 16, '\0');
     const Bytes ct = OpenSslAes(c.cipher(), padded, false);
     const Exact e = Take([&](char** out, unsigned int& length) {
-      return c.exact(ct.data(), static_cast<unsigned int>(ct.size()), AES_ONE_AND_ZEROS_PADDING,
-                     reinterpret_cast<const char*>(kDefaultAesKey), out, length);
+      return c.mode->invCipherExact(ct.data(), static_cast<unsigned int>(ct.size()), AES_ONE_AND_ZEROS_PADDING,
+                                    reinterpret_cast<const char*>(kDefaultAesKey), out, length);
     });
     ASSERT_EQ(RESULT_OK, e.result);
     EXPECT_EQ(ToHex(WithTerminator(plain)), ToHex(e.bytes));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, OpenSslAesInterop,
-    ::testing::Values(AesCase{"ECB", &EVP_aes_128_ecb, &CZelAES::AesECBInvCipherExact, &CZelAES::AesECBInvCipherExact},
-                      AesCase{"CBC", &EVP_aes_128_cbc, &CZelAES::AesCBCInvCipherExact, &CZelAES::AesCBCInvCipherExact}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, OpenSslAesInterop,
+                         ::testing::Values(AesCase{&kAesEcb, &EVP_aes_128_ecb}, AesCase{&kAesCbc, &EVP_aes_128_cbc}),
+                         [](const auto& info) { return std::string(info.param.mode->label); });
 
 // RSA ---------------------------------------------------------------------------------
 
@@ -173,16 +170,13 @@ Pkey PublicKeyOf(const CZelRSA& rsa) {
   return Pkey(key);
 }
 
-using RsaExactFn = int (CZelRSA::*)(const char*, unsigned int, char**, unsigned int&);
-
+// One of our schemes and OpenSSL's padding for it.
 struct RsaCase {
-  const char* name;
-  int padding;  // OpenSSL's
-  unsigned int overhead;
-  RsaExactFn exact;
+  const RsaScheme* scheme;
+  int padding;
 };
 
-void PrintTo(const RsaCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RsaCase& c, std::ostream* os) { *os << c.scheme->label; }
 
 class OpenSslRsaInterop : public ::testing::TestWithParam<RsaCase> {
  protected:
@@ -195,7 +189,7 @@ class OpenSslRsaInterop : public ::testing::TestWithParam<RsaCase> {
     CZelRSA::FreeInstance(&rsa_);
   }
 
-  unsigned int k() const { return rsa_->GetModulusByteCount() - GetParam().overhead; }
+  unsigned int k() const { return rsa_->GetModulusByteCount() - GetParam().scheme->overhead; }
 
   // One OpenSSL block of m bytes carrying `message`.
   Bytes Block(const Bytes& message) const {
@@ -219,7 +213,8 @@ class OpenSslRsaInterop : public ::testing::TestWithParam<RsaCase> {
 
   Exact Decrypt(const Bytes& cipherText) const {
     return Take([&](char** out, unsigned int& length) {
-      return (rsa_->*GetParam().exact)(cipherText.data(), static_cast<unsigned int>(cipherText.size()), out, length);
+      return (rsa_->*GetParam().scheme->invCipherExact)(cipherText.data(), static_cast<unsigned int>(cipherText.size()),
+                                                       out, length);
     });
   }
 
@@ -268,9 +263,9 @@ TEST_P(OpenSslRsaInterop, ConcatenatedBlocksAroundTheChunkSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, OpenSslRsaInterop,
-                         ::testing::Values(RsaCase{"OAEP", RSA_PKCS1_OAEP_PADDING, 42, &CZelRSA::InvCipherOAEPExact},
-                                           RsaCase{"PKCS1v15", RSA_PKCS1_PADDING, 11, &CZelRSA::InvCipherPK1v15Exact}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(RsaCase{&kRsaOaep, RSA_PKCS1_OAEP_PADDING},
+                                           RsaCase{&kRsaPkcs1v15, RSA_PKCS1_PADDING}),
+                         [](const auto& info) { return std::string(info.param.scheme->label); });
 
 }  // namespace
 }  // namespace zeltest

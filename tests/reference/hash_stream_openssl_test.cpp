@@ -18,6 +18,7 @@
 #include <zelencrypt/CZelHashStream.h>
 
 #include "digest/StreamSplits.h"
+#include "support/Families.h"
 #include "support/TestSupport.h"
 
 namespace zeltest {
@@ -60,20 +61,20 @@ std::string Digest(CZelHashStream& s) {
   return ToHex(reinterpret_cast<const char*>(digest), n);
 }
 
+// A digest kind and OpenSSL's digest of the same kind.
 struct Algorithm {
-  const char* name;
-  HashAlgorithm id;
+  const DigestKind* kind;
   const EVP_MD* (*md)();
 };
 
-const Algorithm kAlgorithms[] = {{"MD5", HASH_MD5, &EVP_md5}, {"SHA1", HASH_SHA1, &EVP_sha1}};
+const Algorithm kAlgorithms[] = {{&kMd5, &EVP_md5}, {&kSha1, &EVP_sha1}};
 
 class OpenSslSplits : public ::testing::TestWithParam<Split> {};
 
 TEST_P(OpenSslSplits, EqualsOpenSslFedTheSamePieces) {
   for (const Algorithm& a : kAlgorithms) {
-    SCOPED_TRACE(a.name);
-    const Stream s(CZelHashStream::CreateInstance(a.id));
+    SCOPED_TRACE(a.kind->label);
+    const Stream s(CZelHashStream::CreateInstance(a.kind->algorithm));
     ASSERT_NE(nullptr, s);
     Evp reference(a.md());
     for (std::size_t length : StreamLengths()) {
@@ -125,8 +126,8 @@ struct Timer {
 };
 
 void ExpectEqualToOpenSslBeyondFourGiB(const Algorithm& a) {
-  const Timer timer{a.name};
-  const Stream s(CZelHashStream::CreateInstance(a.id));
+  const Timer timer{a.kind->label};
+  const Stream s(CZelHashStream::CreateInstance(a.kind->algorithm));
   ASSERT_NE(nullptr, s);
   Evp reference(a.md());
   FeedBeyondFourGiB([&](const char* p, std::size_t n) {

@@ -1,15 +1,15 @@
-// Shared keys and scheme tables for the CZelRSA tests.
+// Shared keys and the sealing and opening calls of the CZelRSA tests.
 #pragma once
 
 #include <map>
 #include <memory>
-#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include <zelencrypt/CZelRSA.h>
 
+#include "support/Families.h"
 #include "support/TestSupport.h"
 
 namespace zeltest {
@@ -34,27 +34,6 @@ inline RsaPtr ImportCopy(const CZelRSA& rsa) {
   return RsaPtr(CZelRSA::CreateInstance(rsa.GetModulus(), rsa.GetPublicExponent(), rsa.GetPrivateExponent(),
                                         RSA_BIG_ENDIAN));
 }
-
-using CipherFn = int (CZelRSA::*)(const char*, unsigned int, char**, unsigned int&, unsigned int&);
-using InvCipherFn = int (CZelRSA::*)(const char*, unsigned int, unsigned int, char**, unsigned int&);
-using InvCipherExactFn = int (CZelRSA::*)(const char*, unsigned int, char**, unsigned int&);
-
-// One encryption scheme: its pair of operations and the bytes a block spends on encoding.
-struct RsaScheme {
-  const char* name;
-  unsigned int overhead;
-  CipherFn cipher;
-  InvCipherFn invCipher;
-  InvCipherExactFn invCipherExact;
-};
-
-inline const RsaScheme kOaep{"OAEP", 42, &CZelRSA::CipherOAEP, &CZelRSA::InvCipherOAEP,
-                             &CZelRSA::InvCipherOAEPExact};
-inline const RsaScheme kPkcs1v15{"PKCS1v15", 11, &CZelRSA::CipherPK1v15, &CZelRSA::InvCipherPK1v15,
-                                 &CZelRSA::InvCipherPK1v15Exact};
-inline const RsaScheme kSchemes[] = {kOaep, kPkcs1v15};
-
-inline void PrintTo(const RsaScheme& s, std::ostream* os) { *os << s.name; }
 
 // The result of one encrypting call.
 struct Sealed {

@@ -73,8 +73,8 @@ TEST_P(RsaBadKey, OperationsRefuseItWithTheirDocumentedResult) {
   }
 
   const Bytes data = Pattern(10, 4);
-  for (const RsaScheme& scheme : kSchemes) {
-    SCOPED_TRACE(scheme.name);
+  for (const RsaScheme& scheme : kRsaSchemes) {
+    SCOPED_TRACE(scheme.label);
     char* output = &gSentinel;
     unsigned int length = kUntouched, filler = kUntouched;
     EXPECT_EQ(key.encrypting, ((*rsa).*scheme.cipher)(data.data(), 10, &output, length, filler));
@@ -115,7 +115,7 @@ TEST(RsaBadKey, NegativeIntegersGiveATooShortModulus) {
   EXPECT_EQ("-3233", rsa->GetModulus());
   EXPECT_EQ(2u, rsa->GetModulusByteCount());
   const Bytes data = Pattern(10, 4);
-  for (const RsaScheme& scheme : kSchemes) {
+  for (const RsaScheme& scheme : kRsaSchemes) {
     char* output = &gSentinel;
     unsigned int length = kUntouched, filler = kUntouched;
     EXPECT_EQ(RESULT_INVALID_SIZE, ((*rsa).*scheme.cipher)(data.data(), 10, &output, length, filler));

@@ -20,14 +20,14 @@ struct SizeCase {
   unsigned int length, outputLength, filler;
 };
 
-void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.scheme->name << " " << c.length; }
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.scheme->label << " " << c.length; }
 
 const SizeCase kSizeCases[] = {
-    {&kOaep, 1, 128, 85},        {&kOaep, 85, 128, 1},       {&kOaep, 86, 128, 0},
-    {&kOaep, 87, 256, 85},       {&kOaep, 171, 256, 1},      {&kOaep, 172, 256, 0},
-    {&kOaep, 173, 384, 85},      {&kOaep, 1000, 1536, 32},   {&kPkcs1v15, 1, 128, 116},
-    {&kPkcs1v15, 116, 128, 1},   {&kPkcs1v15, 117, 128, 0},  {&kPkcs1v15, 118, 256, 116},
-    {&kPkcs1v15, 234, 256, 0},   {&kPkcs1v15, 235, 384, 116}, {&kPkcs1v15, 1000, 1152, 53},
+    {&kRsaOaep, 1, 128, 85},         {&kRsaOaep, 85, 128, 1},         {&kRsaOaep, 86, 128, 0},
+    {&kRsaOaep, 87, 256, 85},        {&kRsaOaep, 171, 256, 1},        {&kRsaOaep, 172, 256, 0},
+    {&kRsaOaep, 173, 384, 85},       {&kRsaOaep, 1000, 1536, 32},     {&kRsaPkcs1v15, 1, 128, 116},
+    {&kRsaPkcs1v15, 116, 128, 1},    {&kRsaPkcs1v15, 117, 128, 0},    {&kRsaPkcs1v15, 118, 256, 116},
+    {&kRsaPkcs1v15, 234, 256, 0},    {&kRsaPkcs1v15, 235, 384, 116},  {&kRsaPkcs1v15, 1000, 1152, 53},
 };
 
 class RsaRoundTrip : public ::testing::TestWithParam<SizeCase> {};
@@ -221,8 +221,8 @@ TEST_P(RsaScheme1024, ArgumentChecksWriteNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemes, RsaScheme1024, ::testing::ValuesIn(kSchemes),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Schemes, RsaScheme1024, ::testing::ValuesIn(kRsaSchemes),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // Encrypting an input whose c·m + 1 does not fit in 32 bits is refused before anything is
 // read or allocated: the one-byte buffer here is never touched.
@@ -260,8 +260,8 @@ TEST_P(RsaSmallModulus, SchemesNeedRoomForTheirEncoding) {
   const unsigned int m = rsa.GetModulusByteCount();
   ASSERT_EQ((c.bits + 7) / 8, m);
   const Bytes plain = Pattern(5, c.bits);
-  for (const auto& [scheme, expected] : {std::pair{&kOaep, c.oaep}, std::pair{&kPkcs1v15, c.pkcs}}) {
-    SCOPED_TRACE(scheme->name);
+  for (const auto& [scheme, expected] : {std::pair{&kRsaOaep, c.oaep}, std::pair{&kRsaPkcs1v15, c.pkcs}}) {
+    SCOPED_TRACE(scheme->label);
     const Sealed sealed = Seal(rsa, *scheme, plain);
     EXPECT_EQ(expected, sealed.result);
     const Bytes blocks(5 * m, '\x01');
@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RsaSmallModulus,
 TEST(RsaSmallModuli, Oaep337BitsPutsEveryByteInABlockOfItsOwn) {
   CZelRSA& rsa = SharedKey(337);
   const Bytes plain = Pattern(5, 1);
-  const Sealed sealed = Seal(rsa, kOaep, plain);
+  const Sealed sealed = Seal(rsa, kRsaOaep, plain);
   ASSERT_EQ(RESULT_OK, sealed.result);
   EXPECT_EQ(5u * 43, sealed.length);
   EXPECT_EQ(0u, sealed.filler);

@@ -130,13 +130,14 @@ TEST_P(RsaExact, ArgumentChecksWriteNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemes, RsaExact, ::testing::ValuesIn(kSchemes),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Schemes, RsaExact, ::testing::ValuesIn(kRsaSchemes),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // The moduli each scheme has no room in: refused by size before any block is read.
 TEST(RsaExactSizes, TooShortAModulusIsRefusedBySize) {
-  for (const auto& [bits, scheme] : {std::pair{336u, &kOaep}, std::pair{88u, &kOaep}, std::pair{88u, &kPkcs1v15}}) {
-    SCOPED_TRACE(std::to_string(bits) + " " + scheme->name);
+  for (const auto& [bits, scheme] :
+       {std::pair{336u, &kRsaOaep}, std::pair{88u, &kRsaOaep}, std::pair{88u, &kRsaPkcs1v15}}) {
+    SCOPED_TRACE(std::to_string(bits) + " " + scheme->label);
     const Bytes blocks(3 * ((bits + 7) / 8), '\x01');
     const Opened exact = OpenExact(SharedKey(bits), *scheme, blocks);
     EXPECT_EQ(RESULT_INVALID_SIZE, exact.result);

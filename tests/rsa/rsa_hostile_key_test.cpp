@@ -43,8 +43,8 @@ const std::string& CeilingText() {
 // null `*output` for RESULT_CRYPTO_EXCEPTION, the caller's untouched one otherwise; never
 // a written `outputLength`.
 void ExpectDecryptionRefused(CZelRSA& rsa, int expected, const Bytes& block) {
-  for (const RsaScheme& scheme : kSchemes) {
-    SCOPED_TRACE(scheme.name);
+  for (const RsaScheme& scheme : kRsaSchemes) {
+    SCOPED_TRACE(scheme.label);
     for (int attempt = 0; attempt < 2; ++attempt) {  // the refusal is remembered
       char* output = &gSentinel;
       unsigned int length = kUntouched;
@@ -64,8 +64,8 @@ void ExpectDecryptionRefused(CZelRSA& rsa, int expected, const Bytes& block) {
 // Encrypting 10 bytes gives `expected`; on RESULT_OK the ciphertext is returned.
 Bytes ExpectEncryption(CZelRSA& rsa, int expected) {
   Bytes cipherText;
-  for (const RsaScheme& scheme : kSchemes) {
-    SCOPED_TRACE(scheme.name);
+  for (const RsaScheme& scheme : kRsaSchemes) {
+    SCOPED_TRACE(scheme.label);
     const Sealed sealed = Seal(rsa, scheme, Pattern(10, 7));
     EXPECT_EQ(expected, sealed.result);
     if (sealed.result == RESULT_OK && cipherText.empty()) cipherText = sealed.cipherText;
@@ -132,10 +132,10 @@ TEST(RsaHostileTriple, RealKeyAtTheBoundDecrypts) {
   RsaPtr rsa(CZelRSA::CreateInstance(DecimalOf(real.n), DecimalOf(real.e), DecimalOf(real.d), RSA_BIG_ENDIAN));
   ASSERT_EQ(16384u, rsa->GetModulusBitCount());
   const Bytes plain = Pattern(100, 9);
-  const Sealed sealed = Seal(*rsa, kOaep, plain);
+  const Sealed sealed = Seal(*rsa, kRsaOaep, plain);
   ASSERT_EQ(RESULT_OK, sealed.result);
   EXPECT_EQ(2048u, sealed.length);
-  const Opened opened = Open(*rsa, kOaep, sealed.cipherText, sealed.filler);
+  const Opened opened = Open(*rsa, kRsaOaep, sealed.cipherText, sealed.filler);
   ASSERT_EQ(RESULT_OK, opened.result);
   EXPECT_EQ(plain, opened.plain);
 }
@@ -145,7 +145,7 @@ TEST(RsaHostileTriple, IntSettersMakeAndUnmakeHostileTriples) {
   CZelRSA& shared = SharedKey(1024);
   RsaPtr rsa = ImportCopy(shared);
   const Bytes plain = Pattern(20, 2);
-  const Sealed sealed = Seal(shared, kOaep, plain);
+  const Sealed sealed = Seal(shared, kRsaOaep, plain);
   ASSERT_EQ(RESULT_OK, sealed.result);
 
   rsa->SetPublicExponent(1);
@@ -154,7 +154,7 @@ TEST(RsaHostileTriple, IntSettersMakeAndUnmakeHostileTriples) {
   rsa->SetPrivateExponent(3);  // odd, above 1, below n: only the search shows it wrong
   ExpectDecryptionRefused(*rsa, RESULT_CRYPTO_EXCEPTION, sealed.cipherText);
   rsa->SetPrivateExponent(shared.GetPrivateExponent(), RSA_BIG_ENDIAN);
-  EXPECT_EQ(plain, Open(*rsa, kOaep, sealed.cipherText, sealed.filler).plain);
+  EXPECT_EQ(plain, Open(*rsa, kRsaOaep, sealed.cipherText, sealed.filler).plain);
   rsa->SetModulus(3233);  // at most 4 bytes: too short for every operation
   ExpectDecryptionRefused(*rsa, RESULT_INVALID_SIZE, sealed.cipherText);
 }
@@ -271,15 +271,15 @@ TEST_P(RsaOverLongComponent, ModulusIsRefusedBySize) {
   ExpectDecryptionRefused(*rsa, RESULT_INVALID_SIZE, Pattern(128, 1));
   // A modulus set afterwards replaces it entirely.
   rsa->SetModulus(shared.GetModulus(), RSA_BIG_ENDIAN);
-  const Sealed sealed = Seal(shared, kOaep, Pattern(30, 5));
-  EXPECT_EQ(Pattern(30, 5), Open(*rsa, kOaep, sealed.cipherText, sealed.filler).plain);
+  const Sealed sealed = Seal(shared, kRsaOaep, Pattern(30, 5));
+  EXPECT_EQ(Pattern(30, 5), Open(*rsa, kRsaOaep, sealed.cipherText, sealed.filler).plain);
 }
 
 // An over-long exponent beside a real modulus: not below n, so refused by the key checks.
 TEST_P(RsaOverLongComponent, ExponentsAreRefusedAsKeys) {
   const LongText& t = GetParam();
   CZelRSA& shared = SharedKey(1024);
-  const Sealed sealed = Seal(shared, kOaep, Pattern(30, 5));
+  const Sealed sealed = Seal(shared, kRsaOaep, Pattern(30, 5));
   ASSERT_EQ(RESULT_OK, sealed.result);
 
   RsaPtr longE = ImportCopy(shared);
@@ -307,8 +307,8 @@ TEST(RsaLongComponentTexts, PaddedRealKeyImportsAndDecrypts) {
   EXPECT_EQ(shared.GetModulus(), rsa->GetModulus());
   rsa->SetPrivateExponent(reversed + pad, RSA_LITTLE_ENDIAN);  // zeros at the most significant end
   EXPECT_EQ(shared.GetPrivateExponent(), rsa->GetPrivateExponent());
-  const Sealed sealed = Seal(shared, kPkcs1v15, Pattern(40, 8));
-  EXPECT_EQ(Pattern(40, 8), Open(*rsa, kPkcs1v15, sealed.cipherText, sealed.filler).plain);
+  const Sealed sealed = Seal(shared, kRsaPkcs1v15, Pattern(40, 8));
+  EXPECT_EQ(Pattern(40, 8), Open(*rsa, kRsaPkcs1v15, sealed.cipherText, sealed.filler).plain);
 }
 
 }  // namespace

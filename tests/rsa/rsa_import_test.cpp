@@ -109,8 +109,8 @@ TEST_P(RsaImport, EncryptionFollowsTheReplacedModulus) {
   EXPECT_EQ(plain, Open(other, GetParam(), sealed.cipherText, sealed.filler).plain);
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemes, RsaImport, ::testing::ValuesIn(kSchemes),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Schemes, RsaImport, ::testing::ValuesIn(kRsaSchemes),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // Keys that are no RSA key -------------------------------------------------------------
 
@@ -179,15 +179,15 @@ TEST_P(RsaRefusedKey, DecryptionEndsWithCryptoException) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemes, RsaRefusedKey, ::testing::ValuesIn(kSchemes),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Schemes, RsaRefusedKey, ::testing::ValuesIn(kRsaSchemes),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // An instance made from integers has a modulus of at most 4 bytes: too short for any
 // scheme, whatever the values.
 TEST(RsaIntegerInstance, EveryOperationRefusesItsSize) {
   RsaPtr rsa(CZelRSA::CreateInstance(2147483647, 17, 5));
   const Bytes data = Pattern(4, 1);
-  for (const RsaScheme& scheme : kSchemes) {
+  for (const RsaScheme& scheme : kRsaSchemes) {
     EXPECT_EQ(RESULT_INVALID_SIZE, Seal(*rsa, scheme, data).result);
     EXPECT_EQ(RESULT_INVALID_SIZE, Open(*rsa, scheme, data, 0).result);
   }

@@ -97,14 +97,14 @@ TEST_P(RsaWycheproof, DecryptsTheValidAndRefusesTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RsaWycheproof,
-    ::testing::Values(VectorFile{"rsa_oaep_2048_sha1_mgf1sha1_test.json", &kOaep,
+    ::testing::Values(VectorFile{"rsa_oaep_2048_sha1_mgf1sha1_test.json", &kRsaOaep,
                                  {"Normal", "Constructed", "EncryptionWithLabel", "InvalidOaepPadding",
                                   "InvalidCiphertext"}},
-                      VectorFile{"rsa_pkcs1_2048_test.json", &kPkcs1v15,
+                      VectorFile{"rsa_pkcs1_2048_test.json", &kRsaPkcs1v15,
                                  {"Normal", "SpecialCase", "SpecialCasePadding", "Sslv23Padding",
                                   "InvalidPkcs1Padding", "InvalidCiphertextFormat", "CVE 2020-14967",
                                   "CVE 2021-3580"}}),
-    [](const auto& info) { return std::string(info.param.scheme->name); });
+    [](const auto& info) { return std::string(info.param.scheme->label); });
 
 }  // namespace
 }  // namespace zeltest

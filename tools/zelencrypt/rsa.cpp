@@ -516,7 +516,8 @@ std::string CheckWycheproof() {
   const unsigned int chunk = 256 - 42;
   int rc = rsa->InvCipherOAEP(ct.data(), static_cast<unsigned int>(ct.size()), chunk - 20, &out, length);
   std::unique_ptr<char[]> owned(out);
-  if (rc != RESULT_OK || std::string(out, length) != std::string(20, '\0')) return "Wycheproof OAEP tcId 2: " + ResultName(rc);
+  if (rc != RESULT_OK || std::string(out, length) != std::string(20, '\0'))
+    return "Wycheproof OAEP tcId 2: " + ResultName(rc);
   return std::string();
 }
 

@@ -1,9 +1,7 @@
 #include "Family.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <deque>
-#include <exception>
 
 #include <CLI/CLI.hpp>
 
@@ -32,15 +30,6 @@ std::shared_ptr<Secret> CipherRequest::Key(std::size_t size, const std::string& 
 }
 
 const std::string& CipherRequest::KeyFile() const { return state_.keyFile; }
-
-bool KnownAnswers::Run(std::string& detail) const {
-  for (const Check& check : checks_) {
-    detail = check();
-    if (!detail.empty()) return false;
-  }
-  detail = summary_;
-  return true;
-}
 
 namespace {
 
@@ -103,22 +92,6 @@ void AttachFamilies(CLI::App& app, const std::vector<Family>& families) {
     AttachAction(*command, family.name, *family.cipher, true);
     AttachAction(*command, family.name, *family.cipher, false);
   }
-}
-
-int RunSelfTest(const std::vector<Family>& families) {
-  bool all = true;
-  for (const Family& family : families) {
-    std::string detail;
-    bool pass = false;
-    try {
-      pass = family.knownAnswers().Run(detail);
-    } catch (const std::exception& e) {
-      detail = e.what();
-    }
-    all = all && pass;
-    std::printf("%-8s %s  %s\n", family.name.c_str(), pass ? "pass" : "FAIL", detail.c_str());
-  }
-  return all ? kOk : kMismatch;
 }
 
 }  // namespace zeltool

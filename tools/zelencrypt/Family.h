@@ -1,6 +1,6 @@
 // A family as the tool declares it: its name and line in --help, its encrypt and decrypt
 // (options, key, the library calls) or its own commands, and its known answers. The shared
-// runner (Family.cpp) turns the entries into commands and runs the self-test.
+// runner (Family.cpp) turns the entries into commands; SelfTest.cpp runs the answers.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,7 @@
 
 #include "Cipher.h"
 #include "Keys.h"
+#include "SelfTest.h"
 
 namespace CLI {
 class App;
@@ -84,41 +85,6 @@ struct CipherActions {
   Plan decrypt;
 };
 
-// The known answers of one family, as `zelencrypt selftest` runs them: the checks in
-// order up to the first that fails, whose words are reported; `summary` when all pass.
-class KnownAnswers {
- public:
-  // A check returns "" when it passes, else what failed.
-  using Check = std::function<std::string()>;
-  explicit KnownAnswers(std::string summary) : summary_(std::move(summary)) {}
-
-  KnownAnswers& Add(Check check) {
-    checks_.push_back(std::move(check));
-    return *this;
-  }
-  // One check per vector, each run through `check(vector)`.
-  template <typename Vectors, typename Run>
-  KnownAnswers& Each(const Vectors& vectors, Run run) {
-    for (const auto& v : vectors) Add([v, run] { return run(v); });
-    return *this;
-  }
-  // True when every check passes; `detail` is the summary, or the failure's words.
-  bool Run(std::string& detail) const;
-
- private:
-  std::string summary_;
-  std::vector<Check> checks_;
-};
-
-// A known answer of a block cipher: key, plaintext and ciphertext in hex; `name` says
-// which vector (or, for a family of variants, which variant) it is.
-struct BlockVector {
-  const char* name;
-  const char* key;
-  const char* plain;
-  const char* cipher;
-};
-
 struct Family {
   Family(std::string familyName, int position, std::string helpText)
       : name(std::move(familyName)), order(position), help(std::move(helpText)) {}
@@ -145,8 +111,5 @@ std::vector<Family> Families();
 
 // Adds every family's subcommand to `app`.
 void AttachFamilies(CLI::App& app, const std::vector<Family>& families);
-
-// Runs every family's known answers, one line each; kOk when all pass, else kMismatch.
-int RunSelfTest(const std::vector<Family>& families);
 
 }  // namespace zeltool

@@ -1,11 +1,12 @@
 // zelencrypt: every operation of the ZelEncrypt library from the shell.
 //
 // This folder: main.cpp (the command line, its diagnostics and exit codes); Family.* (the
-// family entry, the registry, the encrypt/decrypt actions and the self-test tail);
-// Cipher.* (the encrypt/decrypt flow: pieces, filler rules, --json and --json-in);
-// Stream.*, Text.* (inputs and outputs in raw, hex or Base64); Keys.* (symmetric keys);
-// Files.h with FilesPosix.cpp or FilesWin32.cpp (the operating system); one file per
-// family: aes, aes128, des, rsa, digest (md5, sha1, crc16), base64.
+// family entry, the registry, the encrypt/decrypt actions); SelfTest.* (known answers and
+// their report); Cipher.* (the encrypt/decrypt flow: pieces, filler rules, --json and
+// --json-in); Stream.*, Text.* (inputs and outputs in raw, hex or Base64); Keys.*
+// (symmetric keys); Files.h with FilesPosix.cpp or FilesWin32.cpp (the operating system);
+// one file per family: aes, aes128, des, rsa, digest (md5, sha1, crc16), base64; docs/
+// (the manual page and shell completions, written from --help).
 //
 // Adding a family: a new NAME.cpp whose Entry() returns its Family (name, place, help; for
 // a cipher its CipherActions: choices, key kind and the plan of library calls for each

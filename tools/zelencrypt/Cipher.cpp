@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
+#include <zelencrypt/ZelResult.h>
 
 #include "Tool.h"
 
@@ -167,6 +168,25 @@ void AddCipherIo(CLI::App* command, CipherIo& io, bool encrypting) {
 
 void ThrowNoEmptyCiphertext(const std::string& command, const std::string& scheme) {
   throw Failure(kRefused, command + ": empty input: " + scheme + " has no ciphertext for an empty message");
+}
+
+CipherResult CallResult(const std::string& command, int rc, char* out, bool decrypting) {
+  CipherResult r;
+  r.bytes.reset(out);
+  if (rc != RESULT_OK) ThrowCipherResult(command, rc, decrypting);
+  return r;
+}
+
+CipherPlan ZeroFilledBlocks(std::size_t block, const std::string& why, const std::string& command,
+                            const std::string& cipher) {
+  CipherPlan plan;
+  plan.piece = kPieceSize;
+  plan.block = block;
+  plan.maxFiller = block - 1;
+  plan.rule = FillerRule::kRequired;
+  plan.why = why;
+  plan.empty = [command, cipher]() -> CipherResult { ThrowNoEmptyCiphertext(command, cipher); };
+  return plan;
 }
 
 void RunEncrypt(const std::string& command, const std::string& family, const CipherIo& io,

@@ -82,4 +82,15 @@ void RunDecrypt(const std::string& command, const std::string& family, const Cip
 // Failure for an empty input in a scheme that has no ciphertext for it.
 [[noreturn]] void ThrowNoEmptyCiphertext(const std::string& command, const std::string& scheme);
 
+// The output of one library call that returned `rc`: `out` is owned from here on, and a
+// result other than RESULT_OK is thrown as ThrowCipherResult words it.
+CipherResult CallResult(const std::string& command, int rc, char* out, bool decrypting);
+
+// The plan of a cipher of independent blocks whose last one is completed with zeros that
+// nobody records (`why` says so): streamed in pieces, as any cut at a multiple of `block`
+// gives the output of one call; an empty input has no ciphertext in `cipher`. The caller
+// adds encrypt and decrypt.
+CipherPlan ZeroFilledBlocks(std::size_t block, const std::string& why, const std::string& command,
+                            const std::string& cipher);
+
 }  // namespace zeltool

@@ -8,11 +8,6 @@
 
 namespace zeltool {
 
-std::vector<Family>& Families() {
-  static std::vector<Family> families;
-  return families;
-}
-
 std::string ResultName(int rc) {
   switch (rc) {
     case RESULT_OK: return "RESULT_OK";

@@ -1,15 +1,10 @@
-// What every part of the zelencrypt tool shares: exit codes, the one-line failure, the
-// family registry and the translation of library result codes into words.
+// What every part of the zelencrypt tool shares: exit codes, the one-line failure and the
+// translation of library result codes into words.
 #pragma once
 
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-namespace CLI {
-class App;
-}
 
 namespace zeltool {
 
@@ -32,22 +27,6 @@ class Failure : public std::runtime_error {
 
  private:
   int exitCode_;
-};
-
-// One library family: adds its subcommand and runs its known-answer self-test.
-struct Family {
-  const char* name;
-  int order;  // position in --help and in the self-test report
-  std::function<void(CLI::App& app)> attach;
-  // Returns true when every vector passes; `detail` names the vectors (or the failure).
-  std::function<bool(std::string& detail)> selftest;
-};
-
-std::vector<Family>& Families();
-
-// Registers a family from its own source file, so that adding a family is one file.
-struct FamilyRegistrar {
-  explicit FamilyRegistrar(Family family) { Families().push_back(std::move(family)); }
 };
 
 // The name of a library result code, e.g. "RESULT_NOT_BLOCK_ALIGNED".

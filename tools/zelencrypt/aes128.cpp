@@ -5,11 +5,10 @@
 #include <climits>
 #include <cstring>
 
-#include <CLI/CLI.hpp>
 #include <zelencrypt/CZelAES128.h>
 
-#include "Cipher.h"
-#include "Keys.h"
+#include "Family.h"
+#include "Text.h"
 #include "Tool.h"
 
 namespace zeltool {
@@ -20,11 +19,6 @@ struct InstanceDeleter {
 };
 using Instance = std::unique_ptr<CZelAES128, InstanceDeleter>;
 
-struct Options {
-  CipherIo io;
-  KeyOptions key;
-};
-
 // The engine takes a signed length and only reads the input.
 int EngineLength(unsigned int length) {
   if (length > INT_MAX)
@@ -32,15 +26,8 @@ int EngineLength(unsigned int length) {
   return static_cast<int>(length);
 }
 
-std::vector<Param> AddOptions(CLI::App* command, Options& o, bool encrypting) {
-  AddCipherIo(command, o.io, encrypting);
-  AddKeyOptions(command, o.key);
-  return {};
-}
-
-// Blocks are ciphered on their own: any cut at a multiple of 16 gives the same output.
-CipherPlan Plan(const Options& o, const std::string& command) {
-  auto key = std::shared_ptr<Secret>(LoadKey(o.key, 16, "AES"));
+CipherPlan Plan(const CipherRequest& request) {
+  const std::shared_ptr<Secret> key = request.Key(16, "AES");
   auto engine = std::make_shared<Instance>(CZelAES128::CreateInstance());
   if (!*engine) throw std::bad_alloc();
   auto run = [key, engine](char* data, unsigned int length, bool encrypting) {
@@ -56,18 +43,13 @@ CipherPlan Plan(const Options& o, const std::string& command) {
     r.length = produced;
     return r;
   };
-  CipherPlan plan;
-  plan.piece = kPieceSize;
-  plan.block = 16;
-  plan.maxFiller = 15;
-  plan.rule = FillerRule::kRequired;
-  plan.why = "the engine fills its last block with zeros and does not record how many";
+  CipherPlan plan = ZeroFilledBlocks(16, "the engine fills its last block with zeros and does not record how many",
+                                     request.command(), "the AES-128 engine");
   plan.encrypt = [run](char* data, unsigned int length, bool) {
     CipherResult r = run(data, length, true);
     r.filler = r.length - length;
     return r;
   };
-  plan.empty = [command]() -> CipherResult { ThrowNoEmptyCiphertext(command, "the AES-128 engine"); };
   plan.decrypt = [run](char* data, unsigned int length, bool, unsigned int filler) {
     CipherResult r = run(data, length, false);
     r.length -= filler;
@@ -77,63 +59,37 @@ CipherPlan Plan(const Options& o, const std::string& command) {
   return plan;
 }
 
-void Attach(CLI::App& app) {
-  static Options enc, dec;
-  auto* family = app.add_subcommand("aes128", "AES-128 by the library's own engine, ECB with zero filler (CZelAES128)");
-  family->require_subcommand(1);
+// Known answers: FIPS-197 Appendix B and C.1, both directions.
+const BlockVector kVectors[] = {
+    {"FIPS-197 B", "2b7e151628aed2a6abf7158809cf4f3c", "3243f6a8885a308d313198a2e0370734",
+     "3925841d02dc09fbdc118597196a0b32"},
+    {"FIPS-197 C.1", "000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff",
+     "69c4e0d86a7b0430d8cdb78070b4c55a"},
+};
 
-  auto* encrypt = family->add_subcommand("encrypt", "encrypt FILE; prints \"filler: N\" on standard error");
-  auto encParams = AddOptions(encrypt, enc, true);
-  encrypt->callback([encParams] {
-    CheckKeySources(enc.key, enc.io.input, "aes128 encrypt");
-    RunEncrypt("aes128 encrypt", "aes128", enc.io, encParams, Plan(enc, "aes128 encrypt"));
-  });
-
-  auto* decrypt = family->add_subcommand("decrypt", "decrypt FILE, given the filler count (--filler N or --json-in)");
-  auto decParams = AddOptions(decrypt, dec, false);
-  decrypt->callback([decParams] {
-    CheckKeySources(dec.key, dec.io.input, "aes128 decrypt");
-    RunDecrypt("aes128 decrypt", "aes128", dec.io, decParams, [] { return Plan(dec, "aes128 decrypt"); });
-  });
-}
-
-bool SelfTest(std::string& detail) {
-  struct Vector {
-    const char* name;
-    const char* key;
-    const char* plain;
-    const char* cipher;
-  };
-  const Vector vectors[] = {
-      {"FIPS-197 B", "2b7e151628aed2a6abf7158809cf4f3c", "3243f6a8885a308d313198a2e0370734",
-       "3925841d02dc09fbdc118597196a0b32"},
-      {"FIPS-197 C.1", "000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff",
-       "69c4e0d86a7b0430d8cdb78070b4c55a"},
-  };
+std::string Check(const BlockVector& v) {
   Instance engine(CZelAES128::CreateInstance());
-  for (const Vector& v : vectors) {
-    std::string key = Unhex(v.key), plain = Unhex(v.plain), cipher = Unhex(v.cipher);
-    auto* k = reinterpret_cast<const unsigned char*>(key.data());
-    unsigned char* out = nullptr;
-    unsigned int n = engine->Cipher(reinterpret_cast<unsigned char*>(plain.data()), 16, k, 16, &out);
-    std::unique_ptr<unsigned char[]> owned(out);
-    if (n != 16 || std::memcmp(out, cipher.data(), 16) != 0) {
-      detail = std::string(v.name) + ": encryption mismatch";
-      return false;
-    }
-    unsigned char* back = nullptr;
-    n = engine->InvCipher(reinterpret_cast<unsigned char*>(cipher.data()), 16, k, 16, &back);
-    std::unique_ptr<unsigned char[]> ownedBack(back);
-    if (n != 16 || std::memcmp(back, plain.data(), 16) != 0) {
-      detail = std::string(v.name) + ": decryption mismatch";
-      return false;
-    }
-  }
-  detail = "FIPS-197 Appendix B and C.1, both directions";
-  return true;
+  std::string key = Unhex(v.key), plain = Unhex(v.plain), cipher = Unhex(v.cipher);
+  auto* k = reinterpret_cast<const unsigned char*>(key.data());
+  unsigned char* out = nullptr;
+  unsigned int n = engine->Cipher(reinterpret_cast<unsigned char*>(plain.data()), 16, k, 16, &out);
+  std::unique_ptr<unsigned char[]> owned(out);
+  if (n != 16 || std::memcmp(out, cipher.data(), 16) != 0) return std::string(v.name) + ": encryption mismatch";
+  unsigned char* back = nullptr;
+  n = engine->InvCipher(reinterpret_cast<unsigned char*>(cipher.data()), 16, k, 16, &back);
+  std::unique_ptr<unsigned char[]> ownedBack(back);
+  if (n != 16 || std::memcmp(back, plain.data(), 16) != 0) return std::string(v.name) + ": decryption mismatch";
+  return std::string();
 }
 
-const FamilyRegistrar kRegistrar({"aes128", 20, Attach, SelfTest});
+Family Entry() {
+  Family f("aes128", 20, "AES-128 by the library's own engine, ECB with zero filler (CZelAES128)");
+  f.cipher.emplace(Plan, Plan, "decrypt FILE, given the filler count (--filler N or --json-in)");
+  f.knownAnswers = [] { return KnownAnswers("FIPS-197 Appendix B and C.1, both directions").Each(kVectors, Check); };
+  return f;
+}
+
+const FamilyRegistrar kRegistrar(Entry);
 
 }  // namespace
 }  // namespace zeltool

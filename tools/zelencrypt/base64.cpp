@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 #include <zelencrypt/CZelBase64.h>
 
+#include "Family.h"
 #include "Stream.h"
 #include "Tool.h"
 
@@ -193,10 +194,9 @@ void Decode(const Options& o) {
   sink.Commit();
 }
 
-void Attach(CLI::App& app) {
+void Attach(CLI::App& command) {
   static Options enc, dec, gnu;
-  auto* family = app.add_subcommand("base64", "Base64 text of RFC 4648 (CZelBase64); without an action, "
-                                              "coreutils' base64 [-d] [-i] [-w N] [FILE]");
+  CLI::App* family = &command;
   family->require_subcommand(0, 1);
   family->footer("Exit codes, as coreutils' base64: 0 success; 1 input missing, unreadable or not Base64;\n"
                  "2 usage; 3 the -o FILE could not be written.");
@@ -223,30 +223,41 @@ void Attach(CLI::App& app) {
   decode->callback([] { Decode(dec); });
 }
 
-bool SelfTest(std::string& detail) {
-  // RFC 4648, section 10.
-  const std::pair<const char*, const char*> vectors[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
-  };
-  for (const auto& [plain, text] : vectors) {
-    std::string decoded;
-    if (ToBase64(plain, std::strlen(plain)) != text || !FromBase64(text, std::strlen(text), decoded) ||
-        decoded != plain) {
-      detail = std::string("RFC 4648 mismatch on \"") + plain + "\"";
-      return false;
-    }
-  }
-  std::string ignored;
-  if (FromBase64("Zm9v!mFy", 8, ignored)) {
-    detail = "a character outside the alphabet was accepted";
-    return false;
-  }
-  detail = "RFC 4648 section 10 vectors, both directions";
-  return true;
+// RFC 4648, section 10.
+struct TextVector {
+  const char* plain;
+  const char* text;
+};
+
+const TextVector kVectors[] = {
+    {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
+    {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+};
+
+std::string Check(const TextVector& v) {
+  std::string decoded;
+  if (ToBase64(v.plain, std::strlen(v.plain)) != v.text || !FromBase64(v.text, std::strlen(v.text), decoded) ||
+      decoded != v.plain)
+    return std::string("RFC 4648 mismatch on \"") + v.plain + "\"";
+  return std::string();
 }
 
-const FamilyRegistrar kRegistrar({"base64", 80, Attach, SelfTest});
+std::string CheckRefusal() {
+  std::string ignored;
+  return FromBase64("Zm9v!mFy", 8, ignored) ? "a character outside the alphabet was accepted" : "";
+}
+
+Family Entry() {
+  Family f("base64", 80,
+           "Base64 text of RFC 4648 (CZelBase64); without an action, coreutils' base64 [-d] [-i] [-w N] [FILE]");
+  f.attach = Attach;
+  f.knownAnswers = [] {
+    return KnownAnswers("RFC 4648 section 10 vectors, both directions").Each(kVectors, Check).Add(CheckRefusal);
+  };
+  return f;
+}
+
+const FamilyRegistrar kRegistrar(Entry);
 
 }  // namespace
 }  // namespace zeltool

@@ -12,65 +12,66 @@
 #include <CLI/CLI.hpp>
 #include <zelencrypt/CZelCRC.h>
 #include <zelencrypt/CZelHashStream.h>
+#include <ZelFamilies.h>
 
+#include "Family.h"
 #include "Stream.h"
 #include "Tool.h"
 
 namespace zeltool {
 namespace {
 
+using zel::families::DigestKind;
+
 struct Algorithm {
   const char* name;
   const char* tag;  // the name in BSD lines ("MD5 (file) = digest") and in messages
-  const char* help;
   std::size_t hexDigits;
-  int order;
-  HashAlgorithm hash;  // for md5 and sha1; crc16 runs CZelCRC
+  const DigestKind* kind;  // md5 and sha1; null for crc16, which runs CZelCRC
 };
 
-// Reads the input in windows through the incremental digest: any size, constant memory,
-// and files mapped rather than copied.
-std::string DigestOf(const Algorithm& a, InputFile& in, bool upper) {
+Algorithm FromTable(const DigestKind& kind) { return {kind.name, kind.label, 2 * std::size_t{kind.size}, &kind}; }
+
+const Algorithm kMd5 = FromTable(zel::families::kMd5);
+const Algorithm kSha1 = FromTable(zel::families::kSha1);
+const Algorithm kCrc16{"crc16", "CRC16", 4, nullptr};
+
+// Runs the algorithm over the pieces `next(n)` hands out, n = 0 at the end: any size in
+// constant memory.
+template <typename Next>
+std::string Digest(const Algorithm& a, bool upper, Next&& next) {
   std::size_t n = 0;
-  if (std::strcmp(a.name, "crc16") == 0) {
+  if (!a.kind) {
     unsigned short crc = 0;
-    for (const char* p = in.View(n); n; p = in.View(n)) crc = CZelCRC::UpdateCRC16(crc, p, n);
+    for (const char* p = next(n); n; p = next(n)) crc = CZelCRC::UpdateCRC16(crc, p, n);
     const unsigned char bytes[2] = {static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)};
     return ToHex(bytes, 2, upper);
   }
   struct Free {
     void operator()(CZelHashStream* h) const { CZelHashStream::FreeInstance(&h); }
   };
-  std::unique_ptr<CZelHashStream, Free> hash(CZelHashStream::CreateInstance(a.hash));
+  std::unique_ptr<CZelHashStream, Free> hash(CZelHashStream::CreateInstance(a.kind->algorithm));
   if (!hash) throw std::bad_alloc();
-  for (const char* p = in.View(n); n; p = in.View(n)) hash->Update(p, n);
+  for (const char* p = next(n); n; p = next(n)) hash->Update(p, n);
   unsigned char digest[20];
   return ToHex(digest, hash->Final(digest), upper);
 }
 
+// Reads the input in windows: files are mapped rather than copied.
 std::string DigestOf(const Algorithm& a, const std::string& path, bool upper) {
   InputFile in(path);
-  return DigestOf(a, in, upper);
+  return Digest(a, upper, [&in](std::size_t& n) { return in.View(n); });
 }
 
 // The digest of bytes in memory (the self-test's messages), through the same path.
 std::string DigestOfBytes(const Algorithm& a, const std::string& message, bool upper) {
-  if (std::strcmp(a.name, "crc16") == 0) {
-    unsigned short crc = CZelCRC::UpdateCRC16(0, message.data(), message.size());
-    const unsigned char bytes[2] = {static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)};
-    return ToHex(bytes, 2, upper);
-  }
-  CZelHashStream* hash = CZelHashStream::CreateInstance(a.hash);
-  hash->Update(message.data(), message.size());
-  unsigned char digest[20];
-  std::string hex = ToHex(digest, hash->Final(digest), upper);
-  CZelHashStream::FreeInstance(&hash);
-  return hex;
+  bool given = false;
+  return Digest(a, upper, [&](std::size_t& n) {
+    n = given ? 0 : message.size();
+    given = true;
+    return message.data();
+  });
 }
-
-const Algorithm kMd5{"md5", "MD5", "MD5 digests, one md5sum line per file (CZelHashStream)", 32, 50, HASH_MD5};
-const Algorithm kSha1{"sha1", "SHA1", "SHA-1 digests, one sha1sum line per file (CZelHashStream)", 40, 60, HASH_SHA1};
-const Algorithm kCrc16{"crc16", "CRC16", "CRC-16/XMODEM checksums, one line per file (CZelCRC)", 4, 70, HASH_MD5};
 
 const char* const kFooter =
     "With --check, each FILE is a list of checksum lines (standard input when none is named),\n"
@@ -382,11 +383,10 @@ void Refuse(const Options& o) {
   if (why) throw Failure(kUsage, std::string(why) + " (see --help)");
 }
 
-void Attach(CLI::App& app, const Algorithm& a) {
+void Attach(CLI::App* command, const Algorithm& a) {
   static std::vector<std::unique_ptr<Options>> all;
   all.push_back(std::make_unique<Options>());
   Options& o = *all.back();
-  auto* command = app.add_subcommand(a.name, a.help);
   command->footer(kFooter);
   command->add_option("FILE", o.files, "files to read, - or none for standard input; with --check, the lists");
   command->add_option("-o,--output", o.output, "write the lines to this file instead of standard output");
@@ -419,57 +419,62 @@ void Attach(CLI::App& app, const Algorithm& a) {
 // Case-insensitive comparison of hex text (strcasecmp is POSIX only).
 bool SameHex(const std::string& x, const std::string& y) { return Lower(x) == Lower(y); }
 
-bool Expect(const Algorithm& a, const std::string& message, const char* hex, std::string& detail) {
-  std::string lower = DigestOfBytes(a, message, false), upper = DigestOfBytes(a, message, true);
-  std::string wanted(hex);
-  if (lower != wanted || !SameHex(upper, wanted)) {
-    detail = std::string("mismatch on a ") + std::to_string(message.size()) + "-byte message";
-    return false;
-  }
-  return true;
+struct DigestVector {
+  std::string message;
+  const char* digest;
+};
+
+// The digest of each message, in lowercase and uppercase hex.
+KnownAnswers Expect(const Algorithm& a, const std::string& summary, const std::vector<DigestVector>& vectors) {
+  return KnownAnswers(summary).Each(vectors, [&a](const DigestVector& v) {
+    const std::string lower = DigestOfBytes(a, v.message, false), upper = DigestOfBytes(a, v.message, true);
+    if (lower != v.digest || !SameHex(upper, v.digest))
+      return "mismatch on a " + std::to_string(v.message.size()) + "-byte message";
+    return std::string();
+  });
 }
 
-bool SelfTestMd5(std::string& detail) {
-  // RFC 1321, appendix A.5.
-  const std::pair<const char*, const char*> suite[] = {
-      {"", "d41d8cd98f00b204e9800998ecf8427e"},
-      {"a", "0cc175b9c0f1b6a831c399e269772661"},
-      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
-      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-       "57edf4a22be3c955ac49da2e2107b67a"},
-  };
-  for (const auto& [message, digest] : suite)
-    if (!Expect(kMd5, message, digest, detail)) return false;
-  detail = "RFC 1321 test suite";
-  return true;
+Family Entry(const Algorithm& a, int order, const char* help, KnownAnswers (*knownAnswers)()) {
+  Family f(a.name, order, help);
+  f.attach = [&a](CLI::App& command) { Attach(&command, a); };
+  f.knownAnswers = knownAnswers;
+  return f;
 }
 
-bool SelfTestSha1(std::string& detail) {
-  // FIPS 180 examples (one block, two blocks, a million 'a').
-  if (!Expect(kSha1, "", "da39a3ee5e6b4b0d3255bfef95601890afd80709", detail) ||
-      !Expect(kSha1, "abc", "a9993e364706816aba3e25717850c26c9cd0d89d", detail) ||
-      !Expect(kSha1, "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-              "84983e441c3bd26ebaae4aa1f95129e5e54670f1", detail) ||
-      !Expect(kSha1, std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f", detail))
-    return false;
-  detail = "FIPS 180 examples, a million 'a'";
-  return true;
-}
+const FamilyRegistrar kMd5Registrar([] {
+  return Entry(kMd5, 50, "MD5 digests, one md5sum line per file (CZelHashStream)", [] {
+    // RFC 1321, appendix A.5.
+    return Expect(kMd5, "RFC 1321 test suite",
+                  {{"", "d41d8cd98f00b204e9800998ecf8427e"},
+                   {"a", "0cc175b9c0f1b6a831c399e269772661"},
+                   {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+                   {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+                   {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+                   {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+                    "d174ab98d277d9f5a5611c2c9f419d9f"},
+                   {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+                    "57edf4a22be3c955ac49da2e2107b67a"}});
+  });
+});
 
-bool SelfTestCrc16(std::string& detail) {
-  // The catalogued check value of CRC-16/XMODEM, and the empty range.
-  if (!Expect(kCrc16, "123456789", "31c3", detail) || !Expect(kCrc16, "", "0000", detail)) return false;
-  detail = "CRC-16/XMODEM check value 31C3";
-  return true;
-}
+const FamilyRegistrar kSha1Registrar([] {
+  return Entry(kSha1, 60, "SHA-1 digests, one sha1sum line per file (CZelHashStream)", [] {
+    // FIPS 180 examples (one block, two blocks, a million 'a').
+    return Expect(kSha1, "FIPS 180 examples, a million 'a'",
+                  {{"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+                   {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+                   {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+                    "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+                   {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"}});
+  });
+});
 
-const FamilyRegistrar kMd5Registrar({"md5", kMd5.order, [](CLI::App& app) { Attach(app, kMd5); }, SelfTestMd5});
-const FamilyRegistrar kSha1Registrar({"sha1", kSha1.order, [](CLI::App& app) { Attach(app, kSha1); }, SelfTestSha1});
-const FamilyRegistrar kCrc16Registrar({"crc16", kCrc16.order, [](CLI::App& app) { Attach(app, kCrc16); },
-                                       SelfTestCrc16});
+const FamilyRegistrar kCrc16Registrar([] {
+  return Entry(kCrc16, 70, "CRC-16/XMODEM checksums, one line per file (CZelCRC)", [] {
+    // The catalogued check value of CRC-16/XMODEM, and the empty range.
+    return Expect(kCrc16, "CRC-16/XMODEM check value 31C3", {{"123456789", "31c3"}, {"", "0000"}});
+  });
+});
 
 }  // namespace
 }  // namespace zeltool

@@ -1,5 +1,18 @@
 // zelencrypt: every operation of the ZelEncrypt library from the shell.
-#include <algorithm>
+//
+// This folder: main.cpp (the command line, its diagnostics and exit codes); Family.* (the
+// family entry, the registry, the encrypt/decrypt actions); SelfTest.* (known answers and
+// their report); Cipher.* (the encrypt/decrypt flow: pieces, filler rules, --json and
+// --json-in); Stream.*, Text.* (inputs and outputs in raw, hex or Base64); Keys.*
+// (symmetric keys); Files.h with FilesPosix.cpp or FilesWin32.cpp (the operating system);
+// one file per family: aes, aes128, des, rsa, digest (md5, sha1, crc16), base64; docs/
+// (the manual page and shell completions, written from --help).
+//
+// Adding a family: a new NAME.cpp whose Entry() returns its Family (name, place, help; for
+// a cipher its CipherActions: choices, key kind and the plan of library calls for each
+// direction; its KnownAnswers), registered by `const FamilyRegistrar kRegistrar(Entry);`,
+// and NAME in ZEL_TOOL_FAMILIES in CMakeLists.txt. The modes, variants and schemes come
+// from support/families/ZelFamilies.h.
 #include <cstdio>
 #include <new>
 #include <string>
@@ -7,6 +20,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "Family.h"
 #include "Stream.h"
 #include "Tool.h"
 
@@ -19,25 +33,6 @@ const char* const kExitCodes =
     "(including an input too large for one library call).\n"
     "Keys never go on the command line: use --key-file FILE (- for standard input), --key-fd N or\n"
     "--key-env NAME; --default-key asks for the deployment's default key.";
-
-int SelfTest() {
-  auto families = zeltool::Families();
-  std::sort(families.begin(), families.end(),
-            [](const zeltool::Family& a, const zeltool::Family& b) { return a.order < b.order; });
-  bool all = true;
-  for (const zeltool::Family& family : families) {
-    std::string detail;
-    bool pass = false;
-    try {
-      pass = family.selftest(detail);
-    } catch (const std::exception& e) {
-      detail = e.what();
-    }
-    all = all && pass;
-    std::printf("%-8s %s  %s\n", family.name, pass ? "pass" : "FAIL", detail.c_str());
-  }
-  return all ? zeltool::kOk : zeltool::kMismatch;
-}
 
 // What the command line's words can be at `app`'s level, in the order --help lists them.
 std::vector<std::string> SubcommandNames(const CLI::App& app) {
@@ -146,15 +141,12 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer(kExitCodes);
 
-  auto families = zeltool::Families();
-  std::sort(families.begin(), families.end(),
-            [](const zeltool::Family& a, const zeltool::Family& b) { return a.order < b.order; });
-  for (const zeltool::Family& family : families) family.attach(app);
+  const std::vector<zeltool::Family> families = zeltool::Families();
+  zeltool::AttachFamilies(app, families);
 
   int status = zeltool::kOk;
-  app.add_subcommand("selftest", "run published known-answer vectors through every family")->callback([&status] {
-    status = SelfTest();
-  });
+  app.add_subcommand("selftest", "run published known-answer vectors through every family")->callback(
+      [&status, &families] { status = zeltool::RunSelfTest(families); });
 
   try {
     app.parse(argc, argv);

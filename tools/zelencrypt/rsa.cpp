@@ -17,11 +17,11 @@
 #include <cryptopp/nbtheory.h>
 #include <cryptopp/queue.h>
 #include <cryptopp/rsa.h>
+#include <ZelFamilies.h>
 #include <zelencrypt/CZelRSA.h>
 
-#include "Cipher.h"
+#include "Family.h"
 #include "Stream.h"
-#include "Keys.h"
 #include "Tool.h"
 
 namespace zeltool {
@@ -273,12 +273,16 @@ class Progress {
 
 // Commands -------------------------------------------------------------------------------
 
-const std::vector<std::string> kSchemes = {"oaep", "pkcs1v15"};
+// The schemes as the tool spells them, over the family table's entries.
+struct Scheme {
+  const char* name;
+  const char* title;  // in the self-test's report
+  const zel::families::RsaScheme& calls;
+};
 
-struct CipherOptions {
-  CipherIo io;
-  std::string key;
-  std::string scheme = "oaep";
+const Scheme kSchemes[] = {
+    {"oaep", "OAEP", zel::families::kRsaOaep},
+    {"pkcs1v15", "PKCS #1 v1.5", zel::families::kRsaPkcs1v15},
 };
 
 struct KeyOptionsRsa {
@@ -287,8 +291,11 @@ struct KeyOptionsRsa {
   bool pemOut = true, publicOnly = false, force = false;
 };
 
-void AddForce(CLI::App* command, KeyOptionsRsa& o) {
+// -o and --force, the last options of every key action.
+CLI::Option* AddOutput(CLI::App* command, KeyOptionsRsa& o, const std::string& help) {
+  CLI::Option* output = command->add_option("-o,--output", o.output, help);
   command->add_flag("--force", o.force, "replace an existing file at -o");
+  return output;
 }
 
 // A key file is never replaced by accident: refused before any work unless --force says so.
@@ -306,37 +313,25 @@ void WriteKey(const std::string& output, const std::string& text, bool secret, c
   sink.Commit();
 }
 
-std::vector<Param> AddCipherOptions(CLI::App* command, CipherOptions& o, bool encrypting) {
-  AddCipherIo(command, o.io, encrypting);
-  command->add_option("--key", o.key, encrypting ? "key file (public or private; text or PEM)"
-                                                 : "private key file (text or PEM)")
-      ->required();
-  auto* scheme = command->add_option("--scheme", o.scheme, "oaep (RSAES-OAEP, SHA-1) or pkcs1v15")
-                     ->check(CLI::IsMember(kSchemes))
-                     ->capture_default_str();
-  return {{"scheme", &o.scheme, scheme, kSchemes}};
-}
-
-std::size_t OverheadOf(const std::string& scheme) { return scheme == "oaep" ? 42 : 11; }
-
 // The message bytes per block (k) and the block size (m) of the instance's key.
-std::size_t ChunkOf(const CZelRSA& rsa, const std::string& scheme) {
-  const std::size_t m = rsa.GetModulusByteCount(), overhead = OverheadOf(scheme);
+std::size_t ChunkOf(const CZelRSA& rsa, const Scheme& scheme) {
+  const std::size_t m = rsa.GetModulusByteCount(), overhead = scheme.calls.overhead;
   return m > overhead ? m - overhead : 0;
 }
 
 // The key-size causes of RESULT_INVALID_SIZE, in words, or "" when the key's size is fine.
-std::string ModulusProblem(const CZelRSA& rsa, const std::string& scheme) {
-  const std::size_t m = rsa.GetModulusByteCount(), overhead = OverheadOf(scheme);
+std::string ModulusProblem(const CZelRSA& rsa, const Scheme& scheme) {
+  const std::size_t m = rsa.GetModulusByteCount(), overhead = scheme.calls.overhead;
   const std::string bits = "the key's modulus (" + std::to_string(rsa.GetModulusBitCount()) + " bits)";
   if (m <= overhead)
-    return bits + " is too short for " + scheme + ": it needs at least " + std::to_string(overhead * 8 + 1) + " bits";
+    return bits + " is too short for " + scheme.name + ": it needs at least " + std::to_string(overhead * 8 + 1) +
+           " bits";
   if (m > kMaxComponentBits / 8) return bits + " is above the 16,384 bits the library supports";
   return std::string();
 }
 
 // Refuses a key of a size the scheme cannot use, before any input is read.
-void CheckModulus(const CZelRSA& rsa, const std::string& scheme, const std::string& command) {
+void CheckModulus(const CZelRSA& rsa, const Scheme& scheme, const std::string& command) {
   const std::string problem = ModulusProblem(rsa, scheme);
   if (!problem.empty()) throw Failure(kBadKey, command + ": " + problem);
 }
@@ -347,18 +342,21 @@ void CheckModulus(const CZelRSA& rsa, const std::string& scheme, const std::stri
 constexpr std::size_t kChunksPerCall = 256;
 std::size_t PieceOf(std::size_t unit) { return unit ? kChunksPerCall * unit : kPieceSize; }
 
-CipherPlan EncryptPlan(const CipherOptions& o) {
-  KeyText k = ReadKey(o.key);
+const Scheme& SchemeOf(const CipherRequest& request) {
+  return *zel::families::Find(kSchemes, request.Choice("scheme"));
+}
+
+CipherPlan EncryptPlan(const CipherRequest& request) {
+  KeyText k = ReadKey(request.KeyFile());
   auto rsa = std::make_shared<Instance>(Load(k));
-  const std::string scheme = o.scheme;
+  const Scheme& scheme = SchemeOf(request);
   CheckModulus(**rsa, scheme, "rsa encrypt");
   CipherPlan plan;
   plan.piece = PieceOf(ChunkOf(**rsa, scheme));
-  plan.encrypt = [rsa, scheme](char* data, unsigned int length, bool) {
+  plan.encrypt = [rsa, &scheme](char* data, unsigned int length, bool) {
     CipherResult r;
     char* out = nullptr;
-    int rc = scheme == "oaep" ? (*rsa)->CipherOAEP(data, length, &out, r.length, r.filler)
-                              : (*rsa)->CipherPK1v15(data, length, &out, r.length, r.filler);
+    int rc = ((**rsa).*scheme.calls.cipher)(data, length, &out, r.length, r.filler);
     r.bytes.reset(out);
     // The key's sizes were checked before: what is left is an input too large for one
     // call (c·m + 1 above 32 bits), which calls of 256 chunks never reach.
@@ -376,22 +374,21 @@ CipherPlan EncryptPlan(const CipherOptions& o) {
   return plan;
 }
 
-CipherPlan DecryptPlan(const CipherOptions& o) {
-  KeyText k = ReadKey(o.key);
-  RequirePrivate(k, "key file " + o.key);
+CipherPlan DecryptPlan(const CipherRequest& request) {
+  KeyText k = ReadKey(request.KeyFile());
+  RequirePrivate(k, "key file " + request.KeyFile());
   auto rsa = std::make_shared<Instance>(Load(k));
-  const std::string scheme = o.scheme;
+  const Scheme& scheme = SchemeOf(request);
   // The key's size is no secret: saying so tells nothing about any ciphertext.
   CheckModulus(**rsa, scheme, "rsa decrypt");
   const std::size_t m = (*rsa)->GetModulusByteCount(), chunk = ChunkOf(**rsa, scheme);
   CipherPlan plan;
   plan.piece = PieceOf(m);
   plan.rule = FillerRule::kRecorded;
-  plan.decrypt = [rsa, scheme, m, chunk](char* data, unsigned int length, bool, unsigned int) {
+  plan.decrypt = [rsa, &scheme, m, chunk](char* data, unsigned int length, bool, unsigned int) {
     CipherResult r;
     char* out = nullptr;
-    int rc = scheme == "oaep" ? (*rsa)->InvCipherOAEPExact(data, length, &out, r.length)
-                              : (*rsa)->InvCipherPK1v15Exact(data, length, &out, r.length);
+    int rc = ((**rsa).*scheme.calls.invCipherExact)(data, length, &out, r.length);
     r.bytes.reset(out);
     // One message for every cause, so that nothing is told about the padding.
     if (rc != RESULT_OK) throw Failure(kRefused, "rsa decrypt: decryption failed");
@@ -402,18 +399,14 @@ CipherPlan DecryptPlan(const CipherOptions& o) {
   return plan;
 }
 
-void Attach(CLI::App& app) {
-  static CipherOptions enc, dec;
+// The key actions; encrypt and decrypt follow them, from the family's entry.
+void AttachKeyActions(CLI::App& family) {
   static KeyOptionsRsa keygen, pubkey, import, exportKey;
-  auto* family = app.add_subcommand("rsa", "RSA: keys, and OAEP or PKCS #1 v1.5 encryption in chunks (CZelRSA)");
-  family->require_subcommand(1);
-
-  auto* gen = family->add_subcommand("keygen", "generate a key pair into a key file (mode 0600)");
+  auto* gen = family.add_subcommand("keygen", "generate a key pair into a key file (mode 0600)");
   gen->add_option("--bits", keygen.bits, "modulus size")
       ->check(CLI::Range(kMinBits, kMaxBits))
       ->capture_default_str();
-  gen->add_option("-o,--output", keygen.output, "key file to write")->required();
-  AddForce(gen, keygen);
+  AddOutput(gen, keygen, "key file to write")->required();
   gen->callback([] {
     if (keygen.output == "-") throw Failure(kUsage, "rsa keygen: a private key is never printed; give -o FILE");
     RefuseExisting(keygen, "rsa keygen");
@@ -428,10 +421,9 @@ void Attach(CLI::App& app) {
     probe.Commit();
   });
 
-  auto* pub = family->add_subcommand("pubkey", "write the public half (n, e) of a key file");
+  auto* pub = family.add_subcommand("pubkey", "write the public half (n, e) of a key file");
   pub->add_option("--key", pubkey.key, "key file (text or PEM)")->required();
-  pub->add_option("-o,--output", pubkey.output, "public key file to write (default standard output)");
-  AddForce(pub, pubkey);
+  AddOutput(pub, pubkey, "public key file to write (default standard output)");
   pub->callback([] {
     RefuseExisting(pubkey, "rsa pubkey");
     KeyText k = ReadKey(pubkey.key);
@@ -439,10 +431,9 @@ void Attach(CLI::App& app) {
     WriteKey(pubkey.output, KeyFileText(k), false, "rsa pubkey");
   });
 
-  auto* imp = family->add_subcommand("import", "read a PEM key (PKCS #8, SubjectPublicKeyInfo) into a key file");
+  auto* imp = family.add_subcommand("import", "read a PEM key (PKCS #8, SubjectPublicKeyInfo) into a key file");
   imp->add_option("--pem", import.pem, "PEM file, as openssl writes it")->required();
-  imp->add_option("-o,--output", import.output, "key file to write (mode 0600 for a private key)");
-  AddForce(imp, import);
+  AddOutput(imp, import, "key file to write (mode 0600 for a private key)");
   imp->callback([] {
     RefuseExisting(import, "rsa import");
     unsigned exposed = 0;
@@ -452,12 +443,11 @@ void Attach(CLI::App& app) {
     WriteKey(import.output, KeyFileText(k), !k.d.empty(), "rsa import");
   });
 
-  auto* exp = family->add_subcommand("export", "write a key file as PEM: PKCS #8 private or SubjectPublicKeyInfo");
+  auto* exp = family.add_subcommand("export", "write a key file as PEM: PKCS #8 private or SubjectPublicKeyInfo");
   exp->add_flag("--pem", exportKey.pemOut, "PEM output (the only form)");
   exp->add_option("--key", exportKey.key, "key file (text or PEM)")->required();
   exp->add_flag("--public", exportKey.publicOnly, "export only the public key");
-  exp->add_option("-o,--output", exportKey.output, "PEM file to write (mode 0600 for a private key)");
-  AddForce(exp, exportKey);
+  AddOutput(exp, exportKey, "PEM file to write (mode 0600 for a private key)");
   exp->callback([] {
     RefuseExisting(exportKey, "rsa export");
     KeyText k = ReadKey(exportKey.key);
@@ -486,14 +476,6 @@ void Attach(CLI::App& app) {
     volatile char* p = der.data();
     for (std::size_t i = 0; i < der.size(); ++i) p[i] = 0;
   });
-
-  auto* encrypt = family->add_subcommand("encrypt", "encrypt FILE in chunks; prints \"filler: N\" on standard error");
-  auto encParams = AddCipherOptions(encrypt, enc, true);
-  encrypt->callback([encParams] { RunEncrypt("rsa encrypt", "rsa", enc.io, encParams, EncryptPlan(enc)); });
-
-  auto* decrypt = family->add_subcommand("decrypt", "decrypt FILE (the padding of every block records its length)");
-  auto decParams = AddCipherOptions(decrypt, dec, false);
-  decrypt->callback([decParams] { RunDecrypt("rsa decrypt", "rsa", dec.io, decParams, [] { return DecryptPlan(dec); }); });
 }
 
 // Known answers: Wycheproof rsa_oaep_2048_sha1_mgf1sha1 tcId 2 (the key's n, e, d and a
@@ -520,43 +502,61 @@ const char* const kVectorCt =
       "3539f405df91057f4f97aa7796d7ccb69ed553447131fbe79611756b7e564bba7d76ce9256168446b34498a2e91d9a95"
       "5a8aa98a71a43d65ee60fcea39d811fe";;
 
-bool SelfTest(std::string& detail) {
+Instance VectorKey() {
   // A trailing "h" makes the library read the text as hexadecimal.
-  std::string n = std::string(kVectorN) + "h", d = std::string(kVectorD) + "h", ct;
-  FromHex(kVectorCt, std::strlen(kVectorCt), ct);
-  Instance rsa(CZelRSA::CreateInstance(n, "65537", d, RSA_BIG_ENDIAN));
+  return Instance(
+      CZelRSA::CreateInstance(std::string(kVectorN) + "h", "65537", std::string(kVectorD) + "h", RSA_BIG_ENDIAN));
+}
+
+std::string CheckWycheproof() {
+  Instance rsa = VectorKey();
+  const std::string ct = Unhex(kVectorCt);
   char* out = nullptr;
-  unsigned int length = 0, filler = 0;
+  unsigned int length = 0;
   const unsigned int chunk = 256 - 42;
   int rc = rsa->InvCipherOAEP(ct.data(), static_cast<unsigned int>(ct.size()), chunk - 20, &out, length);
   std::unique_ptr<char[]> owned(out);
-  if (rc != RESULT_OK || std::string(out, length) != std::string(20, '\0')) {
-    detail = "Wycheproof OAEP tcId 2: " + ResultName(rc);
-    return false;
-  }
-  // And back: an encryption under the imported key decrypts again, in both schemes.
-  const std::string message = "zelencrypt self-test: more than one chunk of message " + std::string(300, '*');
-  for (bool oaep : {true, false}) {
-    char* c = nullptr;
-    rc = oaep ? rsa->CipherOAEP(message.data(), static_cast<unsigned int>(message.size()), &c, length, filler)
-              : rsa->CipherPK1v15(message.data(), static_cast<unsigned int>(message.size()), &c, length, filler);
-    std::unique_ptr<char[]> ownedC(c);
-    char* p = nullptr;
-    unsigned int plainLength = 0;
-    int back = rc != RESULT_OK ? rc
-               : oaep          ? rsa->InvCipherOAEP(c, length, filler, &p, plainLength)
-                               : rsa->InvCipherPK1v15(c, length, filler, &p, plainLength);
-    std::unique_ptr<char[]> ownedP(p);
-    if (back != RESULT_OK || std::string(p, plainLength) != message) {
-      detail = std::string(oaep ? "OAEP" : "PKCS #1 v1.5") + " round trip: " + ResultName(back);
-      return false;
-    }
-  }
-  detail = "Wycheproof RSA-OAEP-2048-SHA1 tcId 2; OAEP and PKCS #1 v1.5 round trips";
-  return true;
+  if (rc != RESULT_OK || std::string(out, length) != std::string(20, '\0'))
+    return "Wycheproof OAEP tcId 2: " + ResultName(rc);
+  return std::string();
 }
 
-const FamilyRegistrar kRegistrar({"rsa", 40, Attach, SelfTest});
+// And back: an encryption under the imported key decrypts again.
+std::string CheckRoundTrip(const Scheme& scheme) {
+  Instance rsa = VectorKey();
+  const std::string message = "zelencrypt self-test: more than one chunk of message " + std::string(300, '*');
+  char* c = nullptr;
+  unsigned int length = 0, filler = 0;
+  int rc = ((*rsa).*scheme.calls.cipher)(message.data(), static_cast<unsigned int>(message.size()), &c, length, filler);
+  std::unique_ptr<char[]> ownedC(c);
+  char* p = nullptr;
+  unsigned int plainLength = 0;
+  int back = rc != RESULT_OK ? rc : ((*rsa).*scheme.calls.invCipher)(c, length, filler, &p, plainLength);
+  std::unique_ptr<char[]> ownedP(p);
+  if (back != RESULT_OK || std::string(p, plainLength) != message)
+    return std::string(scheme.title) + " round trip: " + ResultName(back);
+  return std::string();
+}
+
+Family Entry() {
+  Family f("rsa", 40, "RSA: keys, and OAEP or PKCS #1 v1.5 encryption in chunks (CZelRSA)");
+  f.attach = AttachKeyActions;
+  CipherActions& c = f.cipher.emplace(
+      EncryptPlan, DecryptPlan, "decrypt FILE (the padding of every block records its length)",
+      std::vector<Choice>{{"scheme", "oaep (RSAES-OAEP, SHA-1) or pkcs1v15", NamesOf(kSchemes), "oaep"}});
+  c.encryptHelp = "encrypt FILE in chunks; prints \"filler: N\" on standard error";
+  c.key = KeyKind::kKeyFile;
+  c.keyFileHelp[0] = "key file (public or private; text or PEM)";
+  c.keyFileHelp[1] = "private key file (text or PEM)";
+  f.knownAnswers = [] {
+    return KnownAnswers("Wycheproof RSA-OAEP-2048-SHA1 tcId 2; OAEP and PKCS #1 v1.5 round trips")
+        .Add(CheckWycheproof)
+        .Each(kSchemes, CheckRoundTrip);
+  };
+  return f;
+}
+
+const FamilyRegistrar kRegistrar(Entry);
 
 }  // namespace
 }  // namespace zeltool

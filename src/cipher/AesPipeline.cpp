@@ -18,10 +18,9 @@ namespace {
 
 using CryptoPP::AES;
 using CryptoPP::byte;
-using Scheme = CryptoPP::BlockPaddingSchemeDef::BlockPaddingScheme;
 using SchemeDef = CryptoPP::BlockPaddingSchemeDef;
 
-constexpr std::size_t kBlock = 16;
+constexpr std::size_t kBlock = kBlockSize;
 constexpr std::size_t kKeyLength = 16;
 
 enum class Direction { kEncrypt, kDecrypt };
@@ -102,45 +101,11 @@ std::size_t EncryptInto(CryptoPP::StreamTransformation& cipher, Mode mode, Schem
     return length;
   }
   const std::size_t whole = length / kBlock * kBlock;
-  const std::size_t tail = length - whole;
   cipher.ProcessData(out, in, whole);
-  if (scheme == SchemeDef::NO_PADDING || (scheme == SchemeDef::ZEROS_PADDING && tail == 0)) return whole;
-
   Scratch<kBlock> last;
-  std::memcpy(last.bytes.data(), in + whole, tail);
-  if (scheme == SchemeDef::ONE_AND_ZEROS_PADDING) {
-    last.bytes[tail] = 0x80;  // the rest stays zero
-  } else if (scheme != SchemeDef::ZEROS_PADDING) {
-    const auto pad = static_cast<byte>(kBlock - tail);  // PKCS #7: 1 to 16 bytes of value p
-    std::fill(last.bytes.begin() + static_cast<std::ptrdiff_t>(tail), last.bytes.end(), pad);
-  }
+  if (!PadLastBlock(scheme, in + whole, length - whole, last.bytes.data())) return whole;
   cipher.ProcessData(out + whole, last.bytes.data(), kBlock);
   return whole + kBlock;
-}
-
-// How many bytes the scheme removes from the decrypted last block; throws
-// InvalidCiphertext, as Crypto++'s filter does, for padding that is not there.
-std::size_t PaddingToRemove(Scheme scheme, const byte* last) {
-  if (scheme == SchemeDef::PKCS_PADDING || scheme == SchemeDef::DEFAULT_PADDING) {
-    const byte pad = last[kBlock - 1];
-    const bool valid = pad >= 1 && pad <= kBlock &&
-                       std::all_of(last + kBlock - pad, last + kBlock, [pad](byte b) { return b == pad; });
-    if (!valid) throw CryptoPP::InvalidCiphertext("StreamTransformationFilter: invalid PKCS #7 block padding found");
-    return pad;
-  }
-  if (scheme == SchemeDef::ONE_AND_ZEROS_PADDING) {
-    std::size_t end = kBlock;
-    while (end > 1 && last[end - 1] == 0) --end;
-    if (last[end - 1] != 0x80)
-      throw CryptoPP::InvalidCiphertext("StreamTransformationFilter: invalid ones-and-zeros padding found");
-    return kBlock - (end - 1);
-  }
-  return 0;
-}
-
-bool RemovesPadding(Scheme scheme) {
-  return scheme == SchemeDef::PKCS_PADDING || scheme == SchemeDef::DEFAULT_PADDING ||
-         scheme == SchemeDef::ONE_AND_ZEROS_PADDING;
 }
 
 // Decrypts `length` bytes and writes the first `kept` bytes of the result into `out`; returns

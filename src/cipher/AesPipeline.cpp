@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include <cryptopp/aes.h>
 #include <cryptopp/misc.h>
@@ -45,48 +46,45 @@ void RefuseStreamPadding(Mode mode, Scheme scheme) {
   }
 }
 
-// Builds the mode object of one call on the stack and hands it to `work`. The data goes
-// through ProcessData straight into the caller's buffer; padding is added and checked here
-// exactly as Crypto++'s StreamTransformationFilter does it, without its staging buffers.
+// One mode object of a call, on the stack, keyed and handed to `work`. ECB is keyed
+// without an IV: Crypto++ aborts the process if an ECB object gets one.
+template <typename Object, typename Work>
+std::size_t WithKeyed(const byte* key, const unsigned char* iv, Work& work) {
+  if constexpr (std::is_base_of_v<CryptoPP::ECB_OneWay, Object>) {
+    Object m;
+    m.SetKey(key, kKeyLength);
+    return work(m);
+  } else {
+    Object m(key, kKeyLength, iv);
+    return work(m);
+  }
+}
+
+// OFB decrypts with the encrypting object (Crypto++ names the one type twice): the
+// keystream is the same.
+template <template <class> class ModeOf, typename Work>
+std::size_t WithDirection(Direction direction, const byte* key, const unsigned char* iv, Work& work) {
+  if (direction == Direction::kEncrypt) return WithKeyed<typename ModeOf<AES>::Encryption>(key, iv, work);
+  return WithKeyed<typename ModeOf<AES>::Decryption>(key, iv, work);
+}
+
+// Builds the mode object of one call and hands it to `work`. The data goes through
+// ProcessData straight into the caller's buffer; padding is added and checked here exactly
+// as Crypto++'s StreamTransformationFilter does it, without its staging buffers.
 template <typename Work>
 std::size_t WithModeObject(Mode mode, Direction direction, const char* key, const unsigned char* iv,
                            Work&& work) {
   const auto* k = reinterpret_cast<const byte*>(key);
-  const bool encrypt = direction == Direction::kEncrypt;
   switch (mode) {
     case Mode::kECB:
-      // ECB is keyed without an IV: Crypto++ aborts the process if an ECB object gets one.
-      if (encrypt) {
-        CryptoPP::ECB_Mode<AES>::Encryption m;
-        m.SetKey(k, kKeyLength);
-        return work(m);
-      } else {
-        CryptoPP::ECB_Mode<AES>::Decryption m;
-        m.SetKey(k, kKeyLength);
-        return work(m);
-      }
+      return WithDirection<CryptoPP::ECB_Mode>(direction, k, iv, work);
     case Mode::kCBC:
-      if (encrypt) {
-        CryptoPP::CBC_Mode<AES>::Encryption m(k, kKeyLength, iv);
-        return work(m);
-      } else {
-        CryptoPP::CBC_Mode<AES>::Decryption m(k, kKeyLength, iv);
-        return work(m);
-      }
+      return WithDirection<CryptoPP::CBC_Mode>(direction, k, iv, work);
     case Mode::kCFB:
-      if (encrypt) {
-        CryptoPP::CFB_Mode<AES>::Encryption m(k, kKeyLength, iv);
-        return work(m);
-      } else {
-        CryptoPP::CFB_Mode<AES>::Decryption m(k, kKeyLength, iv);
-        return work(m);
-      }
+      return WithDirection<CryptoPP::CFB_Mode>(direction, k, iv, work);
     case Mode::kOFB:
-    default: {
-      // OFB decrypts with the encrypting object: the keystream is the same.
-      CryptoPP::OFB_Mode<AES>::Encryption m(k, kKeyLength, iv);
-      return work(m);
-    }
+    default:
+      return WithDirection<CryptoPP::OFB_Mode>(direction, k, iv, work);
   }
 }
 

@@ -143,7 +143,8 @@ using Calls = StreamCalls<Md5Traits>;
 void Md5Init(Md5Stream& s) noexcept { Calls::Reset(s); }
 
 void Md5Update(Md5Stream& s, const unsigned char* data, std::size_t length) noexcept {
-  Absorb(s.buffer, data, length, [&s](const unsigned char* blocks, std::size_t count) { Md5Blocks(s.state, blocks, count); });
+  Absorb(s.buffer, data, length,
+         [&s](const unsigned char* blocks, std::size_t count) { Md5Blocks(s.state, blocks, count); });
 }
 
 void Md5Final(Md5Stream& s, unsigned char digest[kMd5DigestSize]) noexcept { Calls::Final(s, digest); }

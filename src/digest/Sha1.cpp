@@ -114,7 +114,8 @@ void Sha1Init(Sha1Stream& s, Path path) noexcept {
 }
 
 void Sha1Update(Sha1Stream& s, const unsigned char* data, std::size_t length) noexcept {
-  Absorb(s.buffer, data, length, [&s](const unsigned char* blocks, std::size_t count) { s.blocks(s.state, blocks, count); });
+  Absorb(s.buffer, data, length,
+         [&s](const unsigned char* blocks, std::size_t count) { s.blocks(s.state, blocks, count); });
 }
 
 void Sha1Final(Sha1Stream& s, unsigned char digest[kSha1DigestSize]) noexcept { Calls::Final(s, digest); }

@@ -87,7 +87,7 @@ bool RemovesPadding(Scheme scheme) noexcept {
 bool PadLastBlock(Scheme scheme, const unsigned char* tail, std::size_t tailLength,
                   unsigned char block[kBlockSize]) noexcept {
   if (scheme == SchemeDef::NO_PADDING || (scheme == SchemeDef::ZEROS_PADDING && tailLength == 0)) return false;
-  std::memcpy(block, tail, tailLength);
+  if (tailLength != 0) std::memcpy(block, tail, tailLength);
   unsigned char* padding = block + tailLength;
   const std::size_t count = kBlockSize - tailLength;
   const auto countByte = static_cast<unsigned char>(count);

@@ -26,8 +26,9 @@ inline constexpr std::size_t kBlockSize = 16;
 [[nodiscard]] bool RemovesPadding(Scheme scheme) noexcept;
 
 // Writes the last block of an encryption to `block`: the `tailLength` (0 to 15) bytes at
-// `tail` (not read when `tailLength` is 0), then the scheme's padding. Returns false, writing nothing, where the scheme adds
-// no block: always under NO_PADDING, and under ZEROS_PADDING when there is no tail.
+// `tail` (not read when `tailLength` is 0), then the scheme's padding. Returns false,
+// writing nothing, where the scheme adds no block: always under NO_PADDING, and under
+// ZEROS_PADDING when there is no tail.
 [[nodiscard]] bool PadLastBlock(Scheme scheme, const unsigned char* tail, std::size_t tailLength,
                                 unsigned char block[kBlockSize]) noexcept;
 

@@ -3,6 +3,7 @@
 // for well-formed padding of every length, each with a bad byte at every position.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -85,7 +86,7 @@ const char* const kFormNames[] = {"pkcs", "one-and-zeros", "w3c"};
 Block WellFormed(Form form, int length, unsigned seed) {
   const Bytes message = Pattern(16, seed);
   Block b{};
-  for (int i = 0; i < 16; ++i) b[static_cast<std::size_t>(i)] = static_cast<unsigned char>(message[static_cast<std::size_t>(i)]);
+  std::copy(message.begin(), message.end(), b.begin());
   if (length == 0) return b;
   const int start = 16 - length;
   for (int i = start; i < 16; ++i) {

@@ -50,36 +50,47 @@ bool OverrideEngine(Engine engine) noexcept {
 
 void ClearEngineOverride() noexcept { g_override.store(kNoOverride, std::memory_order_relaxed); }
 
-void EncryptBuffer(Engine engine, const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
-                   std::uint8_t* out) {
+namespace {
+
+// Inlined into both entry points: a one-block call is short enough for the extra jump to
+// show in the paired runs.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZEL_DISPATCH_INLINE inline __attribute__((always_inline))
+#else
+#define ZEL_DISPATCH_INLINE inline
+#endif
+
+// Both directions, each engine's function for the direction named at compile time: the
+// engine asked for where it is available, else the bitsliced code.
+template <bitsliced::Direction kDirection, auto kNi, auto kVaes, auto kBitsliced>
+ZEL_DISPATCH_INLINE void CipherBuffer(Engine engine, const std::uint8_t key[16], const std::uint8_t* in,
+                                      std::size_t length, std::uint8_t* out) {
   if (engine == Engine::kAesNi && AesNiAvailable()) {
-    ni::Encrypt(key, in, length, out);
+    kNi(key, in, length, out);
     return;
   }
   if ((engine == Engine::kVaes512 || engine == Engine::kVaes256) && EngineAvailable(engine)) {
-    vaes::Encrypt(engine == Engine::kVaes512 ? vaes::Width::k512 : vaes::Width::k256, key, in, length, out);
+    kVaes(engine == Engine::kVaes512 ? vaes::Width::k512 : vaes::Width::k256, key, in, length, out);
     return;
   }
   bitsliced::KeySchedule schedule;
-  bitsliced::ExpandKey(key, bitsliced::Direction::kEncrypt, schedule);
-  bitsliced::Encrypt(schedule, in, length, out);
+  bitsliced::ExpandKey(key, kDirection, schedule);
+  kBitsliced(schedule, in, length, out);
   bitsliced::Wipe(&schedule, sizeof schedule);
+}
+
+}  // namespace
+
+void EncryptBuffer(Engine engine, const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
+                   std::uint8_t* out) {
+  CipherBuffer<bitsliced::Direction::kEncrypt, ni::Encrypt, vaes::Encrypt, bitsliced::Encrypt>(engine, key, in,
+                                                                                                 length, out);
 }
 
 void DecryptBuffer(Engine engine, const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
                    std::uint8_t* out) {
-  if (engine == Engine::kAesNi && AesNiAvailable()) {
-    ni::Decrypt(key, in, length, out);
-    return;
-  }
-  if ((engine == Engine::kVaes512 || engine == Engine::kVaes256) && EngineAvailable(engine)) {
-    vaes::Decrypt(engine == Engine::kVaes512 ? vaes::Width::k512 : vaes::Width::k256, key, in, length, out);
-    return;
-  }
-  bitsliced::KeySchedule schedule;
-  bitsliced::ExpandKey(key, bitsliced::Direction::kDecrypt, schedule);
-  bitsliced::Decrypt(schedule, in, length, out);
-  bitsliced::Wipe(&schedule, sizeof schedule);
+  CipherBuffer<bitsliced::Direction::kDecrypt, ni::Decrypt, vaes::Decrypt, bitsliced::Decrypt>(engine, key, in,
+                                                                                                 length, out);
 }
 
 }  // namespace zel::aes128

@@ -18,11 +18,14 @@ namespace {
 
 constexpr std::size_t kLanes = 8;  // blocks in flight: enough to cover the instruction latency
 
+// A direction: its key schedule and its rounds.
 struct Enc {
+  ZEL_TARGET_AES_INLINE static void Keys(const std::uint8_t key[16], __m128i k[11]) { ExpandEncryptionKeys(key, k); }
   ZEL_TARGET_AES_INLINE static __m128i Step(__m128i x, __m128i k) { return _mm_aesenc_si128(x, k); }
   ZEL_TARGET_AES_INLINE static __m128i Last(__m128i x, __m128i k) { return _mm_aesenclast_si128(x, k); }
 };
 struct Dec {
+  ZEL_TARGET_AES_INLINE static void Keys(const std::uint8_t key[16], __m128i k[11]) { ExpandDecryptionKeys(key, k); }
   ZEL_TARGET_AES_INLINE static __m128i Step(__m128i x, __m128i k) { return _mm_aesdec_si128(x, k); }
   ZEL_TARGET_AES_INLINE static __m128i Last(__m128i x, __m128i k) { return _mm_aesdeclast_si128(x, k); }
 };
@@ -71,26 +74,28 @@ ZEL_TARGET_AES void Run(const __m128i k[11], const std::uint8_t* in, std::size_t
   }
 }
 
+template <class Op>
+ZEL_TARGET_AES_INLINE void Cipher(const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
+                                  std::uint8_t* out) {
+  platform::ClearUpperVectorState();  // legacy SSE from here on
+  __m128i k[11];
+  Op::Keys(key, k);
+  Run<Op>(k, in, length, out);
+  WipeKeys(k);
+}
+
 }  // namespace
 
 bool Supported() noexcept { return platform::Cpu().aesNi; }
 
 ZEL_TARGET_AES void Encrypt(const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
                             std::uint8_t* out) noexcept {
-  platform::ClearUpperVectorState();  // legacy SSE from here on
-  __m128i k[11];
-  ExpandEncryptionKeys(key, k);
-  Run<Enc>(k, in, length, out);
-  WipeKeys(k);
+  Cipher<Enc>(key, in, length, out);
 }
 
 ZEL_TARGET_AES void Decrypt(const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
                             std::uint8_t* out) noexcept {
-  platform::ClearUpperVectorState();  // legacy SSE from here on
-  __m128i k[11];
-  ExpandDecryptionKeys(key, k);
-  Run<Dec>(k, in, length, out);
-  WipeKeys(k);
+  Cipher<Dec>(key, in, length, out);
 }
 
 }  // namespace zel::aes128::ni

@@ -162,6 +162,36 @@ ZEL_TARGET_VAES256 void Run256(const __m128i k[11], const std::uint8_t* in, std:
   for (std::size_t i = 0; i < sizeof block; ++i) p[i] = 0;
 }
 
+// A direction: its key schedule, expanded on 128-bit registers (AESKEYGENASSIST has no
+// wider form) and broadcast to every lane by the runs, and its rounds at each width.
+struct Forward {
+  ZEL_TARGET_AES_INLINE static void Keys(const std::uint8_t key[16], __m128i k[11]) {
+    ni::ExpandEncryptionKeys(key, k);
+  }
+  using Ops512 = Enc512;
+  using Ops256 = Enc256;
+};
+struct Inverse {
+  ZEL_TARGET_AES_INLINE static void Keys(const std::uint8_t key[16], __m128i k[11]) {
+    ni::ExpandDecryptionKeys(key, k);
+  }
+  using Ops512 = Dec512;
+  using Ops256 = Dec256;
+};
+
+template <class Direction>
+ZEL_TARGET_AES_INLINE void Cipher(Width width, const std::uint8_t key[16], const std::uint8_t* in,
+                                  std::size_t length, std::uint8_t* out) {
+  __m128i k[11];
+  Direction::Keys(key, k);
+  if (width == Width::k512) {
+    Run512<typename Direction::Ops512>(k, in, length, out);
+  } else {
+    Run256<typename Direction::Ops256>(k, in, length, out);
+  }
+  ni::WipeKeys(k);
+}
+
 }  // namespace
 
 bool Supported(Width width) noexcept {
@@ -169,30 +199,14 @@ bool Supported(Width width) noexcept {
   return cpu.vaes && cpu.aesNi && cpu.avx2 && (width == Width::k256 || cpu.avx512);
 }
 
-// The key schedule is expanded on 128-bit registers (AESKEYGENASSIST has no wider form)
-// and broadcast to every lane.
 ZEL_TARGET_AES void Encrypt(Width width, const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
                             std::uint8_t* out) noexcept {
-  __m128i k[11];
-  ni::ExpandEncryptionKeys(key, k);
-  if (width == Width::k512) {
-    Run512<Enc512>(k, in, length, out);
-  } else {
-    Run256<Enc256>(k, in, length, out);
-  }
-  ni::WipeKeys(k);
+  Cipher<Forward>(width, key, in, length, out);
 }
 
 ZEL_TARGET_AES void Decrypt(Width width, const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
                             std::uint8_t* out) noexcept {
-  __m128i k[11];
-  ni::ExpandDecryptionKeys(key, k);
-  if (width == Width::k512) {
-    Run512<Dec512>(k, in, length, out);
-  } else {
-    Run256<Dec256>(k, in, length, out);
-  }
-  ni::WipeKeys(k);
+  Cipher<Inverse>(width, key, in, length, out);
 }
 
 }  // namespace zel::aes128::vaes

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include <cryptopp/aes.h>
 #include <cryptopp/misc.h>
@@ -18,10 +19,9 @@ namespace {
 
 using CryptoPP::AES;
 using CryptoPP::byte;
-using Scheme = CryptoPP::BlockPaddingSchemeDef::BlockPaddingScheme;
 using SchemeDef = CryptoPP::BlockPaddingSchemeDef;
 
-constexpr std::size_t kBlock = 16;
+constexpr std::size_t kBlock = kBlockSize;
 constexpr std::size_t kKeyLength = 16;
 
 enum class Direction { kEncrypt, kDecrypt };
@@ -46,48 +46,45 @@ void RefuseStreamPadding(Mode mode, Scheme scheme) {
   }
 }
 
-// Builds the mode object of one call on the stack and hands it to `work`. The data goes
-// through ProcessData straight into the caller's buffer; padding is added and checked here
-// exactly as Crypto++'s StreamTransformationFilter does it, without its staging buffers.
+// One mode object of a call, on the stack, keyed and handed to `work`. ECB is keyed
+// without an IV: Crypto++ aborts the process if an ECB object gets one.
+template <typename Object, typename Work>
+std::size_t WithKeyed(const byte* key, const unsigned char* iv, Work& work) {
+  if constexpr (std::is_base_of_v<CryptoPP::ECB_OneWay, Object>) {
+    Object m;
+    m.SetKey(key, kKeyLength);
+    return work(m);
+  } else {
+    Object m(key, kKeyLength, iv);
+    return work(m);
+  }
+}
+
+// OFB decrypts with the encrypting object (Crypto++ names the one type twice): the
+// keystream is the same.
+template <template <class> class ModeOf, typename Work>
+std::size_t WithDirection(Direction direction, const byte* key, const unsigned char* iv, Work& work) {
+  if (direction == Direction::kEncrypt) return WithKeyed<typename ModeOf<AES>::Encryption>(key, iv, work);
+  return WithKeyed<typename ModeOf<AES>::Decryption>(key, iv, work);
+}
+
+// Builds the mode object of one call and hands it to `work`. The data goes through
+// ProcessData straight into the caller's buffer; padding is added and checked here exactly
+// as Crypto++'s StreamTransformationFilter does it, without its staging buffers.
 template <typename Work>
 std::size_t WithModeObject(Mode mode, Direction direction, const char* key, const unsigned char* iv,
                            Work&& work) {
   const auto* k = reinterpret_cast<const byte*>(key);
-  const bool encrypt = direction == Direction::kEncrypt;
   switch (mode) {
     case Mode::kECB:
-      // ECB is keyed without an IV: Crypto++ aborts the process if an ECB object gets one.
-      if (encrypt) {
-        CryptoPP::ECB_Mode<AES>::Encryption m;
-        m.SetKey(k, kKeyLength);
-        return work(m);
-      } else {
-        CryptoPP::ECB_Mode<AES>::Decryption m;
-        m.SetKey(k, kKeyLength);
-        return work(m);
-      }
+      return WithDirection<CryptoPP::ECB_Mode>(direction, k, iv, work);
     case Mode::kCBC:
-      if (encrypt) {
-        CryptoPP::CBC_Mode<AES>::Encryption m(k, kKeyLength, iv);
-        return work(m);
-      } else {
-        CryptoPP::CBC_Mode<AES>::Decryption m(k, kKeyLength, iv);
-        return work(m);
-      }
+      return WithDirection<CryptoPP::CBC_Mode>(direction, k, iv, work);
     case Mode::kCFB:
-      if (encrypt) {
-        CryptoPP::CFB_Mode<AES>::Encryption m(k, kKeyLength, iv);
-        return work(m);
-      } else {
-        CryptoPP::CFB_Mode<AES>::Decryption m(k, kKeyLength, iv);
-        return work(m);
-      }
+      return WithDirection<CryptoPP::CFB_Mode>(direction, k, iv, work);
     case Mode::kOFB:
-    default: {
-      // OFB decrypts with the encrypting object: the keystream is the same.
-      CryptoPP::OFB_Mode<AES>::Encryption m(k, kKeyLength, iv);
-      return work(m);
-    }
+    default:
+      return WithDirection<CryptoPP::OFB_Mode>(direction, k, iv, work);
   }
 }
 
@@ -102,45 +99,11 @@ std::size_t EncryptInto(CryptoPP::StreamTransformation& cipher, Mode mode, Schem
     return length;
   }
   const std::size_t whole = length / kBlock * kBlock;
-  const std::size_t tail = length - whole;
   cipher.ProcessData(out, in, whole);
-  if (scheme == SchemeDef::NO_PADDING || (scheme == SchemeDef::ZEROS_PADDING && tail == 0)) return whole;
-
   Scratch<kBlock> last;
-  std::memcpy(last.bytes.data(), in + whole, tail);
-  if (scheme == SchemeDef::ONE_AND_ZEROS_PADDING) {
-    last.bytes[tail] = 0x80;  // the rest stays zero
-  } else if (scheme != SchemeDef::ZEROS_PADDING) {
-    const auto pad = static_cast<byte>(kBlock - tail);  // PKCS #7: 1 to 16 bytes of value p
-    std::fill(last.bytes.begin() + static_cast<std::ptrdiff_t>(tail), last.bytes.end(), pad);
-  }
+  if (!PadLastBlock(scheme, in + whole, length - whole, last.bytes.data())) return whole;
   cipher.ProcessData(out + whole, last.bytes.data(), kBlock);
   return whole + kBlock;
-}
-
-// How many bytes the scheme removes from the decrypted last block; throws
-// InvalidCiphertext, as Crypto++'s filter does, for padding that is not there.
-std::size_t PaddingToRemove(Scheme scheme, const byte* last) {
-  if (scheme == SchemeDef::PKCS_PADDING || scheme == SchemeDef::DEFAULT_PADDING) {
-    const byte pad = last[kBlock - 1];
-    const bool valid = pad >= 1 && pad <= kBlock &&
-                       std::all_of(last + kBlock - pad, last + kBlock, [pad](byte b) { return b == pad; });
-    if (!valid) throw CryptoPP::InvalidCiphertext("StreamTransformationFilter: invalid PKCS #7 block padding found");
-    return pad;
-  }
-  if (scheme == SchemeDef::ONE_AND_ZEROS_PADDING) {
-    std::size_t end = kBlock;
-    while (end > 1 && last[end - 1] == 0) --end;
-    if (last[end - 1] != 0x80)
-      throw CryptoPP::InvalidCiphertext("StreamTransformationFilter: invalid ones-and-zeros padding found");
-    return kBlock - (end - 1);
-  }
-  return 0;
-}
-
-bool RemovesPadding(Scheme scheme) {
-  return scheme == SchemeDef::PKCS_PADDING || scheme == SchemeDef::DEFAULT_PADDING ||
-         scheme == SchemeDef::ONE_AND_ZEROS_PADDING;
 }
 
 // Decrypts `length` bytes and writes the first `kept` bytes of the result into `out`; returns

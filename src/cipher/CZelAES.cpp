@@ -7,17 +7,8 @@ using zel::aes::Mode;
 
 namespace {
 
-int Encrypt(Mode mode, const char* data, unsigned int length, AESBlockPadding padding, const char* key,
-            char** output, unsigned int& outputLength, unsigned int& fillerCount) {
-  return zel::aes::Encrypt(mode, data, length, padding, key, zel::settings::AesIv(), output, outputLength,
-                           fillerCount);
-}
-
-int Decrypt(Mode mode, const char* data, unsigned int length, unsigned int fillerCount, AESBlockPadding padding,
-            const char* key, char** output, unsigned int& outputLength) {
-  return zel::aes::Decrypt(mode, data, length, fillerCount, padding, key, zel::settings::AesIv(), output,
-                           outputLength);
-}
+// CBC, CFB and OFB chain from the deployment's fixed IV; ECB is handed it and ignores it.
+constexpr const unsigned char* kIv = zel::settings::kAesIv;
 
 }  // namespace
 
@@ -25,7 +16,7 @@ int Decrypt(Mode mode, const char* data, unsigned int length, unsigned int fille
 
 int CZelAES::AesECBCipher(const char* data, unsigned int length, AESBlockPadding padding, const char* key,
                           char** output, unsigned int& outputLength, unsigned int& fillerCount) {
-  return Encrypt(Mode::kECB, data, length, padding, key, output, outputLength, fillerCount);
+  return zel::aes::Encrypt(Mode::kECB, data, length, padding, key, kIv, output, outputLength, fillerCount);
 }
 
 int CZelAES::AesECBCipher(const char* data, unsigned int length, char** output, unsigned int& outputLength,
@@ -36,7 +27,7 @@ int CZelAES::AesECBCipher(const char* data, unsigned int length, char** output, 
 
 int CZelAES::AesECBInvCipher(const char* data, unsigned int length, unsigned int fillerCount,
                              AESBlockPadding padding, const char* key, char** output, unsigned int& outputLength) {
-  return Decrypt(Mode::kECB, data, length, fillerCount, padding, key, output, outputLength);
+  return zel::aes::Decrypt(Mode::kECB, data, length, fillerCount, padding, key, kIv, output, outputLength);
 }
 
 int CZelAES::AesECBInvCipher(const char* data, unsigned int length, unsigned int fillerCount, char** output,
@@ -47,8 +38,7 @@ int CZelAES::AesECBInvCipher(const char* data, unsigned int length, unsigned int
 
 int CZelAES::AesECBInvCipherExact(const char* data, unsigned int length, AESBlockPadding padding, const char* key,
                                   char** output, unsigned int& outputLength) {
-  return zel::aes::DecryptExact(Mode::kECB, data, length, padding, key, zel::settings::AesIv(), output,
-                                outputLength);
+  return zel::aes::DecryptExact(Mode::kECB, data, length, padding, key, kIv, output, outputLength);
 }
 
 int CZelAES::AesECBInvCipherExact(const char* data, unsigned int length, char** output, unsigned int& outputLength) {
@@ -60,7 +50,7 @@ int CZelAES::AesECBInvCipherExact(const char* data, unsigned int length, char** 
 
 int CZelAES::AesCBCCipher(const char* data, unsigned int length, AESBlockPadding padding, const char* key,
                           char** output, unsigned int& outputLength, unsigned int& fillerCount) {
-  return Encrypt(Mode::kCBC, data, length, padding, key, output, outputLength, fillerCount);
+  return zel::aes::Encrypt(Mode::kCBC, data, length, padding, key, kIv, output, outputLength, fillerCount);
 }
 
 int CZelAES::AesCBCCipher(const char* data, unsigned int length, char** output, unsigned int& outputLength,
@@ -71,7 +61,7 @@ int CZelAES::AesCBCCipher(const char* data, unsigned int length, char** output, 
 
 int CZelAES::AesCBCInvCipher(const char* data, unsigned int length, unsigned int fillerCount,
                              AESBlockPadding padding, const char* key, char** output, unsigned int& outputLength) {
-  return Decrypt(Mode::kCBC, data, length, fillerCount, padding, key, output, outputLength);
+  return zel::aes::Decrypt(Mode::kCBC, data, length, fillerCount, padding, key, kIv, output, outputLength);
 }
 
 int CZelAES::AesCBCInvCipher(const char* data, unsigned int length, unsigned int fillerCount, char** output,
@@ -82,8 +72,7 @@ int CZelAES::AesCBCInvCipher(const char* data, unsigned int length, unsigned int
 
 int CZelAES::AesCBCInvCipherExact(const char* data, unsigned int length, AESBlockPadding padding, const char* key,
                                   char** output, unsigned int& outputLength) {
-  return zel::aes::DecryptExact(Mode::kCBC, data, length, padding, key, zel::settings::AesIv(), output,
-                                outputLength);
+  return zel::aes::DecryptExact(Mode::kCBC, data, length, padding, key, kIv, output, outputLength);
 }
 
 int CZelAES::AesCBCInvCipherExact(const char* data, unsigned int length, char** output, unsigned int& outputLength) {
@@ -95,7 +84,7 @@ int CZelAES::AesCBCInvCipherExact(const char* data, unsigned int length, char** 
 
 int CZelAES::AesCFBCipher(const char* data, unsigned int length, AESBlockPadding padding, const char* key,
                           char** output, unsigned int& outputLength, unsigned int& fillerCount) {
-  return Encrypt(Mode::kCFB, data, length, padding, key, output, outputLength, fillerCount);
+  return zel::aes::Encrypt(Mode::kCFB, data, length, padding, key, kIv, output, outputLength, fillerCount);
 }
 
 int CZelAES::AesCFBCipher(const char* data, unsigned int length, char** output, unsigned int& outputLength,
@@ -106,7 +95,7 @@ int CZelAES::AesCFBCipher(const char* data, unsigned int length, char** output, 
 
 int CZelAES::AesCFBInvCipher(const char* data, unsigned int length, unsigned int fillerCount,
                              AESBlockPadding padding, const char* key, char** output, unsigned int& outputLength) {
-  return Decrypt(Mode::kCFB, data, length, fillerCount, padding, key, output, outputLength);
+  return zel::aes::Decrypt(Mode::kCFB, data, length, fillerCount, padding, key, kIv, output, outputLength);
 }
 
 int CZelAES::AesCFBInvCipher(const char* data, unsigned int length, unsigned int fillerCount, char** output,
@@ -119,7 +108,7 @@ int CZelAES::AesCFBInvCipher(const char* data, unsigned int length, unsigned int
 
 int CZelAES::AesOFBCipher(const char* data, unsigned int length, AESBlockPadding padding, const char* key,
                           char** output, unsigned int& outputLength, unsigned int& fillerCount) {
-  return Encrypt(Mode::kOFB, data, length, padding, key, output, outputLength, fillerCount);
+  return zel::aes::Encrypt(Mode::kOFB, data, length, padding, key, kIv, output, outputLength, fillerCount);
 }
 
 int CZelAES::AesOFBCipher(const char* data, unsigned int length, char** output, unsigned int& outputLength,
@@ -130,7 +119,7 @@ int CZelAES::AesOFBCipher(const char* data, unsigned int length, char** output, 
 
 int CZelAES::AesOFBInvCipher(const char* data, unsigned int length, unsigned int fillerCount,
                              AESBlockPadding padding, const char* key, char** output, unsigned int& outputLength) {
-  return Decrypt(Mode::kOFB, data, length, fillerCount, padding, key, output, outputLength);
+  return zel::aes::Decrypt(Mode::kOFB, data, length, fillerCount, padding, key, kIv, output, outputLength);
 }
 
 int CZelAES::AesOFBInvCipher(const char* data, unsigned int length, unsigned int fillerCount, char** output,

@@ -81,17 +81,51 @@ void CompleteKey(const unsigned char* key, int keyLength, unsigned char complete
   for (int j = 0; j < 16; ++j) completed[j] = j < keyLength ? key[j] : 0;
 }
 
+enum class Direction { kEncrypt, kDecrypt };
+
 // One fast-path call: the key is expanded once for the whole buffer.
-void RunEngine(zel::aes128::Engine engine, bool encrypt, const unsigned char* data, std::size_t n,
+void RunEngine(zel::aes128::Engine engine, Direction direction, const unsigned char* data, std::size_t n,
                const unsigned char* key, int keyLength, unsigned char* out) {
   unsigned char completed[16];
   CompleteKey(key, keyLength, completed);
-  if (encrypt) {
+  if (direction == Direction::kEncrypt) {
     zel::aes128::EncryptBuffer(engine, completed, data, n, out);
   } else {
     zel::aes128::DecryptBuffer(engine, completed, data, n, out);
   }
   zel::aes128::bitsliced::Wipe(completed, sizeof completed);
+}
+
+// The instance's fields a block passes through on the reference path: `process` reads it
+// from `in` and the key from `key`, and leaves the result in `out`.
+struct ReferenceFields {
+  unsigned char* in;
+  unsigned char* key;
+  const unsigned char* out;
+};
+
+// Cipher and InvCipher: the whole buffer on the selected engine, or block by block through
+// the instance's fields, each input block zero-completed and the key completed for each.
+template <typename Process>
+unsigned int CipherBuffer(Direction direction, const unsigned char* data, int length, const unsigned char* key,
+                          int keyLength, unsigned char** output, ReferenceFields fields, Process&& process) {
+  const std::size_t n = InputLength(length);
+  const std::size_t rounded = RoundedLength(n);
+  const zel::aes128::Engine engine = zel::aes128::SelectedEngine();
+  unsigned char* out = ReplaceOutput(output, rounded, engine == zel::aes128::Engine::kReference);
+
+  if (engine != zel::aes128::Engine::kReference) {
+    RunEngine(engine, direction, data, n, key, keyLength, out);
+    return static_cast<unsigned int>(rounded);
+  }
+
+  for (std::size_t i = 0; i < rounded / 16; ++i) {
+    for (std::size_t j = 0; j < 16; ++j) fields.in[j] = 16 * i + j < n ? data[16 * i + j] : 0;
+    CompleteKey(key, keyLength, fields.key);
+    process();
+    std::memcpy(out + 16 * i, fields.out, 16);
+  }
+  return static_cast<unsigned int>(rounded);
 }
 
 }  // namespace
@@ -136,23 +170,8 @@ CZelAES128& CZelAES128::operator=(const CZelAES128& other) {
 
 unsigned int CZelAES128::Cipher(unsigned char* data, int length, const unsigned char* key, int keyLength,
                                 unsigned char** output) {
-  const std::size_t n = InputLength(length);
-  const std::size_t rounded = RoundedLength(n);
-  const zel::aes128::Engine engine = zel::aes128::SelectedEngine();
-  unsigned char* out = ReplaceOutput(output, rounded, engine == zel::aes128::Engine::kReference);
-
-  if (engine != zel::aes128::Engine::kReference) {
-    RunEngine(engine, true, data, n, key, keyLength, out);
-    return static_cast<unsigned int>(rounded);
-  }
-
-  for (std::size_t i = 0; i < rounded / 16; ++i) {
-    for (std::size_t j = 0; j < 16; ++j) plainText[j] = 16 * i + j < n ? data[16 * i + j] : 0;
-    for (int j = 0; j < 16; ++j) cipherKey[j] = j < keyLength ? key[j] : 0;
-    EncryptionProcess();
-    std::memcpy(out + 16 * i, cipherText, 16);
-  }
-  return static_cast<unsigned int>(rounded);
+  return CipherBuffer(Direction::kEncrypt, data, length, key, keyLength, output, {plainText, cipherKey, cipherText},
+                      [this] { EncryptionProcess(); });
 }
 
 unsigned int CZelAES128::Cipher(unsigned char* data, int length, unsigned char** output) {
@@ -161,23 +180,8 @@ unsigned int CZelAES128::Cipher(unsigned char* data, int length, unsigned char**
 
 unsigned int CZelAES128::InvCipher(unsigned char* data, int length, const unsigned char* key, int keyLength,
                                    unsigned char** output) {
-  const std::size_t n = InputLength(length);
-  const std::size_t rounded = RoundedLength(n);
-  const zel::aes128::Engine engine = zel::aes128::SelectedEngine();
-  unsigned char* out = ReplaceOutput(output, rounded, engine == zel::aes128::Engine::kReference);
-
-  if (engine != zel::aes128::Engine::kReference) {
-    RunEngine(engine, false, data, n, key, keyLength, out);
-    return static_cast<unsigned int>(rounded);
-  }
-
-  for (std::size_t i = 0; i < rounded / 16; ++i) {
-    for (std::size_t j = 0; j < 16; ++j) cipherText[j] = 16 * i + j < n ? data[16 * i + j] : 0;
-    for (int j = 0; j < 16; ++j) cipherKey[j] = j < keyLength ? key[j] : 0;
-    DecryptionProcess();
-    std::memcpy(out + 16 * i, plainText, 16);
-  }
-  return static_cast<unsigned int>(rounded);
+  return CipherBuffer(Direction::kDecrypt, data, length, key, keyLength, output, {cipherText, cipherKey, plainText},
+                      [this] { DecryptionProcess(); });
 }
 
 unsigned int CZelAES128::InvCipher(unsigned char* data, int length, unsigned char** output) {

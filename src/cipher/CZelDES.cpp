@@ -1,5 +1,7 @@
 #include <zelencrypt/CZelDES.h>
 
+#include <utility>
+
 #include <cryptopp/des.h>
 
 #include "cipher/DesEcb.h"
@@ -7,20 +9,13 @@
 
 namespace {
 
-// One cipher object per call, on the stack; its type fixes the variant, the direction and
-// the number of key bytes read.
-template <typename Cipher>
-int Encrypt(const char* data, unsigned int length, const char* key, char** output, unsigned int& outputLength,
-            unsigned int& fillerCount) {
+// One cipher object per call, on the stack, handed to `body` (zel::des::Encrypt or Decrypt)
+// with the call's arguments; its type fixes the variant, the direction and the number of
+// key bytes read.
+template <typename Cipher, typename Body, typename... Arguments>
+int WithCipher(Body body, Arguments&&... arguments) {
   Cipher cipher;
-  return zel::des::Encrypt(cipher, data, length, key, output, outputLength, fillerCount);
-}
-
-template <typename Cipher>
-int Decrypt(const char* data, unsigned int length, unsigned int fillerCount, const char* key, char** output,
-            unsigned int& outputLength) {
-  Cipher cipher;
-  return zel::des::Decrypt(cipher, data, length, fillerCount, key, output, outputLength);
+  return body(cipher, std::forward<Arguments>(arguments)...);
 }
 
 }  // namespace
@@ -29,7 +24,7 @@ int Decrypt(const char* data, unsigned int length, unsigned int fillerCount, con
 
 int CZelDES::DesCipher(const char* data, unsigned int length, const char* key, char** output,
                        unsigned int& outputLength, unsigned int& fillerCount) {
-  return Encrypt<CryptoPP::DES::Encryption>(data, length, key, output, outputLength, fillerCount);
+  return WithCipher<CryptoPP::DES::Encryption>(zel::des::Encrypt, data, length, key, output, outputLength, fillerCount);
 }
 
 int CZelDES::DesCipher(const char* data, unsigned int length, char** output, unsigned int& outputLength,
@@ -39,7 +34,7 @@ int CZelDES::DesCipher(const char* data, unsigned int length, char** output, uns
 
 int CZelDES::DesInvCipher(const char* data, unsigned int length, unsigned int fillerCount, const char* key,
                           char** output, unsigned int& outputLength) {
-  return Decrypt<CryptoPP::DES::Decryption>(data, length, fillerCount, key, output, outputLength);
+  return WithCipher<CryptoPP::DES::Decryption>(zel::des::Decrypt, data, length, fillerCount, key, output, outputLength);
 }
 
 int CZelDES::DesInvCipher(const char* data, unsigned int length, unsigned int fillerCount, char** output,
@@ -51,7 +46,8 @@ int CZelDES::DesInvCipher(const char* data, unsigned int length, unsigned int fi
 
 int CZelDES::Des2Cipher(const char* data, unsigned int length, const char* key, char** output,
                         unsigned int& outputLength, unsigned int& fillerCount) {
-  return Encrypt<CryptoPP::DES_EDE2::Encryption>(data, length, key, output, outputLength, fillerCount);
+  return WithCipher<CryptoPP::DES_EDE2::Encryption>(zel::des::Encrypt, data, length, key, output, outputLength,
+                                                    fillerCount);
 }
 
 int CZelDES::Des2Cipher(const char* data, unsigned int length, char** output, unsigned int& outputLength,
@@ -61,7 +57,8 @@ int CZelDES::Des2Cipher(const char* data, unsigned int length, char** output, un
 
 int CZelDES::Des2InvCipher(const char* data, unsigned int length, unsigned int fillerCount, const char* key,
                            char** output, unsigned int& outputLength) {
-  return Decrypt<CryptoPP::DES_EDE2::Decryption>(data, length, fillerCount, key, output, outputLength);
+  return WithCipher<CryptoPP::DES_EDE2::Decryption>(zel::des::Decrypt, data, length, fillerCount, key, output,
+                                                    outputLength);
 }
 
 int CZelDES::Des2InvCipher(const char* data, unsigned int length, unsigned int fillerCount, char** output,
@@ -73,7 +70,8 @@ int CZelDES::Des2InvCipher(const char* data, unsigned int length, unsigned int f
 
 int CZelDES::Des3Cipher(const char* data, unsigned int length, const char* key, char** output,
                         unsigned int& outputLength, unsigned int& fillerCount) {
-  return Encrypt<CryptoPP::DES_EDE3::Encryption>(data, length, key, output, outputLength, fillerCount);
+  return WithCipher<CryptoPP::DES_EDE3::Encryption>(zel::des::Encrypt, data, length, key, output, outputLength,
+                                                    fillerCount);
 }
 
 int CZelDES::Des3Cipher(const char* data, unsigned int length, char** output, unsigned int& outputLength,
@@ -83,7 +81,8 @@ int CZelDES::Des3Cipher(const char* data, unsigned int length, char** output, un
 
 int CZelDES::Des3InvCipher(const char* data, unsigned int length, unsigned int fillerCount, const char* key,
                            char** output, unsigned int& outputLength) {
-  return Decrypt<CryptoPP::DES_EDE3::Decryption>(data, length, fillerCount, key, output, outputLength);
+  return WithCipher<CryptoPP::DES_EDE3::Decryption>(zel::des::Decrypt, data, length, fillerCount, key, output,
+                                                    outputLength);
 }
 
 int CZelDES::Des3InvCipher(const char* data, unsigned int length, unsigned int fillerCount, char** output,

@@ -3,20 +3,6 @@
 namespace zel::digest {
 namespace {
 
-inline std::uint32_t LoadLittle32(const unsigned char* p) noexcept {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-inline void StoreLittle32(unsigned char* p, std::uint32_t v) noexcept {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-  p[2] = static_cast<unsigned char>(v >> 16);
-  p[3] = static_cast<unsigned char>(v >> 24);
-}
-
-inline std::uint32_t Rotl(std::uint32_t x, int s) noexcept { return (x << s) | (x >> (32 - s)); }
-
 // The round functions are written so that only the last one or two operations wait for
 // `b`, the word the previous step produced: that chain bounds the speed of MD5. The
 // message word and constant are added first, off that chain. In G the two terms have no
@@ -41,15 +27,19 @@ inline std::uint32_t Rotl(std::uint32_t x, int s) noexcept { return (x << s) | (
 
 }  // namespace
 
+// The feed-forward at the end of each block has the shape of SHA-1's: shared through an
+// array of words, it keeps the words in memory between blocks, 8 % slower (paired runs).
 void Md5Blocks(std::uint32_t state[4], const unsigned char* p, std::size_t count) noexcept {
+  constexpr auto kOrder = ByteOrder::kLittleEndian;
   std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
   for (; count != 0; --count, p += kBlockSize) {
-    const std::uint32_t x0 = LoadLittle32(p), x1 = LoadLittle32(p + 4), x2 = LoadLittle32(p + 8),
-                        x3 = LoadLittle32(p + 12), x4 = LoadLittle32(p + 16), x5 = LoadLittle32(p + 20),
-                        x6 = LoadLittle32(p + 24), x7 = LoadLittle32(p + 28), x8 = LoadLittle32(p + 32),
-                        x9 = LoadLittle32(p + 36), x10 = LoadLittle32(p + 40), x11 = LoadLittle32(p + 44),
-                        x12 = LoadLittle32(p + 48), x13 = LoadLittle32(p + 52), x14 = LoadLittle32(p + 56),
-                        x15 = LoadLittle32(p + 60);
+    const std::uint32_t x0 = LoadWord<kOrder>(p), x1 = LoadWord<kOrder>(p + 4), x2 = LoadWord<kOrder>(p + 8),
+                        x3 = LoadWord<kOrder>(p + 12), x4 = LoadWord<kOrder>(p + 16), x5 = LoadWord<kOrder>(p + 20),
+                        x6 = LoadWord<kOrder>(p + 24), x7 = LoadWord<kOrder>(p + 28), x8 = LoadWord<kOrder>(p + 32),
+                        x9 = LoadWord<kOrder>(p + 36), x10 = LoadWord<kOrder>(p + 40),
+                        x11 = LoadWord<kOrder>(p + 44), x12 = LoadWord<kOrder>(p + 48),
+                        x13 = LoadWord<kOrder>(p + 52), x14 = LoadWord<kOrder>(p + 56),
+                        x15 = LoadWord<kOrder>(p + 60);
     const std::uint32_t aa = a, bb = b, cc = c, dd = d;
 
     ZEL_MD5_F(a, b, c, d, x0, 0xd76aa478u, 7)
@@ -138,38 +128,31 @@ void Md5Blocks(std::uint32_t state[4], const unsigned char* p, std::size_t count
 
 namespace {
 
-void SetInitialState(Md5Stream& s) noexcept {
-  s.state[0] = 0x67452301u;
-  s.state[1] = 0xefcdab89u;
-  s.state[2] = 0x98badcfeu;
-  s.state[3] = 0x10325476u;
-}
+struct Md5Traits {
+  using Stream = Md5Stream;
+  static constexpr std::uint32_t kInitial[4] = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
+  static constexpr ByteOrder kOrder = ByteOrder::kLittleEndian;
+  static void Blocks(Md5Stream& s, const unsigned char* blocks, std::size_t count) noexcept {
+    Md5Blocks(s.state, blocks, count);
+  }
+};
+using Calls = StreamCalls<Md5Traits>;
 
 }  // namespace
 
-void Md5Init(Md5Stream& s) noexcept {
-  SetInitialState(s);
-  ResetBuffer(s.buffer);
-}
+void Md5Init(Md5Stream& s) noexcept { Calls::Reset(s); }
 
 void Md5Update(Md5Stream& s, const unsigned char* data, std::size_t length) noexcept {
   Absorb(s.buffer, data, length,
          [&s](const unsigned char* blocks, std::size_t count) { Md5Blocks(s.state, blocks, count); });
 }
 
-void Md5Final(Md5Stream& s, unsigned char digest[kMd5DigestSize]) noexcept {
-  Finish<LengthOrder::kLittleEndian>(
-      s.buffer, [&s](const unsigned char* blocks, std::size_t count) { Md5Blocks(s.state, blocks, count); });
-  for (int i = 0; i < 4; ++i) StoreLittle32(digest + 4 * i, s.state[i]);
-  Md5Init(s);
-}
+void Md5Final(Md5Stream& s, unsigned char digest[kMd5DigestSize]) noexcept { Calls::Final(s, digest); }
 
 // The one-shot digest is the stream with one update.
 void Md5(const unsigned char* data, std::uint64_t length, unsigned char* digest) noexcept {
   Md5Stream s;
-  // Fresh on the stack: nothing to wipe before the message (Final wipes after it).
-  SetInitialState(s);
-  StartBuffer(s.buffer);
+  Calls::Start(s);
   Md5Update(s, data, static_cast<std::size_t>(length));
   Md5Final(s, digest);
 }

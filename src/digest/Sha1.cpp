@@ -5,20 +5,6 @@
 namespace zel::digest {
 namespace {
 
-inline std::uint32_t LoadBig32(const unsigned char* p) noexcept {
-  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-         static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
-}
-
-inline void StoreBig32(unsigned char* p, std::uint32_t v) noexcept {
-  p[0] = static_cast<unsigned char>(v >> 24);
-  p[1] = static_cast<unsigned char>(v >> 16);
-  p[2] = static_cast<unsigned char>(v >> 8);
-  p[3] = static_cast<unsigned char>(v);
-}
-
-inline std::uint32_t Rotl(std::uint32_t x, int s) noexcept { return (x << s) | (x >> (32 - s)); }
-
 // The schedule W[16..79] is kept in a ring of sixteen words: W[t] only ever needs the
 // sixteen before it, and the smaller ring stays in registers and L1.
 #define ZEL_SHA1_W(t) \
@@ -48,11 +34,12 @@ inline std::uint32_t Rotl(std::uint32_t x, int s) noexcept { return (x << s) | (
 
 }  // namespace
 
+// The feed-forward has the shape of MD5's; see Md5Blocks for why each keeps its own.
 void Sha1BlocksPortable(std::uint32_t state[5], const unsigned char* p, std::size_t count) noexcept {
   std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
   for (; count != 0; --count, p += kBlockSize) {
     std::uint32_t w[16];
-    for (int t = 0; t < 16; ++t) w[t] = LoadBig32(p + 4 * t);
+    for (int t = 0; t < 16; ++t) w[t] = LoadWord<ByteOrder::kBigEndian>(p + 4 * t);
     const std::uint32_t aa = a, bb = b, cc = c, dd = d, ee = e;
 
     ZEL_SHA1_FIVE(ZEL_SHA1_R0, 0)
@@ -105,28 +92,25 @@ bool Sha1Accelerated() noexcept { return platform::Cpu().shaNi; }
 
 namespace {
 
-void SetInitialState(Sha1Stream& s) noexcept {
-  s.state[0] = 0x67452301u;
-  s.state[1] = 0xefcdab89u;
-  s.state[2] = 0x98badcfeu;
-  s.state[3] = 0x10325476u;
-  s.state[4] = 0xc3d2e1f0u;
-}
+struct Sha1Traits {
+  using Stream = Sha1Stream;
+  static constexpr std::uint32_t kInitial[5] = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u, 0xc3d2e1f0u};
+  static constexpr ByteOrder kOrder = ByteOrder::kBigEndian;
+  static void Blocks(Sha1Stream& s, const unsigned char* blocks, std::size_t count) noexcept {
+    s.blocks(s.state, blocks, count);
+  }
+};
+using Calls = StreamCalls<Sha1Traits>;
 
 Sha1BlocksFunction ChooseBlocks(Path path) noexcept {
   return path == Path::kBest && Sha1Accelerated() ? Sha1BlocksShaNi : Sha1BlocksPortable;
-}
-
-void ResetState(Sha1Stream& s) noexcept {
-  SetInitialState(s);
-  ResetBuffer(s.buffer);
 }
 
 }  // namespace
 
 void Sha1Init(Sha1Stream& s, Path path) noexcept {
   s.blocks = ChooseBlocks(path);
-  ResetState(s);
+  Calls::Reset(s);
 }
 
 void Sha1Update(Sha1Stream& s, const unsigned char* data, std::size_t length) noexcept {
@@ -134,20 +118,13 @@ void Sha1Update(Sha1Stream& s, const unsigned char* data, std::size_t length) no
          [&s](const unsigned char* blocks, std::size_t count) { s.blocks(s.state, blocks, count); });
 }
 
-void Sha1Final(Sha1Stream& s, unsigned char digest[kSha1DigestSize]) noexcept {
-  Finish<LengthOrder::kBigEndian>(
-      s.buffer, [&s](const unsigned char* blocks, std::size_t count) { s.blocks(s.state, blocks, count); });
-  for (int i = 0; i < 5; ++i) StoreBig32(digest + 4 * i, s.state[i]);
-  ResetState(s);
-}
+void Sha1Final(Sha1Stream& s, unsigned char digest[kSha1DigestSize]) noexcept { Calls::Final(s, digest); }
 
 // The one-shot digest is the stream with one update.
 void Sha1(const unsigned char* data, std::uint64_t length, unsigned char* digest, Path path) noexcept {
   Sha1Stream s;
-  // Fresh on the stack: nothing to wipe before the message (Final wipes after it).
   s.blocks = ChooseBlocks(path);
-  SetInitialState(s);
-  StartBuffer(s.buffer);
+  Calls::Start(s);
   Sha1Update(s, data, static_cast<std::size_t>(length));
   Sha1Final(s, digest);
 }

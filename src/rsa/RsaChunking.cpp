@@ -19,43 +19,50 @@ using CryptoPP::byte;
 
 std::size_t Index(Scheme scheme) { return scheme == Scheme::kOaepSha1 ? 0 : 1; }
 
-}  // namespace
-
-const CryptoPP::PK_Encryptor& ChunkedRsa::EncryptorFor(Scheme scheme) {
-  Built<CryptoPP::PK_Encryptor>& built = encryptors_[Index(scheme)];
-  if (!built.object || built.version != key_.Version()) {
-    const CryptoPP::RSAFunction& publicKey = key_.PublicKey();
+// The scheme's object in `built`, built from `key` again when the key version moved on.
+template <typename Oaep, typename Pkcs, typename Built, typename Key>
+auto& Current(Built& built, Scheme scheme, std::uint64_t version, const Key& key) {
+  if (!built.object || built.version != version) {
     if (scheme == Scheme::kOaepSha1) {
-      built.object = std::make_unique<CryptoPP::RSAES_OAEP_SHA_Encryptor>(publicKey);
+      built.object = std::make_unique<Oaep>(key);
     } else {
-      built.object = std::make_unique<CryptoPP::RSAES_PKCS1v15_Encryptor>(publicKey);
+      built.object = std::make_unique<Pkcs>(key);
     }
-    built.version = key_.Version();
+    built.version = version;
   }
   return *built.object;
 }
 
+// The checks of every chunked call, in the frame's order; `outputBound` gives the most the
+// call may hand back. It is worked out only for a modulus that is not too short: with no
+// plaintext byte per chunk it would divide by zero.
+using Bound = std::uint64_t (Chunking::*)(std::uint32_t) const noexcept;
+frame::ArgumentChecks ChunkChecks(const Chunking& sizes, const char* data, char** output, unsigned int length,
+                                  Bound outputBound) {
+  frame::ArgumentChecks checks;
+  checks.invalidParam = frame::AnyNull(data, output) || length == 0;
+  checks.invalidSize = sizes.TooShort() || sizes.TooLong() || frame::ExceedsOutputLimit((sizes.*outputBound)(length));
+  return checks;
+}
+
+}  // namespace
+
+const CryptoPP::PK_Encryptor& ChunkedRsa::EncryptorFor(Scheme scheme) {
+  return Current<CryptoPP::RSAES_OAEP_SHA_Encryptor, CryptoPP::RSAES_PKCS1v15_Encryptor>(
+      encryptors_[Index(scheme)], scheme, key_.Version(), key_.PublicKey());
+}
+
 const CryptoPP::PK_Decryptor& ChunkedRsa::DecryptorFor(Scheme scheme) {
+  // First: working out the factors changes the key version.
   const CryptoPP::InvertibleRSAFunction& privateKey = key_.PrivateKey();
-  Built<CryptoPP::PK_Decryptor>& built = decryptors_[Index(scheme)];
-  if (!built.object || built.version != key_.Version()) {
-    if (scheme == Scheme::kOaepSha1) {
-      built.object = std::make_unique<CryptoPP::RSAES_OAEP_SHA_Decryptor>(privateKey);
-    } else {
-      built.object = std::make_unique<CryptoPP::RSAES_PKCS1v15_Decryptor>(privateKey);
-    }
-    built.version = key_.Version();
-  }
-  return *built.object;
+  return Current<CryptoPP::RSAES_OAEP_SHA_Decryptor, CryptoPP::RSAES_PKCS1v15_Decryptor>(
+      decryptors_[Index(scheme)], scheme, key_.Version(), privateKey);
 }
 
 int ChunkedRsa::Encrypt(Scheme scheme, const char* data, unsigned int length, char** output,
                         unsigned int& outputLength, unsigned int& fillerCount) {
   const Chunking sizes(scheme, key_.Modulus().ByteCount());
-
-  frame::ArgumentChecks checks;
-  checks.invalidParam = frame::AnyNull(data, output) || length == 0;
-  checks.invalidSize = sizes.TooShort() || sizes.TooLong() || frame::ExceedsOutputLimit(sizes.CipherLength(length));
+  const frame::ArgumentChecks checks = ChunkChecks(sizes, data, output, length, &Chunking::CipherLength);
   if (const int result = checks.Result(); result != RESULT_OK) return result;
 
   return frame::Guarded(output, [&] {
@@ -79,11 +86,8 @@ int ChunkedRsa::Encrypt(Scheme scheme, const char* data, unsigned int length, ch
 int ChunkedRsa::Decrypt(Scheme scheme, const char* data, unsigned int length, unsigned int fillerCount,
                         char** output, unsigned int& outputLength) {
   const Chunking sizes(scheme, key_.Modulus().ByteCount());
-
-  frame::ArgumentChecks checks;
-  checks.invalidParam = frame::AnyNull(data, output) || length == 0;
-  // c·k stays below c·m and so within 32 bits for any length; the test is a safeguard.
-  checks.invalidSize = sizes.TooShort() || sizes.TooLong() || frame::ExceedsOutputLimit(sizes.Capacity(length));
+  // c·k stays below c·m and so within 32 bits for any length; the size test is a safeguard.
+  frame::ArgumentChecks checks = ChunkChecks(sizes, data, output, length, &Chunking::Capacity);
   checks.notBlockAligned = !sizes.TooShort() && fillerCount > sizes.Capacity(length);
   if (const int result = checks.Result(); result != RESULT_OK) return result;
 
@@ -118,10 +122,7 @@ int ChunkedRsa::Decrypt(Scheme scheme, const char* data, unsigned int length, un
 int ChunkedRsa::DecryptExact(Scheme scheme, const char* data, unsigned int length, char** output,
                              unsigned int& outputLength) {
   const Chunking sizes(scheme, key_.Modulus().ByteCount());
-
-  frame::ArgumentChecks checks;
-  checks.invalidParam = frame::AnyNull(data, output) || length == 0;
-  checks.invalidSize = sizes.TooShort() || sizes.TooLong() || frame::ExceedsOutputLimit(sizes.Capacity(length));
+  const frame::ArgumentChecks checks = ChunkChecks(sizes, data, output, length, &Chunking::Capacity);
   if (const int result = checks.Result(); result != RESULT_OK) return result;
 
   return frame::Guarded(output, [&] {

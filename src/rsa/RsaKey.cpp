@@ -394,25 +394,25 @@ void RsaKey::Generate(unsigned int bits) {
 
 // A component set to its own value keeps the factors: exporting and re-importing the key
 // of an instance costs nothing.
-void RsaKey::SetModulus(const Integer& n) {
-  if (n == key_.GetModulus()) return;
-  key_.SetModulus(n);
+template <typename Get, typename Set>
+void RsaKey::Replace(const Integer& value, Get get, Set set) {
+  if (value == (key_.*get)()) return;
+  (key_.*set)(value);
   factors_ = Factors::kStale;
   ++version_;
+}
+
+void RsaKey::SetModulus(const Integer& n) {
+  Replace(n, &CryptoPP::RSAFunction::GetModulus, &CryptoPP::RSAFunction::SetModulus);
 }
 
 void RsaKey::SetPublicExponent(const Integer& e) {
-  if (e == key_.GetPublicExponent()) return;
-  key_.SetPublicExponent(e);
-  factors_ = Factors::kStale;
-  ++version_;
+  Replace(e, &CryptoPP::RSAFunction::GetPublicExponent, &CryptoPP::RSAFunction::SetPublicExponent);
 }
 
 void RsaKey::SetPrivateExponent(const Integer& d) {
-  if (d == key_.GetPrivateExponent()) return;
-  key_.SetPrivateExponent(d);
-  factors_ = Factors::kStale;
-  ++version_;
+  Replace(d, &CryptoPP::InvertibleRSAFunction::GetPrivateExponent,
+          &CryptoPP::InvertibleRSAFunction::SetPrivateExponent);
 }
 
 const CryptoPP::InvertibleRSAFunction& RsaKey::PrivateKey() {

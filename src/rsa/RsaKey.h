@@ -106,6 +106,10 @@ class RsaKey {
  private:
   enum class Factors { kCurrent, kStale, kRefused };
 
+  // Stores one component through `set` unless `get` gives it already.
+  template <typename Get, typename Set>
+  void Replace(const CryptoPP::Integer& value, Get get, Set set);
+
   // No lock: one generator per instance, never shared between instances.
   CryptoPP::AutoSeededRandomPool random_;
   CryptoPP::InvertibleRSAFunction key_;

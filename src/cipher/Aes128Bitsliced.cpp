@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "frame/SecureWipe.h"
+
 // Every operation here is a fixed sequence of AND, XOR, OR, NOT, shifts and rotations on
 // whole 64-bit words: no table lookup, branch or loop bound depends on key or data.
 
@@ -421,7 +423,7 @@ void Run(const KeySchedule& ks, const std::uint8_t* in, std::size_t length, std:
     std::memcpy(buffer, in, length);
     Group(ks, buffer, buffer);
     std::memcpy(out, buffer, (length + 15) / 16 * 16);
-    Wipe(buffer, sizeof buffer);
+    frame::SecureWipe(buffer, sizeof buffer);
   }
 }
 
@@ -447,8 +449,8 @@ void ExpandKey(const std::uint8_t key[16], Direction direction, KeySchedule& sch
       for (int row = 0; row < 4; ++row) permuted[4 * c + row] = roundKey[4 * ((c + 4 * 4 - m * row) % 4) + row];
     }
     for (std::size_t b = 0; b < kPlaneBlocks; ++b) std::memcpy(repeated + 16 * b, permuted, 16);
-    Wipe(roundKey, sizeof roundKey);
-    Wipe(permuted, sizeof permuted);
+    frame::SecureWipe(roundKey, sizeof roundKey);
+    frame::SecureWipe(permuted, sizeof permuted);
     PackInline(repeated, planes);
     for (int j = 0; j < 8; ++j) {
 #if ZEL_BITSLICED_LANES == 2
@@ -458,9 +460,9 @@ void ExpandKey(const std::uint8_t key[16], Direction direction, KeySchedule& sch
 #endif
     }
   }
-  Wipe(w, sizeof w);
-  Wipe(repeated, sizeof repeated);
-  Wipe(planes, sizeof planes);
+  frame::SecureWipe(w, sizeof w);
+  frame::SecureWipe(repeated, sizeof repeated);
+  frame::SecureWipe(planes, sizeof planes);
 }
 
 void Encrypt(const KeySchedule& schedule, const std::uint8_t* in, std::size_t length, std::uint8_t* out) noexcept {
@@ -475,16 +477,5 @@ void Pack(const std::uint8_t in[kPlaneBytes], Planes q) noexcept { PackInline(in
 void Unpack(const Planes q, std::uint8_t out[kPlaneBytes]) noexcept { UnpackInline(q, out); }
 void SubBytes(Planes q) noexcept { SBoxInline(q); }
 void InvSubBytes(Planes q) noexcept { InvSBoxInline(q); }
-
-void Wipe(void* p, std::size_t size) noexcept {
-#if defined(__GNUC__)
-  // The empty asm claims to read the memory, so the stores before it cannot be dropped.
-  std::memset(p, 0, size);
-  __asm__ __volatile__("" : : "r"(p) : "memory");
-#else
-  volatile std::uint8_t* bytes = static_cast<volatile std::uint8_t*>(p);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = 0;
-#endif
-}
 
 }  // namespace zel::aes128::bitsliced

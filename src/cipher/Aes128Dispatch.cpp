@@ -6,6 +6,7 @@
 #include "cipher/Aes128Bitsliced.h"
 #include "cipher/Aes128Ni.h"
 #include "cipher/Aes128Vaes.h"
+#include "frame/SecureWipe.h"
 
 namespace zel::aes128 {
 namespace {
@@ -63,7 +64,7 @@ void EncryptBuffer(Engine engine, const std::uint8_t key[16], const std::uint8_t
   bitsliced::KeySchedule schedule;
   bitsliced::ExpandKey(key, bitsliced::Direction::kEncrypt, schedule);
   bitsliced::Encrypt(schedule, in, length, out);
-  bitsliced::Wipe(&schedule, sizeof schedule);
+  frame::SecureWipe(&schedule, sizeof schedule);
 }
 
 void DecryptBuffer(Engine engine, const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
@@ -79,7 +80,7 @@ void DecryptBuffer(Engine engine, const std::uint8_t key[16], const std::uint8_t
   bitsliced::KeySchedule schedule;
   bitsliced::ExpandKey(key, bitsliced::Direction::kDecrypt, schedule);
   bitsliced::Decrypt(schedule, in, length, out);
-  bitsliced::Wipe(&schedule, sizeof schedule);
+  frame::SecureWipe(&schedule, sizeof schedule);
 }
 
 }  // namespace zel::aes128

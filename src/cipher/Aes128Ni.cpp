@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "cipher/Aes128NiKeys.h"
+#include "frame/SecureWipe.h"
 
 namespace zel::aes128::ni {
 namespace {
@@ -67,7 +68,7 @@ ZEL_TARGET_AES void Run(const __m128i k[11], const std::uint8_t* in, std::size_t
     _mm_store_si128(reinterpret_cast<__m128i*>(block),
                     OneBlock<Op>(_mm_load_si128(reinterpret_cast<const __m128i*>(block)), k));
     std::memcpy(out, block, 16);
-    *reinterpret_cast<volatile __m128i*>(block) = _mm_setzero_si128();
+    frame::SecureWipe(block, sizeof block);
   }
 }
 
@@ -81,7 +82,7 @@ ZEL_TARGET_AES void Encrypt(const std::uint8_t key[16], const std::uint8_t* in, 
   __m128i k[11];
   ExpandEncryptionKeys(key, k);
   Run<Enc>(k, in, length, out);
-  WipeKeys(k);
+  frame::SecureWipe(k, sizeof k);
 }
 
 ZEL_TARGET_AES void Decrypt(const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
@@ -90,7 +91,7 @@ ZEL_TARGET_AES void Decrypt(const std::uint8_t key[16], const std::uint8_t* in, 
   __m128i k[11];
   ExpandDecryptionKeys(key, k);
   Run<Dec>(k, in, length, out);
-  WipeKeys(k);
+  frame::SecureWipe(k, sizeof k);
 }
 
 }  // namespace zel::aes128::ni

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "cipher/Aes128NiKeys.h"
+#include "frame/SecureWipe.h"
 
 // Each width in its own attribute set, so neither leaks into the rest of the build. The
 // compiler ends these functions with vzeroupper before returning to SSE code.
@@ -158,8 +159,7 @@ ZEL_TARGET_VAES256 void Run256(const __m128i k[11], const std::uint8_t* in, std:
     default: Group256<Op, 8>(k, block, block); break;
   }
   std::memcpy(out, block, outBytes);
-  volatile std::uint8_t* p = block;
-  for (std::size_t i = 0; i < sizeof block; ++i) p[i] = 0;
+  frame::SecureWipe(block, sizeof block);
 }
 
 }  // namespace
@@ -180,7 +180,7 @@ ZEL_TARGET_AES void Encrypt(Width width, const std::uint8_t key[16], const std::
   } else {
     Run256<Enc256>(k, in, length, out);
   }
-  ni::WipeKeys(k);
+  frame::SecureWipe(k, sizeof k);
 }
 
 ZEL_TARGET_AES void Decrypt(Width width, const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
@@ -192,7 +192,7 @@ ZEL_TARGET_AES void Decrypt(Width width, const std::uint8_t key[16], const std::
   } else {
     Run256<Dec256>(k, in, length, out);
   }
-  ni::WipeKeys(k);
+  frame::SecureWipe(k, sizeof k);
 }
 
 }  // namespace zel::aes128::vaes

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "cipher/Aes128Bitsliced.h"
 #include "cipher/Aes128Dispatch.h"
 #include "frame/DeploymentSettings.h"
 #include "frame/SecureWipe.h"
@@ -91,7 +90,7 @@ void RunEngine(zel::aes128::Engine engine, bool encrypt, const unsigned char* da
   } else {
     zel::aes128::DecryptBuffer(engine, completed, data, n, out);
   }
-  zel::aes128::bitsliced::Wipe(completed, sizeof completed);
+  zel::frame::SecureWipe(completed, sizeof completed);
 }
 
 }  // namespace

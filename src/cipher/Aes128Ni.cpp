@@ -35,8 +35,12 @@ ZEL_TARGET_AES_INLINE __m128i OneBlock(__m128i x, const __m128i k[11]) {
   return Op::Last(x, k[10]);
 }
 
+// Kept out of line: inlined, the compiler holds the round keys as values and, short of
+// registers for eight blocks and eleven keys, spills some to stack slots of its own that no
+// wipe reaches. Here it reads them from `k`, which its caller wipes.
 template <class Op>
-ZEL_TARGET_AES void Run(const __m128i k[11], const std::uint8_t* in, std::size_t length, std::uint8_t* out) {
+__attribute__((noinline)) ZEL_TARGET_AES void Run(const __m128i k[11], const std::uint8_t* in, std::size_t length,
+                                                  std::uint8_t* out) {
   std::size_t blocks = length / 16;
   while (blocks >= kLanes) {
     __m128i x[kLanes];

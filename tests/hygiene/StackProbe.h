@@ -20,12 +20,11 @@ std::string RunOnFreshStack(const std::function<void()>& work);
 // the symbols the dynamic linker resolves on first call (which saves every vector register,
 // with whatever key or block a register still holds, on the stack) and sets up what the
 // code initialises once. So `work` must be repeatable: release what one run allocates.
+// The work's frames start well below the top of the stack, out of reach of the code that
+// ends the thread, so what they leave stays as they left it.
 class StackProbe {
  public:
-  explicit StackProbe(const std::function<void()>& work) {
-    RunOnFreshStack(work);
-    bytes_ = RunOnFreshStack(work);
-  }
+  explicit StackProbe(const std::function<void()>& work);
 
   // True when the stack still holds `secret` anywhere. Below 4 bytes a match can be chance:
   // a test that looks for so few bytes picks values no pointer or counter is likely to hold.

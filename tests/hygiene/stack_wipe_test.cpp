@@ -89,6 +89,13 @@ const char* const kRoundKeyHex[10] = {
     "d014f9a8c9ee2589e13f0cc8b6630ca6",
 };
 
+// The key and its round keys as bytes.
+std::vector<Trace> KeyTraces() {
+  std::vector<Trace> traces = {{"the key", Str(FromHex(kKeyHex))}};
+  for (int r = 0; r < 10; ++r) traces.push_back({"round key " + std::to_string(r + 1), Str(FromHex(kRoundKeyHex[r]))});
+  return traces;
+}
+
 // The forms the bitsliced engine gives the round keys of one direction: a whole round of
 // its schedule (each plane twice where two lanes run side by side), and round 10 as the
 // key expansion last builds it: packed into planes, and unpacked (the round key permuted
@@ -150,9 +157,11 @@ TEST_P(Aes128EngineWipes, LeaveNoKeyRoundKeyOrLastBlockOnTheStack) {
     const StackProbe probe([&] { n = encrypt ? aes->Cipher(in, 300, k, 16, &out) : aes->InvCipher(in, 300, k, 16, &out); });
     ASSERT_EQ(304u, n);
 
-    std::vector<Trace> traces = {{"the key", Str(key)},
-                                 {"the last block worked on", std::string(reinterpret_cast<char*>(out) + 288, 16)}};
-    for (int r = 0; r < 10; ++r) traces.push_back({"round key " + std::to_string(r + 1), Str(FromHex(kRoundKeyHex[r]))});
+    // The partial last block goes through a buffer: first completed with zeros, then
+    // ciphered in place.
+    std::vector<Trace> traces = KeyTraces();
+    traces.push_back({"the zero-completed last block", Str(data).substr(288) + std::string(4, '\0')});
+    traces.push_back({"the last block's result", std::string(reinterpret_cast<char*>(out) + 288, 16)});
     if (c.engine == Engine::kPortable) {
       for (Trace& t : BitslicedKeyTraces(key, encrypt ? bs::Direction::kEncrypt : bs::Direction::kDecrypt))
         traces.push_back(std::move(t));
@@ -165,6 +174,23 @@ TEST_P(Aes128EngineWipes, LeaveNoKeyRoundKeyOrLastBlockOnTheStack) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, Aes128EngineWipes, ::testing::ValuesIn(kEngines),
                          [](const ::testing::TestParamInfo<EngineCase>& info) { return std::string(info.param.name); });
+
+// The bitsliced key expansion builds each round key in temporaries of its own (the key
+// words, the round key, permuted, repeated for a plane, packed) before it stores it in the
+// schedule. Called from CZelAES128, the encryption right after it reuses that stack, so
+// the expansion is looked at on its own here.
+TEST(StackWipes, BitslicedKeyExpansionLeavesNoRoundKeyBehind) {
+  const Bytes key = FromHex(kKeyHex);
+  for (const bs::Direction direction : {bs::Direction::kEncrypt, bs::Direction::kDecrypt}) {
+    SCOPED_TRACE(direction == bs::Direction::kEncrypt ? "encryption schedule" : "decryption schedule");
+    bs::KeySchedule schedule;  // on this thread's stack, not the probe's
+    const StackProbe probe(
+        [&] { bs::ExpandKey(reinterpret_cast<const std::uint8_t*>(key.data()), direction, schedule); });
+    std::vector<Trace> traces = KeyTraces();
+    for (Trace& t : BitslicedKeyTraces(key, direction)) traces.push_back(std::move(t));
+    ExpectNoneLeft(probe, traces);
+  }
+}
 
 // The cipher families over Crypto++ -----------------------------------------------------
 

@@ -44,7 +44,7 @@ std::string RunOnFreshStack(const std::function<void()>& work) {
   const bool wasFiber = IsThreadAFiber() != FALSE;
   void* caller = wasFiber ? GetCurrentFiber() : ConvertThreadToFiber(nullptr);
   if (caller == nullptr) throw std::runtime_error("stack probe: ConvertThreadToFiber failed");
-  Job job{&work, caller};
+  Job job{&work, caller, nullptr, nullptr, nullptr};
   void* fiber = CreateFiberEx(kStackSize, kStackSize, 0, Start, &job);
   if (fiber == nullptr) {
     if (!wasFiber) ConvertFiberToThread();

@@ -2,10 +2,12 @@
 // memory goes back to the heap. The release probe sees every block as it is released.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <cryptopp/integer.h>
+#include <cryptopp/misc.h>
 #include <cryptopp/rsa.h>
 
 #include <zelencrypt/CZelAES.h>
@@ -232,11 +234,15 @@ TEST(SecretHygiene, RsaInstanceIsWipedOnFree) {
   EXPECT_GE(wipedWordBlocks, 6u);
   for (const auto& [name, value] : numbers) {
     SCOPED_TRACE(name);
-    // An Integer's words in memory: least significant first, each little-endian (x86-64).
-    std::string words(value.MinEncodedSize(), '\0');
-    value.Encode(reinterpret_cast<CryptoPP::byte*>(&words[0]), words.size());
-    std::reverse(words.begin(), words.end());
-    EXPECT_FALSE(probe.SawBytes(words.substr(0, 24)));
+    // As bytes, most significant first; as an Integer's words in memory, least significant
+    // first and each little-endian (x86-64); as decimal digits, the text the getters give.
+    std::string bigEndian(value.MinEncodedSize(), '\0');
+    value.Encode(reinterpret_cast<CryptoPP::byte*>(&bigEndian[0]), bigEndian.size());
+    const std::string words(bigEndian.rbegin(), bigEndian.rend());
+    const std::string digits = CryptoPP::IntToString(value);
+    EXPECT_FALSE(probe.SawBytes(bigEndian.substr(0, 24))) << "as bytes";
+    EXPECT_FALSE(probe.SawBytes(words.substr(0, 24))) << "as words";
+    EXPECT_FALSE(probe.SawBytes(digits.substr(0, 24))) << "as decimal digits";
   }
 }
 

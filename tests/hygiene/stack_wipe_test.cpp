@@ -154,7 +154,8 @@ TEST_P(Aes128EngineWipes, LeaveNoKeyRoundKeyOrLastBlockOnTheStack) {
     CZelAES128* aes = CZelAES128::CreateInstance();
     unsigned char* out = nullptr;
     unsigned int n = 0;
-    const StackProbe probe([&] { n = encrypt ? aes->Cipher(in, 300, k, 16, &out) : aes->InvCipher(in, 300, k, 16, &out); });
+    const StackProbe probe(
+        [&] { n = encrypt ? aes->Cipher(in, 300, k, 16, &out) : aes->InvCipher(in, 300, k, 16, &out); });
     ASSERT_EQ(304u, n);
 
     // The partial last block goes through a buffer: first completed with zeros, then

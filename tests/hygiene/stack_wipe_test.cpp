@@ -49,15 +49,26 @@ struct Trace {
   std::string bytes;
 };
 
-// Unoptimised, the compiler gives every variable a stack slot of its own: the message words
-// a block function reads, each vector value an intrinsic returns. No wipe reaches those
-// copies, so the cases that keep such values in registers when optimised skip there.
-#if defined(__OPTIMIZE__) || (defined(_MSC_VER) && defined(NDEBUG))
-constexpr bool kOptimised = true;
-#else
-constexpr bool kOptimised = false;
+// The cases whose values live in registers mean something for code compiled as it ships
+// only. Unoptimised, the compiler gives every variable a stack slot of its own (the message
+// words a block function reads, each vector value an intrinsic returns); under
+// ThreadSanitizer it spills the vector registers around the call at every memory access.
+// No wipe reaches those copies, so these cases skip there.
+#if defined(__SANITIZE_THREAD__)
+#define ZEL_TEST_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZEL_TEST_TSAN 1
 #endif
-const char* const kUnoptimised = ": in an unoptimised build its variables are copies on the stack that no wipe reaches";
+#endif
+#if (defined(__OPTIMIZE__) || (defined(_MSC_VER) && defined(NDEBUG))) && !defined(ZEL_TEST_TSAN)
+constexpr bool kAsShipped = true;
+#else
+constexpr bool kAsShipped = false;
+#endif
+const char* const kNotAsShipped =
+    ": in an unoptimised or ThreadSanitizer build the compiler keeps copies of its values on the stack that no "
+    "wipe reaches";
 
 void ExpectNoneLeft(const StackProbe& probe, const std::vector<Trace>& traces) {
   for (const Trace& t : traces) EXPECT_FALSE(probe.Holds(t.bytes)) << t.what << " was left on the stack";
@@ -153,7 +164,7 @@ class Aes128EngineWipes : public ::testing::TestWithParam<EngineCase> {
 TEST_P(Aes128EngineWipes, LeaveNoKeyRoundKeyOrLastBlockOnTheStack) {
   const EngineCase& c = GetParam();
   if (!zel::aes128::EngineAvailable(c.engine)) GTEST_SKIP() << c.name << " is not available (CPU or build)";
-  if (!kOptimised && c.engine != Engine::kPortable) GTEST_SKIP() << c.name << kUnoptimised;
+  if (!kAsShipped && c.engine != Engine::kPortable) GTEST_SKIP() << c.name << kNotAsShipped;
   ASSERT_TRUE(zel::aes128::OverrideEngine(c.engine));
   const Bytes key = FromHex(kKeyHex);
   const auto* k = reinterpret_cast<const unsigned char*>(key.data());
@@ -393,7 +404,7 @@ class OneShotDigestWipes : public ::testing::TestWithParam<DigestCase> {};
 
 TEST_P(OneShotDigestWipes, LeaveNoMessageTailBehind) {
   const DigestCase& c = GetParam();
-  if (!kOptimised && c.wordsInLocals) GTEST_SKIP() << c.name << kUnoptimised;
+  if (!kAsShipped && c.wordsInLocals) GTEST_SKIP() << c.name << kNotAsShipped;
   // One whole block, straight from the caller's buffer, then 40 bytes that are buffered.
   const std::string message = std::string(64, '-') + "and then forty bytes of a secret message";
   const StackProbe probe([&] {

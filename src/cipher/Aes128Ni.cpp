@@ -35,12 +35,17 @@ ZEL_TARGET_AES_INLINE __m128i OneBlock(__m128i x, const __m128i k[11]) {
   return Op::Last(x, k[10]);
 }
 
-// Kept out of line: inlined, the compiler holds the round keys as values and, short of
-// registers for eight blocks and eleven keys, spills some to stack slots of its own that no
-// wipe reaches. Here it reads them from `k`, which its caller wipes.
+// The schedule as the block loop gets it: through a pointer the compiler cannot follow.
+// Knowing the keys as values, it kept them in registers and, short of registers for eight
+// blocks and eleven keys, spilled some to stack slots of its own that no wipe reaches; read
+// from the schedule at each use, they stay where the caller's wipe clears them.
+ZEL_TARGET_AES_INLINE const __m128i* Opaque(const __m128i* k) {
+  __asm__("" : "+r"(k) : : "memory");
+  return k;
+}
+
 template <class Op>
-__attribute__((noinline)) ZEL_TARGET_AES void Run(const __m128i k[11], const std::uint8_t* in, std::size_t length,
-                                                  std::uint8_t* out) {
+ZEL_TARGET_AES void Run(const __m128i k[11], const std::uint8_t* in, std::size_t length, std::uint8_t* out) {
   std::size_t blocks = length / 16;
   while (blocks >= kLanes) {
     __m128i x[kLanes];
@@ -85,7 +90,7 @@ ZEL_TARGET_AES void Encrypt(const std::uint8_t key[16], const std::uint8_t* in, 
   platform::ClearUpperVectorState();  // legacy SSE from here on
   __m128i k[11];
   ExpandEncryptionKeys(key, k);
-  Run<Enc>(k, in, length, out);
+  Run<Enc>(Opaque(k), in, length, out);
   frame::SecureWipe(k, sizeof k);
 }
 
@@ -94,7 +99,7 @@ ZEL_TARGET_AES void Decrypt(const std::uint8_t key[16], const std::uint8_t* in, 
   platform::ClearUpperVectorState();  // legacy SSE from here on
   __m128i k[11];
   ExpandDecryptionKeys(key, k);
-  Run<Dec>(k, in, length, out);
+  Run<Dec>(Opaque(k), in, length, out);
   frame::SecureWipe(k, sizeof k);
 }
 

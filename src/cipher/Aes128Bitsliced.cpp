@@ -441,15 +441,18 @@ void ExpandKey(const std::uint8_t key[16], Direction direction, KeySchedule& sch
   std::uint8_t repeated[kPlaneBytes];
   u64 planes[8];
   for (int r = 0; r <= 10; ++r) {
-    // Stored like the state at that point: byte (row, c) holds key byte (row, c - m row).
+    // Stored like the state at that point: byte (row, c) holds key byte (row, c - m row),
+    // which is byte `row` of word c - m row. Written a byte at a time through a volatile
+    // pointer: left to combine them, the optimiser builds the round key in a stack
+    // temporary of its own, which no wipe reaches.
     const int m = direction == Direction::kEncrypt ? r % 4 : (r + 2) % 4;
-    std::uint8_t roundKey[16], permuted[16];
-    for (int c = 0; c < 4; ++c) Store32(roundKey + 4 * c, w[4 * r + c]);
+    std::uint8_t permuted[16];
+    volatile std::uint8_t* const p = permuted;
     for (int c = 0; c < 4; ++c) {
-      for (int row = 0; row < 4; ++row) permuted[4 * c + row] = roundKey[4 * ((c + 4 * 4 - m * row) % 4) + row];
+      for (int row = 0; row < 4; ++row)
+        p[4 * c + row] = static_cast<std::uint8_t>(w[4 * r + (c + 4 * 4 - m * row) % 4] >> (8 * row));
     }
     for (std::size_t b = 0; b < kPlaneBlocks; ++b) std::memcpy(repeated + 16 * b, permuted, 16);
-    frame::SecureWipe(roundKey, sizeof roundKey);
     frame::SecureWipe(permuted, sizeof permuted);
     PackInline(repeated, planes);
     for (int j = 0; j < 8; ++j) {

@@ -35,15 +35,6 @@ ZEL_TARGET_AES_INLINE __m128i OneBlock(__m128i x, const __m128i k[11]) {
   return Op::Last(x, k[10]);
 }
 
-// The schedule as the block loop gets it: through a pointer the compiler cannot follow.
-// Knowing the keys as values, it kept them in registers and, short of registers for eight
-// blocks and eleven keys, spilled some to stack slots of its own that no wipe reaches; read
-// from the schedule at each use, they stay where the caller's wipe clears them.
-ZEL_TARGET_AES_INLINE const __m128i* Opaque(const __m128i* k) {
-  __asm__("" : "+r"(k) : : "memory");
-  return k;
-}
-
 template <class Op>
 ZEL_TARGET_AES void Run(const __m128i k[11], const std::uint8_t* in, std::size_t length, std::uint8_t* out) {
   std::size_t blocks = length / 16;

@@ -38,6 +38,15 @@ ZEL_TARGET_AES_INLINE void ExpandEncryptionKeys(const std::uint8_t key[16], __m1
   rk[10] = ExpandStep(rk[9], _mm_aeskeygenassist_si128(rk[9], 0x36));
 }
 
+// The schedule as a block loop gets it: through a pointer the compiler cannot follow.
+// Knowing the keys as values, it keeps them in registers and, short of registers for the
+// blocks in flight and eleven keys, spills some to stack slots of its own that no wipe
+// reaches; read from the schedule at each use, they stay where the wipe clears them.
+ZEL_TARGET_AES_INLINE const __m128i* Opaque(const __m128i* k) {
+  __asm__("" : "+r"(k) : : "memory");
+  return k;
+}
+
 // The equivalent inverse cipher's keys: reversed, InvMixColumns applied to rounds 1 to 9.
 ZEL_TARGET_AES_INLINE void ExpandDecryptionKeys(const std::uint8_t key[16], __m128i dk[11]) {
   __m128i rk[11];

@@ -76,9 +76,11 @@ void ExpectNoneLeft(const StackProbe& probe, const std::vector<Trace>& traces) {
 
 // The probe itself ----------------------------------------------------------------------
 
-// Copies `secret` into a frame of its own and returns, with or without wiping the copy.
+// Copies `secret` into a frame of its own, N bytes, and returns, with or without wiping
+// the copy.
+template <std::size_t N>
 ZEL_TEST_NOINLINE void CopyIntoFrame(const std::string& secret, bool wipe) {
-  char copy[64] = {};
+  char copy[N] = {};
   std::memcpy(copy, secret.data(), std::min(secret.size(), sizeof copy));
   // Read back as code that uses the copy would, so that it is really stored.
   const volatile char* v = copy;
@@ -88,14 +90,15 @@ ZEL_TEST_NOINLINE void CopyIntoFrame(const std::string& secret, bool wipe) {
 
 TEST(StackProbe, SeesACopyLeftInADeadFrame) {
   const std::string secret = "a secret copied into a frame and left there";
-  EXPECT_TRUE(StackProbe([&] { CopyIntoFrame(secret, false); }).Holds(secret));
+  EXPECT_TRUE(StackProbe([&] { CopyIntoFrame<64>(secret, false); }).Holds(secret));
 }
 
 // The copy dies right after the wipe: an ordinary memset there is a dead store that the
-// optimiser removes.
+// optimiser removes. Small wipes and large ones take different paths.
 TEST(StackWipes, SecureWipeIsNotDroppedBeforeTheFrameDies) {
   const std::string secret = "a secret copied into a frame and wiped there";
-  EXPECT_FALSE(StackProbe([&] { CopyIntoFrame(secret, true); }).Holds(secret));
+  EXPECT_FALSE(StackProbe([&] { CopyIntoFrame<64>(secret, true); }).Holds(secret)) << "64 bytes";
+  EXPECT_FALSE(StackProbe([&] { CopyIntoFrame<256>(secret, true); }).Holds(secret)) << "256 bytes";
 }
 
 // CZelAES128's engines ------------------------------------------------------------------

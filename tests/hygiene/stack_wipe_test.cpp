@@ -278,7 +278,7 @@ TEST(StackWipes, AesScratchBlocksHoldNoPlaintext) {
       {"CBC", &CZelAES::AesCBCCipher, &CZelAES::AesCBCInvCipher, &CZelAES::AesCBCInvCipherExact},
   };
   const Bytes key = FromHex(kKeyHex);
-  const std::string plain = "secret plaintext, 20b";  // 21 bytes: one block and 5 more
+  const std::string plain = "secret plaintext, 21b";  // one block and 5 bytes more
   // The last block with its PKCS #7 padding.
   const std::string lastBlock = plain.substr(16) + std::string(11, '\x0b');
   for (const Mode& m : modes) {

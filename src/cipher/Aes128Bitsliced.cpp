@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "frame/SecureWipe.h"
+
 // Every operation here is a fixed sequence of AND, XOR, OR, NOT, shifts and rotations on
 // whole 64-bit words: no table lookup, branch or loop bound depends on key or data.
 
@@ -421,7 +423,7 @@ void Run(const KeySchedule& ks, const std::uint8_t* in, std::size_t length, std:
     std::memcpy(buffer, in, length);
     Group(ks, buffer, buffer);
     std::memcpy(out, buffer, (length + 15) / 16 * 16);
-    Wipe(buffer, sizeof buffer);
+    frame::SecureWipe(buffer, sizeof buffer);
   }
 }
 
@@ -439,16 +441,19 @@ void ExpandKey(const std::uint8_t key[16], Direction direction, KeySchedule& sch
   std::uint8_t repeated[kPlaneBytes];
   u64 planes[8];
   for (int r = 0; r <= 10; ++r) {
-    // Stored like the state at that point: byte (row, c) holds key byte (row, c - m row).
+    // Stored like the state at that point: byte (row, c) holds key byte (row, c - m row),
+    // which is byte `row` of word c - m row. Written a byte at a time through a volatile
+    // pointer: left to combine them, the optimiser builds the round key in a stack
+    // temporary of its own, which no wipe reaches.
     const int m = direction == Direction::kEncrypt ? r % 4 : (r + 2) % 4;
-    std::uint8_t roundKey[16], permuted[16];
-    for (int c = 0; c < 4; ++c) Store32(roundKey + 4 * c, w[4 * r + c]);
+    std::uint8_t permuted[16];
+    volatile std::uint8_t* const p = permuted;
     for (int c = 0; c < 4; ++c) {
-      for (int row = 0; row < 4; ++row) permuted[4 * c + row] = roundKey[4 * ((c + 4 * 4 - m * row) % 4) + row];
+      for (int row = 0; row < 4; ++row)
+        p[4 * c + row] = static_cast<std::uint8_t>(w[4 * r + (c + 4 * 4 - m * row) % 4] >> (8 * row));
     }
     for (std::size_t b = 0; b < kPlaneBlocks; ++b) std::memcpy(repeated + 16 * b, permuted, 16);
-    Wipe(roundKey, sizeof roundKey);
-    Wipe(permuted, sizeof permuted);
+    frame::SecureWipe(permuted, sizeof permuted);
     PackInline(repeated, planes);
     for (int j = 0; j < 8; ++j) {
 #if ZEL_BITSLICED_LANES == 2
@@ -458,9 +463,9 @@ void ExpandKey(const std::uint8_t key[16], Direction direction, KeySchedule& sch
 #endif
     }
   }
-  Wipe(w, sizeof w);
-  Wipe(repeated, sizeof repeated);
-  Wipe(planes, sizeof planes);
+  frame::SecureWipe(w, sizeof w);
+  frame::SecureWipe(repeated, sizeof repeated);
+  frame::SecureWipe(planes, sizeof planes);
 }
 
 void Encrypt(const KeySchedule& schedule, const std::uint8_t* in, std::size_t length, std::uint8_t* out) noexcept {
@@ -475,16 +480,5 @@ void Pack(const std::uint8_t in[kPlaneBytes], Planes q) noexcept { PackInline(in
 void Unpack(const Planes q, std::uint8_t out[kPlaneBytes]) noexcept { UnpackInline(q, out); }
 void SubBytes(Planes q) noexcept { SBoxInline(q); }
 void InvSubBytes(Planes q) noexcept { InvSBoxInline(q); }
-
-void Wipe(void* p, std::size_t size) noexcept {
-#if defined(__GNUC__)
-  // The empty asm claims to read the memory, so the stores before it cannot be dropped.
-  std::memset(p, 0, size);
-  __asm__ __volatile__("" : : "r"(p) : "memory");
-#else
-  volatile std::uint8_t* bytes = static_cast<volatile std::uint8_t*>(p);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = 0;
-#endif
-}
 
 }  // namespace zel::aes128::bitsliced

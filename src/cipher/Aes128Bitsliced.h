@@ -48,7 +48,4 @@ void Unpack(const Planes q, std::uint8_t out[kPlaneBytes]) noexcept;
 void SubBytes(Planes q) noexcept;
 void InvSubBytes(Planes q) noexcept;
 
-// Overwrites `size` bytes in a way the compiler may not drop.
-void Wipe(void* p, std::size_t size) noexcept;
-
 }  // namespace zel::aes128::bitsliced

@@ -6,6 +6,7 @@
 #include "cipher/Aes128Bitsliced.h"
 #include "cipher/Aes128Ni.h"
 #include "cipher/Aes128Vaes.h"
+#include "frame/SecureWipe.h"
 
 namespace zel::aes128 {
 namespace {
@@ -76,7 +77,7 @@ ZEL_DISPATCH_INLINE void CipherBuffer(Engine engine, const std::uint8_t key[16],
   bitsliced::KeySchedule schedule;
   bitsliced::ExpandKey(key, kDirection, schedule);
   kBitsliced(schedule, in, length, out);
-  bitsliced::Wipe(&schedule, sizeof schedule);
+  frame::SecureWipe(&schedule, sizeof schedule);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "cipher/Aes128NiKeys.h"
+#include "frame/SecureWipe.h"
 
 namespace zel::aes128::ni {
 namespace {
@@ -70,7 +71,7 @@ ZEL_TARGET_AES void Run(const __m128i k[11], const std::uint8_t* in, std::size_t
     _mm_store_si128(reinterpret_cast<__m128i*>(block),
                     OneBlock<Op>(_mm_load_si128(reinterpret_cast<const __m128i*>(block)), k));
     std::memcpy(out, block, 16);
-    *reinterpret_cast<volatile __m128i*>(block) = _mm_setzero_si128();
+    frame::SecureWipe(block, sizeof block);
   }
 }
 
@@ -80,8 +81,8 @@ ZEL_TARGET_AES_INLINE void Cipher(const std::uint8_t key[16], const std::uint8_t
   platform::ClearUpperVectorState();  // legacy SSE from here on
   __m128i k[11];
   Op::Keys(key, k);
-  Run<Op>(k, in, length, out);
-  WipeKeys(k);
+  Run<Op>(Opaque(k), in, length, out);
+  frame::SecureWipe(k, sizeof k);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "frame/SecureWipe.h"
+
 // Only functions carrying these attributes may use the AES and SSE4.1 instructions; the
 // rest of the build stays baseline x86-64. Wider callers inline them as well.
 #define ZEL_TARGET_AES __attribute__((target("aes,sse4.1")))
@@ -36,9 +38,13 @@ ZEL_TARGET_AES_INLINE void ExpandEncryptionKeys(const std::uint8_t key[16], __m1
   rk[10] = ExpandStep(rk[9], _mm_aeskeygenassist_si128(rk[9], 0x36));
 }
 
-ZEL_TARGET_AES_INLINE void WipeKeys(__m128i k[11]) {
-  volatile __m128i* p = k;
-  for (int i = 0; i < 11; ++i) p[i] = _mm_setzero_si128();
+// The schedule as a block loop gets it: through a pointer the compiler cannot follow.
+// Knowing the keys as values, it keeps them in registers and, short of registers for the
+// blocks in flight and eleven keys, spills some to stack slots of its own that no wipe
+// reaches; read from the schedule at each use, they stay where the wipe clears them.
+ZEL_TARGET_AES_INLINE const __m128i* Opaque(const __m128i* k) {
+  __asm__("" : "+r"(k) : : "memory");
+  return k;
 }
 
 // The equivalent inverse cipher's keys: reversed, InvMixColumns applied to rounds 1 to 9.
@@ -48,7 +54,7 @@ ZEL_TARGET_AES_INLINE void ExpandDecryptionKeys(const std::uint8_t key[16], __m1
   dk[0] = rk[10];
   for (int i = 1; i < 10; ++i) dk[i] = _mm_aesimc_si128(rk[10 - i]);
   dk[10] = rk[0];
-  WipeKeys(rk);
+  frame::SecureWipe(rk, sizeof rk);
 }
 
 }  // namespace zel::aes128::ni

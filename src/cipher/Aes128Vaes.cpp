@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "cipher/Aes128NiKeys.h"
+#include "frame/SecureWipe.h"
 
 // Each width in its own attribute set, so neither leaks into the rest of the build. The
 // compiler ends these functions with vzeroupper before returning to SSE code.
@@ -30,10 +31,16 @@ constexpr int kRegs = 8;
 // 512 bits -----------------------------------------------------------------------------
 
 struct Enc512 {
+  ZEL_TARGET_VAES512_INLINE static void Expand(const std::uint8_t key[16], __m128i k[11]) {
+    ni::ExpandEncryptionKeys(key, k);
+  }
   ZEL_TARGET_VAES512_INLINE static __m512i Step(__m512i x, __m512i k) { return _mm512_aesenc_epi128(x, k); }
   ZEL_TARGET_VAES512_INLINE static __m512i Last(__m512i x, __m512i k) { return _mm512_aesenclast_epi128(x, k); }
 };
 struct Dec512 {
+  ZEL_TARGET_VAES512_INLINE static void Expand(const std::uint8_t key[16], __m128i k[11]) {
+    ni::ExpandDecryptionKeys(key, k);
+  }
   ZEL_TARGET_VAES512_INLINE static __m512i Step(__m512i x, __m512i k) { return _mm512_aesdec_epi128(x, k); }
   ZEL_TARGET_VAES512_INLINE static __m512i Last(__m512i x, __m512i k) { return _mm512_aesdeclast_epi128(x, k); }
 };
@@ -74,8 +81,8 @@ ZEL_TARGET_VAES512_INLINE void Group512(const __m512i k[11], const std::uint8_t*
 }
 
 template <class Op>
-ZEL_TARGET_VAES512 void Run512(const __m128i k128[11], const std::uint8_t* in, std::size_t length,
-                               std::uint8_t* out) {
+ZEL_TARGET_VAES512_INLINE void Run512(const __m128i k128[11], const std::uint8_t* in, std::size_t length,
+                                      std::uint8_t* out) {
   __m512i k[11];
 #pragma GCC unroll 11
   // The zero-masked form: GCC 12 warns about the undefined source of the plain broadcast.
@@ -103,10 +110,16 @@ ZEL_TARGET_VAES512 void Run512(const __m128i k128[11], const std::uint8_t* in, s
 // 256 bits -----------------------------------------------------------------------------
 
 struct Enc256 {
+  ZEL_TARGET_VAES256_INLINE static void Expand(const std::uint8_t key[16], __m128i k[11]) {
+    ni::ExpandEncryptionKeys(key, k);
+  }
   ZEL_TARGET_VAES256_INLINE static __m256i Step(__m256i x, __m256i k) { return _mm256_aesenc_epi128(x, k); }
   ZEL_TARGET_VAES256_INLINE static __m256i Last(__m256i x, __m256i k) { return _mm256_aesenclast_epi128(x, k); }
 };
 struct Dec256 {
+  ZEL_TARGET_VAES256_INLINE static void Expand(const std::uint8_t key[16], __m128i k[11]) {
+    ni::ExpandDecryptionKeys(key, k);
+  }
   ZEL_TARGET_VAES256_INLINE static __m256i Step(__m256i x, __m256i k) { return _mm256_aesdec_epi128(x, k); }
   ZEL_TARGET_VAES256_INLINE static __m256i Last(__m256i x, __m256i k) { return _mm256_aesdeclast_epi128(x, k); }
 };
@@ -136,7 +149,8 @@ ZEL_TARGET_VAES256_INLINE void Group256(const __m128i k[11], const std::uint8_t*
 }
 
 template <class Op>
-ZEL_TARGET_VAES256 void Run256(const __m128i k[11], const std::uint8_t* in, std::size_t length, std::uint8_t* out) {
+ZEL_TARGET_VAES256_INLINE void Run256(const __m128i k[11], const std::uint8_t* in, std::size_t length,
+                                      std::uint8_t* out) {
   constexpr std::size_t kStride = 32 * kRegs;
   for (; length >= kStride; length -= kStride, in += kStride, out += kStride) {
     Group256<Op, kRegs>(k, in, out);
@@ -158,38 +172,40 @@ ZEL_TARGET_VAES256 void Run256(const __m128i k[11], const std::uint8_t* in, std:
     default: Group256<Op, 8>(k, block, block); break;
   }
   std::memcpy(out, block, outBytes);
-  volatile std::uint8_t* p = block;
-  for (std::size_t i = 0; i < sizeof block; ++i) p[i] = 0;
+  frame::SecureWipe(block, sizeof block);
 }
 
-// A direction: its key schedule, expanded on 128-bit registers (AESKEYGENASSIST has no
-// wider form) and broadcast to every lane by the runs, and its rounds at each width.
-struct Forward {
-  ZEL_TARGET_AES_INLINE static void Keys(const std::uint8_t key[16], __m128i k[11]) {
-    ni::ExpandEncryptionKeys(key, k);
-  }
-  using Ops512 = Enc512;
-  using Ops256 = Enc256;
-};
-struct Inverse {
-  ZEL_TARGET_AES_INLINE static void Keys(const std::uint8_t key[16], __m128i k[11]) {
-    ni::ExpandDecryptionKeys(key, k);
-  }
-  using Ops512 = Dec512;
-  using Ops256 = Dec256;
-};
-
-template <class Direction>
-ZEL_TARGET_AES_INLINE void Cipher(Width width, const std::uint8_t key[16], const std::uint8_t* in,
-                                  std::size_t length, std::uint8_t* out) {
+// The key schedule is expanded on 128-bit registers (AESKEYGENASSIST has no wider form) and
+// broadcast to every lane, in the function that runs the rounds: on 64-bit Windows, xmm6
+// to xmm15 are the caller's, and a function called while they still hold round keys saves
+// them, keys and all, in a frame that no wipe reaches.
+template <class Op>
+ZEL_TARGET_VAES512 void Cipher512(const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
+                                  std::uint8_t* out) {
   __m128i k[11];
-  Direction::Keys(key, k);
+  Op::Expand(key, k);
+  Run512<Op>(ni::Opaque(k), in, length, out);
+  frame::SecureWipe(k, sizeof k);
+}
+
+template <class Op>
+ZEL_TARGET_VAES256 void Cipher256(const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
+                                  std::uint8_t* out) {
+  __m128i k[11];
+  Op::Expand(key, k);
+  Run256<Op>(ni::Opaque(k), in, length, out);
+  frame::SecureWipe(k, sizeof k);
+}
+
+// One direction at the width asked for.
+template <class Op512, class Op256>
+void Cipher(Width width, const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
+            std::uint8_t* out) {
   if (width == Width::k512) {
-    Run512<typename Direction::Ops512>(k, in, length, out);
+    Cipher512<Op512>(key, in, length, out);
   } else {
-    Run256<typename Direction::Ops256>(k, in, length, out);
+    Cipher256<Op256>(key, in, length, out);
   }
-  ni::WipeKeys(k);
 }
 
 }  // namespace
@@ -199,14 +215,14 @@ bool Supported(Width width) noexcept {
   return cpu.vaes && cpu.aesNi && cpu.avx2 && (width == Width::k256 || cpu.avx512);
 }
 
-ZEL_TARGET_AES void Encrypt(Width width, const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
-                            std::uint8_t* out) noexcept {
-  Cipher<Forward>(width, key, in, length, out);
+void Encrypt(Width width, const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
+             std::uint8_t* out) noexcept {
+  Cipher<Enc512, Enc256>(width, key, in, length, out);
 }
 
-ZEL_TARGET_AES void Decrypt(Width width, const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
-                            std::uint8_t* out) noexcept {
-  Cipher<Inverse>(width, key, in, length, out);
+void Decrypt(Width width, const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
+             std::uint8_t* out) noexcept {
+  Cipher<Dec512, Dec256>(width, key, in, length, out);
 }
 
 }  // namespace zel::aes128::vaes

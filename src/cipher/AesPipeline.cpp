@@ -13,6 +13,7 @@
 #include "cipher/AesPadding.h"
 #include "frame/CallFrame.h"
 #include "frame/OutputBuffer.h"
+#include "frame/SecureWipe.h"
 
 namespace zel::aes {
 namespace {
@@ -32,7 +33,7 @@ bool IsBlockMode(Mode mode) { return mode == Mode::kECB || mode == Mode::kCBC; }
 template <std::size_t N>
 struct Scratch {
   std::array<byte, N> bytes{};
-  ~Scratch() { CryptoPP::SecureWipeBuffer(bytes.data(), bytes.size()); }
+  ~Scratch() { frame::SecureWipe(bytes.data(), bytes.size()); }
 };
 
 // Stream modes have no blocks to pad: Crypto++'s filter refuses these schemes for them, and

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "cipher/Aes128Bitsliced.h"
 #include "cipher/Aes128Dispatch.h"
 #include "frame/DeploymentSettings.h"
 #include "frame/SecureWipe.h"
@@ -93,7 +92,7 @@ void RunEngine(zel::aes128::Engine engine, Direction direction, const unsigned c
   } else {
     zel::aes128::DecryptBuffer(engine, completed, data, n, out);
   }
-  zel::aes128::bitsliced::Wipe(completed, sizeof completed);
+  zel::frame::SecureWipe(completed, sizeof completed);
 }
 
 // The instance's fields a block passes through on the reference path: `process` reads it

@@ -6,16 +6,21 @@
 #include <cstring>
 #include <new>
 
+#include <cryptopp/allocate.h>
+
 namespace zeltest {
 namespace {
 
 // Each block carries its size in front, so every form of delete knows what it releases.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
+// Aligned for SIMD as Crypto++'s aligned blocks must be.
+constexpr std::size_t kHeader = alignof(std::max_align_t) > 16 ? alignof(std::max_align_t) : 16;
+
+enum class Source { kDelete, kDeleteArray, kSecBlock };
 
 // Recording copies into memory of its own (malloc, outside the replaced operators), up to a
 // fixed number of blocks, so that recording never allocates through the probe itself.
 struct Record {
-  bool array;
+  Source source;
   std::size_t size;
   char* copy;
 };
@@ -25,13 +30,13 @@ std::atomic<std::size_t> gCount{0};
 std::atomic<bool> gArmed{false};
 
 void* Allocate(std::size_t size) {
-  void* raw = std::malloc(size + kHeader);
-  if (raw == nullptr) throw std::bad_alloc();
+  void* raw = nullptr;
+  if (posix_memalign(&raw, kHeader, size + kHeader) != 0) throw std::bad_alloc();
   *static_cast<std::size_t*>(raw) = size;
   return static_cast<char*>(raw) + kHeader;
 }
 
-void Release(void* p, bool array) noexcept {
+void Release(void* p, Source source) noexcept {
   if (p == nullptr) return;
   char* raw = static_cast<char*>(p) - kHeader;
   const std::size_t size = *reinterpret_cast<std::size_t*>(raw);
@@ -40,7 +45,7 @@ void Release(void* p, bool array) noexcept {
     if (i < kMaxRecords) {
       char* copy = static_cast<char*>(std::malloc(size ? size : 1));
       if (copy != nullptr) std::memcpy(copy, p, size);
-      gRecords[i] = {array, copy ? size : 0, copy};
+      gRecords[i] = {source, copy ? size : 0, copy};
     }
   }
   std::free(raw);
@@ -74,7 +79,8 @@ const std::vector<ReleasedBlock>& ReleaseProbe::blocks() {
   gBlocks.clear();
   const std::size_t n = std::min(gCount.load(), kMaxRecords);
   for (std::size_t i = 0; i < n; ++i)
-    gBlocks.push_back({gRecords[i].array, std::string(gRecords[i].copy, gRecords[i].size)});
+    gBlocks.push_back({gRecords[i].source == Source::kDeleteArray, std::string(gRecords[i].copy, gRecords[i].size),
+                       gRecords[i].source == Source::kSecBlock});
   return gBlocks;
 }
 
@@ -103,9 +109,18 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return nullptr;
   }
 }
-void operator delete(void* p) noexcept { zeltest::Release(p, false); }
-void operator delete[](void* p) noexcept { zeltest::Release(p, true); }
-void operator delete(void* p, std::size_t) noexcept { zeltest::Release(p, false); }
-void operator delete[](void* p, std::size_t) noexcept { zeltest::Release(p, true); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { zeltest::Release(p, false); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { zeltest::Release(p, true); }
+void operator delete(void* p) noexcept { zeltest::Release(p, zeltest::Source::kDelete); }
+void operator delete[](void* p) noexcept { zeltest::Release(p, zeltest::Source::kDeleteArray); }
+void operator delete(void* p, std::size_t) noexcept { zeltest::Release(p, zeltest::Source::kDelete); }
+void operator delete[](void* p, std::size_t) noexcept { zeltest::Release(p, zeltest::Source::kDeleteArray); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { zeltest::Release(p, zeltest::Source::kDelete); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  zeltest::Release(p, zeltest::Source::kDeleteArray);
+}
+
+// Crypto++'s SecBlock memory (Integer words, SecByteBlock): the library's own calls come
+// here as well, through the same interposition as operator new's.
+void* CryptoPP::AlignedAllocate(size_t size) { return zeltest::Allocate(size); }
+void CryptoPP::AlignedDeallocate(void* p) { zeltest::Release(p, zeltest::Source::kSecBlock); }
+void* CryptoPP::UnalignedAllocate(size_t size) { return zeltest::Allocate(size); }
+void CryptoPP::UnalignedDeallocate(void* p) { zeltest::Release(p, zeltest::Source::kSecBlock); }

@@ -2,7 +2,13 @@
 // memory goes back to the heap. The release probe sees every block as it is released.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
+
+#include <cryptopp/integer.h>
+#include <cryptopp/misc.h>
+#include <cryptopp/rsa.h>
 
 #include <zelencrypt/CZelAES.h>
 #include <zelencrypt/CZelAES128.h>
@@ -25,6 +31,28 @@ const Bytes kKey = FromHex("000102030405060708090a0b0c0d0e0f");
 
 bool AllZero(const std::string& bytes) { return bytes.find_first_not_of('\0') == std::string::npos; }
 
+// The ranges of bytes in which `a` and `b` differ, as "32-47, 64-239".
+std::string DifferingRanges(const std::string& a, const std::string& b) {
+  std::string ranges;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size());) {
+    if (a[i] == b[i]) {
+      ++i;
+      continue;
+    }
+    const std::size_t first = i;
+    while (i < std::min(a.size(), b.size()) && a[i] != b[i]) ++i;
+    ranges += (ranges.empty() ? "" : ", ") + std::to_string(first) + "-" + std::to_string(i - 1);
+  }
+  return ranges;
+}
+
+// The released block of an instance of `size` bytes, released by delete; empty if none.
+std::string ReleasedInstance(ReleaseProbe& probe, std::size_t size) {
+  for (const auto& b : probe.blocks())
+    if (!b.array && !b.secBlock && b.bytes.size() == size) return b.bytes;
+  return {};
+}
+
 TEST(SecretHygiene, ProbeSeesWhatIsReleased) {
   // The probe itself: a block released unwiped shows its contents.
   const std::string secret = "not wiped, and seen";
@@ -33,6 +61,21 @@ TEST(SecretHygiene, ProbeSeesWhatIsReleased) {
   secret.copy(block, secret.size());
   delete[] block;
   EXPECT_TRUE(probe.SawBytes(secret));
+}
+
+// Crypto++'s SecBlock memory, released by Crypto++'s own code (an Integer's words): the
+// probe sees the block, and sees it wiped.
+TEST(SecretHygiene, ProbeSeesSecBlocksReleasedWiped) {
+  ReleaseProbe probe;
+  {
+    const CryptoPP::Integer allOnes = CryptoPP::Integer::Power2(2048) - CryptoPP::Integer::One();
+    ASSERT_EQ(2048u, allOnes.BitCount());
+  }
+  probe.Stop();
+  bool sawWords = false;
+  for (const auto& b : probe.blocks()) sawWords |= b.secBlock && b.bytes.size() >= 256 && AllZero(b.bytes);
+  EXPECT_TRUE(sawWords);
+  EXPECT_FALSE(probe.SawBytes(std::string(32, '\xff')));
 }
 
 TEST(SecretHygiene, OutputBufferThatNeverReachesTheCallerIsWiped) {
@@ -98,10 +141,21 @@ TEST(SecretHygiene, HashStreamIsWipedOnFree) {
 }
 
 // The instance keeps the key, its schedule and the last block it worked on in its fields;
-// they must not outlive FreeInstance in the released memory.
+// they must not outlive FreeInstance in the released memory. Most of them in forms other
+// than the key and the blocks (the state and the round keys by column, the last matrix
+// product), so the released instance is compared whole with a fresh one: zeros, and the
+// two S-boxes that every instance holds.
 TEST(SecretHygiene, Aes128InstanceIsWipedOnFree) {
   const std::string plain = "sixteen secret b";
   const auto* key = reinterpret_cast<const unsigned char*>(kKey.data());
+  std::string fresh;
+  {
+    CZelAES128* unused = CZelAES128::CreateInstance();
+    ReleaseProbe probe;
+    CZelAES128::FreeInstance(&unused);
+    fresh = ReleasedInstance(probe, sizeof(CZelAES128));
+  }
+  ASSERT_EQ(sizeof(CZelAES128), fresh.size());
   for (auto engine : {zel::aes128::Engine::kReference, zel::aes128::Engine::kPortable}) {
     ASSERT_TRUE(zel::aes128::OverrideEngine(engine));
     CZelAES128* aes = CZelAES128::CreateInstance();
@@ -122,6 +176,65 @@ TEST(SecretHygiene, Aes128InstanceIsWipedOnFree) {
     EXPECT_FALSE(probe.SawBytes(std::string(kKey.data(), 16)));
     EXPECT_FALSE(probe.SawBytes(plain));
     EXPECT_FALSE(probe.SawBytes(cipherText));
+    const std::string released = ReleasedInstance(probe, sizeof(CZelAES128));
+    EXPECT_TRUE(released == fresh) << "bytes " << DifferingRanges(released, fresh)
+                                   << " of the instance were not wiped";
+  }
+}
+
+// The instance holds n, e and d, the factors worked out from them, the encrypting and
+// decrypting objects built from the key (each with a copy of it) and its random generator,
+// all in Crypto++'s objects: the key's numbers are Integers, whose words live in SecBlocks
+// that Crypto++ wipes when it releases them. FreeInstance must leave none of the private
+// numbers in released memory, in the instance itself or in the blocks it owned.
+TEST(SecretHygiene, RsaInstanceIsWipedOnFree) {
+  CZelRSA* rsa = CZelRSA::CreateInstance(1024);
+  // One decryption, so that the private factors and the decrypting object exist as well.
+  const std::string plain = "a message, so that the instance builds its decryptor";
+  Output cipherText, decrypted;
+  unsigned int length = 0, filler = 0, decryptedLength = 0;
+  ASSERT_EQ(RESULT_OK, rsa->CipherOAEP(plain.data(), static_cast<unsigned int>(plain.size()), cipherText.slot(),
+                                       length, filler));
+  ASSERT_EQ(RESULT_OK, rsa->InvCipherOAEP(cipherText.get(), length, filler, decrypted.slot(), decryptedLength));
+  ASSERT_EQ(plain, std::string(decrypted.get(), decryptedLength));
+
+  // The private numbers, worked out again here; the factors in either order.
+  const CryptoPP::Integer n(rsa->GetModulus().c_str()), e(rsa->GetPublicExponent().c_str()),
+      d(rsa->GetPrivateExponent().c_str());
+  CryptoPP::InvertibleRSAFunction key;
+  key.Initialize(n, e, d);
+  const CryptoPP::Integer& p = key.GetPrime1();
+  const CryptoPP::Integer& q = key.GetPrime2();
+  const CryptoPP::Integer one = CryptoPP::Integer::One();
+  const std::pair<const char*, CryptoPP::Integer> numbers[] = {
+      {"d", d},
+      {"p", p},
+      {"q", q},
+      {"d mod (p - 1)", d % (p - one)},
+      {"d mod (q - 1)", d % (q - one)},
+      {"q^-1 mod p", q.InverseMod(p)},
+      {"p^-1 mod q", p.InverseMod(q)},
+  };
+
+  ReleaseProbe probe;
+  CZelRSA::FreeInstance(&rsa);
+  probe.Stop();
+  EXPECT_EQ(nullptr, rsa);
+  std::size_t wipedWordBlocks = 0;
+  for (const auto& b : probe.blocks()) wipedWordBlocks += b.secBlock && b.bytes.size() >= 64 && AllZero(b.bytes);
+  // d and the factors, in the key and in the decrypting object's copy of it, at least.
+  EXPECT_GE(wipedWordBlocks, 6u);
+  for (const auto& [name, value] : numbers) {
+    SCOPED_TRACE(name);
+    // As bytes, most significant first; as an Integer's words in memory, least significant
+    // first and each little-endian (x86-64); as decimal digits, the text the getters give.
+    std::string bigEndian(value.MinEncodedSize(), '\0');
+    value.Encode(reinterpret_cast<CryptoPP::byte*>(&bigEndian[0]), bigEndian.size());
+    const std::string words(bigEndian.rbegin(), bigEndian.rend());
+    const std::string digits = CryptoPP::IntToString(value);
+    EXPECT_FALSE(probe.SawBytes(bigEndian.substr(0, 24))) << "as bytes";
+    EXPECT_FALSE(probe.SawBytes(words.substr(0, 24))) << "as words";
+    EXPECT_FALSE(probe.SawBytes(digits.substr(0, 24))) << "as decimal digits";
   }
 }
 

@@ -76,12 +76,6 @@ bool FromHex(const char* text, std::size_t n, std::string& out) {
   return decoder.Feed(text, n, out) && decoder.Finish();
 }
 
-std::string Unhex(const char* hex) {
-  std::string out;
-  FromHex(hex, std::strlen(hex), out);
-  return out;
-}
-
 std::string ToBase64(const char* bytes, std::size_t n) {
   std::string text;
   AppendBase64(bytes, n, text);

@@ -70,6 +70,10 @@ std::string ToHex(const unsigned char* bytes, std::size_t n, bool upper) {
   return out;
 }
 
+std::string ToHex(const std::string& bytes, bool upper) {
+  return ToHex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), upper);
+}
+
 bool FromHex(const char* text, std::size_t n, std::string& out) {
   out.clear();
   TextDecoder decoder(Format::kHex);

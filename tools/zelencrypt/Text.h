@@ -10,6 +10,7 @@ enum class Format { kRaw, kHex, kBase64 };
 Format ParseFormat(const std::string& name);
 
 std::string ToHex(const unsigned char* bytes, std::size_t n, bool upper = false);
+std::string ToHex(const std::string& bytes, bool upper = false);
 // Strict hex (blanks and line breaks ignored); returns false when not hex.
 bool FromHex(const char* text, std::size_t n, std::string& out);
 std::string ToBase64(const char* bytes, std::size_t n);

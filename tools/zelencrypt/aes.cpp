@@ -178,6 +178,7 @@ std::string Xor(const std::string& a, const std::string& b) {
 }
 
 std::string CheckEcb(const BlockVector& v) {
+  if (v.key.size() != 16) return v.name + ": not a 16-byte key";
   if (Ecb(v.key, v.plain, true) != v.cipher || Ecb(v.key, v.cipher, false) != v.plain) return v.name + " mismatch";
   return std::string();
 }

@@ -58,7 +58,7 @@ CipherPlan Plan(const CipherRequest& request) {
   return plan;
 }
 
-// One block both ways; `v` is a copy, as the engine takes its input unconst.
+// One block both ways; `v` by value, as the engine takes non-const input pointers.
 std::string Check(BlockVector v) {
   if (v.key.size() != 16 || v.plain.size() != 16 || v.cipher.size() != 16)
     return v.name + ": not one block under a 16-byte key";

@@ -41,10 +41,6 @@ CipherPlan Plan(const CipherRequest& request) {
   return plan;
 }
 
-std::string Hex(const std::string& bytes, bool upper = false) {
-  return ToHex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), upper);
-}
-
 // A case of des-tdes-examples.rsp, named by its variant: KEYs is one DES key, KEY1 KEY2
 // the two-key option, KEY1 KEY2 KEY3 the three-key one.
 BlockVector DesVectorOf(Case& c) {
@@ -63,7 +59,9 @@ BlockVector DesVectorOf(Case& c) {
 
 std::string Check(const BlockVector& v) {
   const DesVariant& variant = *zel::families::Find(kDesVariants, v.name);
-  const std::string which = v.name + " key " + Hex(v.key);
+  const std::string which = v.name + " key " + ToHex(v.key);
+  if (v.key.size() != variant.keyLength)
+    return which + ": not a key of " + std::to_string(variant.keyLength) + " bytes";
   const auto size = static_cast<unsigned int>(v.plain.size());
   char* out = nullptr;
   unsigned int length = 0, filler = 0;
@@ -83,7 +81,7 @@ KnownAnswers SelfTest() {
   std::vector<BlockVector> vectors;
   for (Case& c : VectorCases("des/des-tdes-examples.rsp", {0, 1, 2, 3})) vectors.push_back(DesVectorOf(c));
   // The report names the textbook key and FIPS 81's block as the file holds them.
-  return KnownAnswers("DES " + Hex(vectors[0].key, true) + ", FIPS 81 \"" + vectors[1].plain +
+  return KnownAnswers("DES " + ToHex(vectors[0].key, true) + ", FIPS 81 \"" + vectors[1].plain +
                       "\", TDEA two- and three-key")
       .Each(vectors, Check);
 }

@@ -424,17 +424,13 @@ struct DigestVector {
   std::string digest;  // lowercase hex
 };
 
-std::string Hex(const std::string& bytes, bool upper = false) {
-  return ToHex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), upper);
-}
-
 // A case in the layout of NIST's SHA files: Msg in hex of Len bits (Msg is 00 for the empty
 // message), the digest MD.
 DigestVector ShaLayoutVector(Case& c) {
   const std::string msg = BytesOf(c, "Msg");
   const unsigned long long bits = c.GetNumber("Len");
   if (bits % 8 != 0 || bits / 8 > msg.size()) throw zel::vectors::VectorError(c.Where() + ": Len does not fit Msg");
-  return {msg.substr(0, bits / 8), Hex(BytesOf(c, "MD"))};
+  return {msg.substr(0, bits / 8), ToHex(BytesOf(c, "MD"))};
 }
 
 // A message of Msg repeated Repeat times, and its digest under `digest` (million-a.txt).
@@ -442,7 +438,7 @@ DigestVector RepeatedVector(Case& c, std::string_view digest) {
   const std::string msg = BytesOf(c, "Msg");
   std::string message;
   for (unsigned long long n = c.GetNumber("Repeat"); n; --n) message += msg;
-  return {std::move(message), Hex(BytesOf(c, digest))};
+  return {std::move(message), ToHex(BytesOf(c, digest))};
 }
 
 // The digest of each message, in lowercase and uppercase hex.
@@ -477,8 +473,8 @@ KnownAnswers Crc16Answers() {
   std::string check;
   for (Case& c : VectorCases("crc/crc16-xmodem.txt", {0, 1})) {
     const std::string crc = BytesOf(c, "CRC");
-    if (check.empty()) check = Hex(crc, true);
-    vectors.push_back({BytesOf(c, "MSG"), Hex(crc)});
+    if (check.empty()) check = ToHex(crc, true);
+    vectors.push_back({BytesOf(c, "MSG"), ToHex(crc)});
   }
   return Expect(kCrc16, "CRC-16/XMODEM check value " + check, vectors);
 }

@@ -211,7 +211,7 @@ struct CraftedTexts {
 
 const std::vector<CraftedTexts>& Crafted() {
   static const std::vector<CraftedTexts> texts = [] {
-    const auto primes = zeltest::LoadCraftedPrimes(ZEL_BENCH_DATA_DIR);
+    const auto primes = zeltest::LoadCraftedPrimes();
     std::vector<zeltest::CraftedTriple> triples = zeltest::HostileTriples16384(primes);
     triples.push_back(zeltest::RealKey16384(primes));
     std::vector<CraftedTexts> out;

@@ -58,6 +58,9 @@ class Case {
   // The value without marking it as read (for names and filters); empty if absent.
   std::string Peek(std::string_view key) const;
 
+  // Every attribute in file order, read or not: for a program that hands whole cases on.
+  const Pairs& Attributes() const { return attributes_; }
+
   bool HasInstruction(std::string_view key) const;
   // The value of "[key = value]", or the empty text for a "[key]" section.
   const std::string& Instruction(std::string_view key) const;

@@ -1,4 +1,4 @@
-// The CRC-16/XMODEM check value file (tests/data/crc/): MSG, and its CRC as four hex digits.
+// The CRC-16/XMODEM file (tests/data/crc/): MSG, and its CRC as four hex digits.
 #pragma once
 
 #include "support/VectorTest.h"

@@ -50,7 +50,7 @@ TEST_P(CrcRange, GivesTheExpectedValue) {
 INSTANTIATE_TEST_SUITE_P(Table, CrcRange, ::testing::ValuesIn(kRanges),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The catalogue's check value, over the whole message.
+// The catalogue's values (the check value, the empty message), over the whole message.
 TEST(Crc16, CheckValue) {
   ForEachVector(kCrcCheck, [](Case& v) {
     const Bytes message = v.GetBytes<char>("MSG");

@@ -286,14 +286,15 @@ TEST(UpdateCrc16, EmptyPieceReturnsTheRegisterUnread) {
   for (unsigned short crc : {0x0000, 0x0001, 0x31C3, 0x8000, 0xFFFF}) EXPECT_EQ(crc, CZelCRC::UpdateCRC16(crc, nullptr, 0));
 }
 
-// The catalogue's check value in three pieces, the middle one empty.
+// The catalogue's values in three pieces, the middle one empty (all three for the empty
+// message).
 TEST(UpdateCrc16, CheckValueInPieces) {
   ForEachVector(kCrcCheck, [](Case& v) {
     const Bytes message = v.GetBytes<char>("MSG");
-    ASSERT_GE(message.size(), 4u);
-    unsigned short crc = CZelCRC::UpdateCRC16(0, message.data(), 4);
+    const std::size_t cut = std::min<std::size_t>(4, message.size());
+    unsigned short crc = CZelCRC::UpdateCRC16(0, message.data(), cut);
     crc = CZelCRC::UpdateCRC16(crc, "", 0);
-    crc = CZelCRC::UpdateCRC16(crc, message.data() + 4, message.size() - 4);
+    crc = CZelCRC::UpdateCRC16(crc, message.data() + cut, message.size() - cut);
     EXPECT_EQ(CrcOf(v), crc);
   });
 }

@@ -3,7 +3,6 @@
 // by tests/rsa/rsa_hostile_key_test.cpp and bench/rsa_bench.cpp; no test framework here.
 #pragma once
 
-#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -13,6 +12,8 @@
 #include <cryptopp/misc.h>
 #include <cryptopp/nbtheory.h>
 
+#include "Runner.h"
+
 namespace zeltest {
 
 struct CraftedTriple {
@@ -20,18 +21,15 @@ struct CraftedTriple {
   CryptoPP::Integer n, e, d;
 };
 
-// The primes of the data file, by name. Throws std::runtime_error when it is missing.
-inline std::map<std::string, CryptoPP::Integer> LoadCraftedPrimes(const std::string& dataDir) {
-  const std::string path = dataDir + "/rsa/crafted_primes.txt";
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot read " + path);
+// The primes of the data file (compiled in, support/vectors), by name. Throws
+// std::runtime_error when the file is missing or malformed, or names a prime twice.
+inline std::map<std::string, CryptoPP::Integer> LoadCraftedPrimes() {
   std::map<std::string, CryptoPP::Integer> primes;
-  for (std::string line; std::getline(in, line);) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    const std::size_t space = line.find(' ');
-    primes[line.substr(0, space)] = CryptoPP::Integer((line.substr(space + 1) + "h").c_str());
-  }
+  const zel::vectors::Report report = zel::vectors::RunEmbedded("rsa/crafted_primes.txt", [&](zel::vectors::Case& c) {
+    const std::vector<unsigned char> p = c.GetBytes("P");
+    return primes.emplace(c.Get("NAME"), CryptoPP::Integer(p.data(), p.size())).second;
+  });
+  if (!report.Passed()) throw std::runtime_error(report.failures.front());
   return primes;
 }
 

@@ -29,7 +29,7 @@ constexpr unsigned int kUntouched = 0xA5A5A5A5u;
 char gSentinel = 's';
 
 const std::map<std::string, Integer>& Primes() {
-  static const std::map<std::string, Integer> primes = LoadCraftedPrimes(ZEL_TEST_DATA_DIR);
+  static const std::map<std::string, Integer> primes = LoadCraftedPrimes();
   return primes;
 }
 

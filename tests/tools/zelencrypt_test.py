@@ -4,9 +4,14 @@ JSON round trip, --check, exit codes and messages on bad input, and interoperabi
 openssl, md5sum, sha1sum and base64.
 
 Usage: zelencrypt_test.py --tool PATH --families aes,des,... --aes-iv HEX --aes-key HEX
-       [unittest arguments, e.g. a test class name]
+       [--vector-cases PATH] [unittest arguments, e.g. a test class name]
+
+The published values the checks compare with come from the vector files of tests/data, read
+by the C++ reader: --vector-cases names its zel_vector_cases program (by default the one of
+the build the tool is in, <build>/support/).
 """
 import argparse
+import functools
 import json
 import os
 import pty
@@ -21,9 +26,14 @@ _parser.add_argument("--tool", required=True)
 _parser.add_argument("--families", required=True)
 _parser.add_argument("--aes-iv", required=True)
 _parser.add_argument("--aes-key", required=True)
+_parser.add_argument("--vector-cases")
 ARGS, _REST = _parser.parse_known_args()
 ARGS.families = ARGS.families.split(",")
 ARGS.tool = os.path.abspath(ARGS.tool)
+if ARGS.vector_cases is None:  # the tool is <build>/tools/zelencrypt/zelencrypt
+    ARGS.vector_cases = os.path.join(os.path.dirname(ARGS.tool), os.pardir, os.pardir, "support", "zel_vector_cases")
+    if not os.path.exists(ARGS.vector_cases):
+        _parser.error(f"no zel_vector_cases at {ARGS.vector_cases}: give --vector-cases PATH")
 
 USAGE, IO, BAD_KEY, REFUSED = 2, 3, 4, 5
 DEV_AES_KEY, DEV_AES_IV = "2b7e151628aed2a6abf7158809cf4f3c", "000102030405060708090a0b0c0d0e0f"  # the dev preset's
@@ -47,6 +57,24 @@ class Result:
 
 def has(family):
     return family in ARGS.families
+
+
+@functools.lru_cache(maxsize=None)
+def vector_cases(name):
+    """The cases of the vector file `name` (below tests/data, e.g. "aes/fips197.rsp"), each a
+    dict of its attributes as the file writes them, read by the C++ reader."""
+    p = subprocess.run([ARGS.vector_cases, name], capture_output=True, text=True)
+    if p.returncode != 0:
+        raise RuntimeError(f"zel_vector_cases {name}: exit {p.returncode}: {p.stderr.strip()}")
+    return tuple(json.loads(line) for line in p.stdout.splitlines())
+
+
+def vector_case(name, **attributes):
+    """The one case of `name` with these attributes, e.g. COUNT="1"."""
+    found = [c for c in vector_cases(name) if all(c.get(k) == v for k, v in attributes.items())]
+    if len(found) != 1:
+        raise LookupError(f"{name}: {len(found)} cases with {attributes}")
+    return found[0]
 
 
 class ToolCase(unittest.TestCase):
@@ -562,12 +590,17 @@ class Aes(ToolCase):
 # ---------------------------------------------------------------------------------------
 @unittest.skipUnless(has("aes128"), "aes128 family not built")
 class Aes128(ToolCase):
-    KEY = "2b7e151628aed2a6abf7158809cf4f3c"
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        # FIPS-197 Appendix B, whose key the other cases use too.
+        cls.VECTOR = vector_case("aes/fips197.rsp", COUNT="0")
+        cls.KEY = cls.VECTOR["KEY"]
 
     def test_known_answer(self):
         r = self.ok("aes128", "encrypt", "--key-file", self.key_file(self.KEY), "--in", "hex", "--out", "hex",
-                    stdin=b"3243f6a8885a308d313198a2e0370734\n")
-        self.assertEqual(r.out, b"3925841d02dc09fbdc118597196a0b32\n")
+                    stdin=self.VECTOR["PLAINTEXT"].encode() + b"\n")
+        self.assertEqual(r.out, self.VECTOR["CIPHERTEXT"].encode() + b"\n")
 
     def test_round_trip_and_agreement_with_aes_ecb(self):
         key = self.key_file(self.KEY)
@@ -615,16 +648,26 @@ class Aes128(ToolCase):
 # ---------------------------------------------------------------------------------------
 @unittest.skipUnless(has("des"), "des family not built")
 class Des(ToolCase):
-    KEYS = {"des": "0123456789abcdef", "des2": "0123456789abcdef23456789abcdef01",
-            "des3": "0123456789abcdef23456789abcdef01456789abcdef0123"}
-    KNOWN = {"des": "3fa40e8a984d4815", "des2": "b7835779ee26acb7", "des3": "314f8327fa7a09a8"}
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        # FIPS 81's block "Now is t" under single, two-key and three-key triple DES
+        # (des-tdes-examples.rsp COUNT 1 to 3): the key and the known answer of each variant.
+        cls.KEYS, cls.KNOWN = {}, {}
+        for count in ("1", "2", "3"):
+            v = vector_case("des/des-tdes-examples.rsp", COUNT=count)
+            keys = [v[k] for k in ("KEYs", "KEY1", "KEY2", "KEY3") if k in v]
+            variant = "des" if "KEYs" in v else f"des{len(keys)}"
+            cls.KEYS[variant] = "".join(keys)
+            cls.KNOWN[variant] = (bytes.fromhex(v["PLAINTEXT"]), v["CIPHERTEXT"])
 
     def test_known_answers(self):
         for variant, key in self.KEYS.items():
             with self.subTest(variant=variant):
+                plain, cipher = self.KNOWN[variant]
                 r = self.ok("des", "encrypt", "--variant", variant, "--key-file", self.key_file(key), "--out", "hex",
-                            stdin=b"Now is t")
-                self.assertEqual(r.out.decode().strip(), self.KNOWN[variant])
+                            stdin=plain)
+                self.assertEqual(r.out.decode().strip(), cipher)
                 self.assertIn("filler: 0", r.err)
 
     def test_round_trip_every_variant(self):
@@ -1013,7 +1056,9 @@ class Digests(ToolCase):
             name = p.replace("\\", "\\\\").replace("\n", "\\n")
             expected += (("\\" if name != p else "") + f"{crc:04x}  {name}\n").encode()
         self.assertEqual(self.ok("crc16", *paths).out, expected)
-        self.assertEqual(self.ok("crc16", stdin=b"123456789").out, b"31c3  -\n")
+        for v in vector_cases("crc/crc16-xmodem.txt"):
+            with self.subTest(count=v["COUNT"]):
+                self.assertEqual(self.ok("crc16", stdin=bytes.fromhex(v["MSG"])).out, v["CRC"].encode() + b"  -\n")
         sevens = b"\xff" * 7
         self.assertEqual(self.ok("crc16", "--upper", stdin=sevens).out,
                          f"{binascii.crc_hqx(sevens, 0):04X}  -\n".encode())
@@ -1055,11 +1100,12 @@ class Digests(ToolCase):
 
     def test_bad_inputs(self):
         # Unreadable inputs exit 1, as in md5sum (they exited 3 before the coreutils options).
+        abc = vector_case("digest/md5-rfc1321.rsp", Msg=b"abc".hex())  # RFC 1321's MD5 ("abc")
         good = self.write("good", b"abc")
         r = self.run_tool("md5", self.path("absent"), good)
         self.assertEqual(r.code, 1, r)
         self.assertIn("absent: No such file", r.err)
-        self.assertIn(b"900150983cd24fb0d6963f7d28e17f72  " + good.encode(), r.out)
+        self.assertIn(abc["MD"].encode() + b"  " + good.encode(), r.out)
         self.fails(1, "sha1", self.dir, message="Is a directory")
         # A list with a missing file is not written at all.
         self.fails(1, "crc16", good, self.path("absent"), "-o", self.path("list"))
@@ -1754,7 +1800,8 @@ class CoreutilsBase64(CoreutilsCase):
             for options in (("-d",), ("-d", "-i"), ("--decode", "--ignore-garbage"), ("-i", "-d", "-w", "0")):
                 with self.subTest(text=text[:40], options=options):
                     self.same_as("base64", ["base64", *options], stdin=text)
-        self.write("text", b"Zm9vYmFy\n")
+        foobar = vector_case("base64/rfc4648.txt", PLAIN=b"foobar".hex())  # RFC 4648's BASE64("foobar")
+        self.write("text", foobar["ENCODED"].encode() + b"\n")
         self.same_as("base64", ["base64", "-d", "text"])
 
     def test_unreadable_input(self):

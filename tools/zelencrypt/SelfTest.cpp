@@ -1,12 +1,39 @@
 #include "SelfTest.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
+#include "Embedded.h"
 #include "Family.h"
 #include "Tool.h"
 
 namespace zeltool {
+
+std::vector<Case> VectorCases(std::string_view file) {
+  return zel::vectors::ReadCases(zel::vectors::RequireEmbedded(file), std::string(file));
+}
+
+std::vector<Case> VectorCases(std::string_view file, const std::vector<unsigned>& counts) {
+  const std::vector<Case> all = VectorCases(file);
+  std::vector<Case> chosen;
+  for (unsigned count : counts) {
+    const std::string number = std::to_string(count);
+    const auto it = std::find_if(all.begin(), all.end(), [&](const Case& c) { return c.Peek("COUNT") == number; });
+    if (it == all.end()) throw zel::vectors::VectorError(std::string(file) + ": no case COUNT " + number);
+    chosen.push_back(*it);
+  }
+  return chosen;
+}
+
+std::string BytesOf(Case& c, std::string_view key) {
+  const auto bytes = c.GetBytes<char>(key);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+BlockVector BlockVectorOf(Case& c, std::string name) {
+  return {std::move(name), BytesOf(c, "KEY"), BytesOf(c, "PLAINTEXT"), BytesOf(c, "CIPHERTEXT")};
+}
 
 bool KnownAnswers::Run(std::string& detail) const {
   for (const Check& check : checks_) {

@@ -1,11 +1,15 @@
 // The self-test's shared structure: each family supplies its known answers as checks over
-// tables of vectors; one tail runs them all, prints a line per family and sets the exit
-// code. Where the vectors come from is the families' business only.
+// the cases of the vector files that the test suite reads too (tests/data, compiled into the
+// tool by support/vectors, so the installed tool needs no source tree); one tail runs them
+// all, prints a line per family and sets the exit code.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "FileTest.h"
 
 namespace zeltool {
 
@@ -37,14 +41,28 @@ class KnownAnswers {
   std::vector<Check> checks_;
 };
 
-// A known answer of a block cipher: key, plaintext and ciphertext in hex; `name` says
+using zel::vectors::Case;
+
+// Every case of the embedded vector file `file` ("aes/fips197.rsp"), in file order.
+// VectorError when the file is not embedded or malformed.
+std::vector<Case> VectorCases(std::string_view file);
+// The cases of `file` whose COUNT is each of `counts`, in that order; VectorError when one
+// is missing.
+std::vector<Case> VectorCases(std::string_view file, const std::vector<unsigned>& counts);
+// The bytes of a hexadecimal attribute.
+std::string BytesOf(Case& c, std::string_view key);
+
+// A known answer of a block cipher: key, plaintext and ciphertext as bytes; `name` says
 // which vector (or, for a family of variants, which variant) it is.
 struct BlockVector {
-  const char* name;
-  const char* key;
-  const char* plain;
-  const char* cipher;
+  std::string name;
+  std::string key;
+  std::string plain;
+  std::string cipher;
 };
+
+// A case of KEY, PLAINTEXT and CIPHERTEXT (the AES files).
+BlockVector BlockVectorOf(Case& c, std::string name);
 
 // Runs every family's known answers, one line each; kOk when all pass, else kMismatch.
 int RunSelfTest(const std::vector<Family>& families);

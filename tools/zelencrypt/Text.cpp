@@ -70,16 +70,14 @@ std::string ToHex(const unsigned char* bytes, std::size_t n, bool upper) {
   return out;
 }
 
+std::string ToHex(const std::string& bytes, bool upper) {
+  return ToHex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), upper);
+}
+
 bool FromHex(const char* text, std::size_t n, std::string& out) {
   out.clear();
   TextDecoder decoder(Format::kHex);
   return decoder.Feed(text, n, out) && decoder.Finish();
-}
-
-std::string Unhex(const char* hex) {
-  std::string out;
-  FromHex(hex, std::strlen(hex), out);
-  return out;
 }
 
 std::string ToBase64(const char* bytes, std::size_t n) {

@@ -10,10 +10,9 @@ enum class Format { kRaw, kHex, kBase64 };
 Format ParseFormat(const std::string& name);
 
 std::string ToHex(const unsigned char* bytes, std::size_t n, bool upper = false);
+std::string ToHex(const std::string& bytes, bool upper = false);
 // Strict hex (blanks and line breaks ignored); returns false when not hex.
 bool FromHex(const char* text, std::size_t n, std::string& out);
-// The bytes of a hex literal that is known to be valid (the self-tests' vectors).
-std::string Unhex(const char* hex);
 std::string ToBase64(const char* bytes, std::size_t n);
 // Strict Base64 (blanks and line breaks ignored); returns false when not Base64.
 bool FromBase64(const char* text, std::size_t n, std::string& out);

@@ -177,40 +177,28 @@ std::string Xor(const std::string& a, const std::string& b) {
   return out;
 }
 
-// FIPS-197 C.1 and SP 800-38A F.1.1 (ECB-AES128); the second one's key and plaintext
-// also drive the chained modes' checks.
-const BlockVector kEcbVectors[] = {
-    {"FIPS-197 C.1", "000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff",
-     "69c4e0d86a7b0430d8cdb78070b4c55a"},
-    {"SP 800-38A F.1.1", "2b7e151628aed2a6abf7158809cf4f3c",
-     "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
-     "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710",
-     "3ad77bb40d7a3660a89ecaf32466ef97f5d3d58503b9699de785895a96fdbaaf"
-     "43b1cd7f598ece23881b00e3ed0306887b0c785e27e8ad3f8223207104725dd4"},
-};
-
 std::string CheckEcb(const BlockVector& v) {
-  const std::string key = Unhex(v.key), plain = Unhex(v.plain), cipher = Unhex(v.cipher);
-  if (Ecb(key, plain, true) != cipher || Ecb(key, cipher, false) != plain) return std::string(v.name) + " mismatch";
+  if (v.key.size() != 16) return v.name + ": not a 16-byte key";
+  if (Ecb(v.key, v.plain, true) != v.cipher || Ecb(v.key, v.cipher, false) != v.plain) return v.name + " mismatch";
   return std::string();
 }
 
 // CBC, CFB and OFB run under the deployment's IV, which the tool does not know: each block
 // after the first is checked against the chaining rule of SP 800-38A, through the ECB
 // cipher verified before, and the decryption against the plaintext.
-std::string CheckChaining(const AesMode* m) {
-  const AesMode& mode = *m;
-  const std::string key = Unhex(kEcbVectors[1].key), plain = Unhex(kEcbVectors[1].plain);
+std::string CheckChaining(const AesMode& mode, const BlockVector& vector) {
+  const std::string &key = vector.key, &plain = vector.plain;
   const std::string name = mode.name;
+  const auto size = static_cast<unsigned int>(plain.size());
   char* out = nullptr;
   unsigned int length = 0, filler = 0;
-  int rc = mode.cipher(plain.data(), 64, AES_NO_PADDING, key.data(), &out, length, filler);
+  int rc = mode.cipher(plain.data(), size, AES_NO_PADDING, key.data(), &out, length, filler);
   std::unique_ptr<char[]> owned(out);
-  if (rc != RESULT_OK || length != 64) return name + ": " + ResultName(rc);
+  if (rc != RESULT_OK || length != size) return name + ": " + ResultName(rc);
   std::string c(out, length);
   auto block = [](const std::string& s, int i) { return s.substr(16 * static_cast<std::size_t>(i), 16); };
   std::string feedback = name == "ofb" ? Xor(block(c, 0), block(plain, 0)) : block(c, 0);
-  for (int i = 1; i < 4; ++i) {
+  for (int i = 1; i < static_cast<int>(size / 16); ++i) {
     std::string expected;
     if (name == "cbc") {
       expected = Ecb(key, Xor(block(plain, i), block(c, i - 1)), true);
@@ -229,13 +217,17 @@ std::string CheckChaining(const AesMode* m) {
   return std::string();
 }
 
+// FIPS-197 C.1 and SP 800-38A F.1.1 (ECB-AES128); the second one's key and plaintext
+// also drive the chained modes' checks.
 KnownAnswers SelfTest() {
-  std::vector<const AesMode*> chained;
+  const std::vector<BlockVector> ecb = {BlockVectorOf(VectorCases("aes/fips197.rsp", {1}).at(0), "FIPS-197 C.1"),
+                                        BlockVectorOf(VectorCases("aes/sp800-38a-ecb.rsp", {0}).at(0),
+                                                      "SP 800-38A F.1.1")};
+  KnownAnswers answers("FIPS-197 C.1, SP 800-38A F.1.1; CBC, CFB, OFB chaining over F.2-F.4");
+  answers.Each(ecb, CheckEcb);
   for (const AesMode& mode : kAesModes)
-    if (mode.chained) chained.push_back(&mode);
-  return KnownAnswers("FIPS-197 C.1, SP 800-38A F.1.1; CBC, CFB, OFB chaining over F.2-F.4")
-      .Each(kEcbVectors, CheckEcb)
-      .Each(chained, CheckChaining);
+    if (mode.chained) answers.Add([&mode, v = ecb[1]] { return CheckChaining(mode, v); });
+  return answers;
 }
 
 Family Entry() {

@@ -8,7 +8,6 @@
 #include <zelencrypt/CZelAES128.h>
 
 #include "Family.h"
-#include "Text.h"
 #include "Tool.h"
 
 namespace zeltool {
@@ -59,33 +58,34 @@ CipherPlan Plan(const CipherRequest& request) {
   return plan;
 }
 
-// Known answers: FIPS-197 Appendix B and C.1, both directions.
-const BlockVector kVectors[] = {
-    {"FIPS-197 B", "2b7e151628aed2a6abf7158809cf4f3c", "3243f6a8885a308d313198a2e0370734",
-     "3925841d02dc09fbdc118597196a0b32"},
-    {"FIPS-197 C.1", "000102030405060708090a0b0c0d0e0f", "00112233445566778899aabbccddeeff",
-     "69c4e0d86a7b0430d8cdb78070b4c55a"},
-};
-
-std::string Check(const BlockVector& v) {
+// One block both ways; `v` by value, as the engine takes non-const input pointers.
+std::string Check(BlockVector v) {
+  if (v.key.size() != 16 || v.plain.size() != 16 || v.cipher.size() != 16)
+    return v.name + ": not one block under a 16-byte key";
   Instance engine(CZelAES128::CreateInstance());
-  std::string key = Unhex(v.key), plain = Unhex(v.plain), cipher = Unhex(v.cipher);
-  auto* k = reinterpret_cast<const unsigned char*>(key.data());
+  auto* k = reinterpret_cast<const unsigned char*>(v.key.data());
   unsigned char* out = nullptr;
-  unsigned int n = engine->Cipher(reinterpret_cast<unsigned char*>(plain.data()), 16, k, 16, &out);
+  unsigned int n = engine->Cipher(reinterpret_cast<unsigned char*>(v.plain.data()), 16, k, 16, &out);
   std::unique_ptr<unsigned char[]> owned(out);
-  if (n != 16 || std::memcmp(out, cipher.data(), 16) != 0) return std::string(v.name) + ": encryption mismatch";
+  if (n != 16 || std::memcmp(out, v.cipher.data(), 16) != 0) return v.name + ": encryption mismatch";
   unsigned char* back = nullptr;
-  n = engine->InvCipher(reinterpret_cast<unsigned char*>(cipher.data()), 16, k, 16, &back);
+  n = engine->InvCipher(reinterpret_cast<unsigned char*>(v.cipher.data()), 16, k, 16, &back);
   std::unique_ptr<unsigned char[]> ownedBack(back);
-  if (n != 16 || std::memcmp(back, plain.data(), 16) != 0) return std::string(v.name) + ": decryption mismatch";
+  if (n != 16 || std::memcmp(back, v.plain.data(), 16) != 0) return v.name + ": decryption mismatch";
   return std::string();
+}
+
+// FIPS-197 Appendix B and C.1, both directions.
+KnownAnswers SelfTest() {
+  std::vector<Case> cases = VectorCases("aes/fips197.rsp", {0, 1});
+  const BlockVector vectors[] = {BlockVectorOf(cases[0], "FIPS-197 B"), BlockVectorOf(cases[1], "FIPS-197 C.1")};
+  return KnownAnswers("FIPS-197 Appendix B and C.1, both directions").Each(vectors, Check);
 }
 
 Family Entry() {
   Family f("aes128", 20, "AES-128 by the library's own engine, ECB with zero filler (CZelAES128)");
   f.cipher.emplace(Plan, Plan, "decrypt FILE, given the filler count (--filler N or --json-in)");
-  f.knownAnswers = [] { return KnownAnswers("FIPS-197 Appendix B and C.1, both directions").Each(kVectors, Check); };
+  f.knownAnswers = SelfTest;
   return f;
 }
 

@@ -2,7 +2,6 @@
 // routines (RFC 4648 alphabet, "=" padding). Encoding writes coreutils' layout (lines of
 // 76 characters, --wrap). The decode action skips line breaks and blanks and refuses any
 // other character outside the alphabet; -d decodes exactly as coreutils does.
-#include <cstring>
 #include <memory>
 
 #include <CLI/CLI.hpp>
@@ -223,22 +222,17 @@ void Attach(CLI::App& command) {
   decode->callback([] { Decode(dec); });
 }
 
-// RFC 4648, section 10.
+// A case of RFC 4648's section 10: PLAIN (in hex) and its ENCODED text.
 struct TextVector {
-  const char* plain;
-  const char* text;
-};
-
-const TextVector kVectors[] = {
-    {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-    {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+  std::string plain;
+  std::string text;
 };
 
 std::string Check(const TextVector& v) {
   std::string decoded;
-  if (ToBase64(v.plain, std::strlen(v.plain)) != v.text || !FromBase64(v.text, std::strlen(v.text), decoded) ||
+  if (ToBase64(v.plain.data(), v.plain.size()) != v.text || !FromBase64(v.text.data(), v.text.size(), decoded) ||
       decoded != v.plain)
-    return std::string("RFC 4648 mismatch on \"") + v.plain + "\"";
+    return "RFC 4648 mismatch on \"" + v.plain + "\"";
   return std::string();
 }
 
@@ -252,7 +246,9 @@ Family Entry() {
            "Base64 text of RFC 4648 (CZelBase64); without an action, coreutils' base64 [-d] [-i] [-w N] [FILE]");
   f.attach = Attach;
   f.knownAnswers = [] {
-    return KnownAnswers("RFC 4648 section 10 vectors, both directions").Each(kVectors, Check).Add(CheckRefusal);
+    std::vector<TextVector> vectors;
+    for (Case& c : VectorCases("base64/rfc4648.txt")) vectors.push_back({BytesOf(c, "PLAIN"), c.Get("ENCODED")});
+    return KnownAnswers("RFC 4648 section 10 vectors, both directions").Each(vectors, Check).Add(CheckRefusal);
   };
   return f;
 }

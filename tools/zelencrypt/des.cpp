@@ -41,30 +41,49 @@ CipherPlan Plan(const CipherRequest& request) {
   return plan;
 }
 
-// Known answers. Single DES: the textbook example (key 133457799BBCDFF1) and FIPS 81's
-// "Now is t"; triple DES over the same block with K1, K2 (and K3) from SP 800-67's key
-// pattern.
-const BlockVector kVectors[] = {
-    {"des", "133457799bbcdff1", "0123456789abcdef", "85e813540f0ab405"},
-    {"des", "0123456789abcdef", "4e6f772069732074", "3fa40e8a984d4815"},
-    {"des2", "0123456789abcdef23456789abcdef01", "4e6f772069732074", "b7835779ee26acb7"},
-    {"des3", "0123456789abcdef23456789abcdef01456789abcdef0123", "4e6f772069732074", "314f8327fa7a09a8"},
-};
+// A case of des-tdes-examples.rsp, named by its variant: KEYs is one DES key, KEY1 KEY2
+// the two-key option, KEY1 KEY2 KEY3 the three-key one.
+BlockVector DesVectorOf(Case& c) {
+  BlockVector v;
+  if (c.Has("KEYs")) {
+    v.name = "des";
+    v.key = BytesOf(c, "KEYs");
+  } else {
+    v.name = c.Has("KEY3") ? "des3" : "des2";
+    v.key = BytesOf(c, "KEY1") + BytesOf(c, "KEY2") + (c.Has("KEY3") ? BytesOf(c, "KEY3") : std::string());
+  }
+  v.plain = BytesOf(c, "PLAINTEXT");
+  v.cipher = BytesOf(c, "CIPHERTEXT");
+  return v;
+}
 
 std::string Check(const BlockVector& v) {
   const DesVariant& variant = *zel::families::Find(kDesVariants, v.name);
-  const std::string key = Unhex(v.key), plain = Unhex(v.plain), cipher = Unhex(v.cipher);
-  const std::string which = std::string(v.name) + " key " + v.key;
+  const std::string which = v.name + " key " + ToHex(v.key);
+  if (v.key.size() != variant.keyLength)
+    return which + ": not a key of " + std::to_string(variant.keyLength) + " bytes";
+  const auto size = static_cast<unsigned int>(v.plain.size());
   char* out = nullptr;
   unsigned int length = 0, filler = 0;
-  int rc = variant.cipher(plain.data(), 8, key.data(), &out, length, filler);
+  int rc = variant.cipher(v.plain.data(), size, v.key.data(), &out, length, filler);
   std::unique_ptr<char[]> owned(out);
-  if (rc != RESULT_OK || std::string(out, length) != cipher) return which + ": encryption mismatch";
+  if (rc != RESULT_OK || std::string(out, length) != v.cipher) return which + ": encryption mismatch";
   char* back = nullptr;
-  rc = variant.invCipher(cipher.data(), 8, 0, key.data(), &back, length);
+  rc = variant.invCipher(v.cipher.data(), size, 0, v.key.data(), &back, length);
   std::unique_ptr<char[]> ownedBack(back);
-  if (rc != RESULT_OK || std::string(back, length) != plain) return which + ": decryption mismatch";
+  if (rc != RESULT_OK || std::string(back, length) != v.plain) return which + ": decryption mismatch";
   return std::string();
+}
+
+// Single DES: the textbook example (COUNT 0) and FIPS 81's "Now is t" (COUNT 1); triple DES
+// over the same block with K1, K2 (and K3) from SP 800-67's key pattern (COUNT 2 and 3).
+KnownAnswers SelfTest() {
+  std::vector<BlockVector> vectors;
+  for (Case& c : VectorCases("des/des-tdes-examples.rsp", {0, 1, 2, 3})) vectors.push_back(DesVectorOf(c));
+  // The report names the textbook key and FIPS 81's block as the file holds them.
+  return KnownAnswers("DES " + ToHex(vectors[0].key, true) + ", FIPS 81 \"" + vectors[1].plain +
+                      "\", TDEA two- and three-key")
+      .Each(vectors, Check);
 }
 
 Family Entry() {
@@ -72,9 +91,7 @@ Family Entry() {
   f.cipher.emplace(Plan, Plan, "decrypt FILE, given the filler count (--filler N or --json-in)",
                    std::vector<Choice>{{"variant", "des (8-byte key), des2 (16) or des3 (24)", NamesOf(kDesVariants),
                                         "des3"}});
-  f.knownAnswers = [] {
-    return KnownAnswers("DES 133457799BBCDFF1, FIPS 81 \"Now is t\", TDEA two- and three-key").Each(kVectors, Check);
-  };
+  f.knownAnswers = SelfTest;
   return f;
 }
 

@@ -421,8 +421,25 @@ bool SameHex(const std::string& x, const std::string& y) { return Lower(x) == Lo
 
 struct DigestVector {
   std::string message;
-  const char* digest;
+  std::string digest;  // lowercase hex
 };
+
+// A case in the layout of NIST's SHA files: Msg in hex of Len bits (Msg is 00 for the empty
+// message), the digest MD.
+DigestVector ShaLayoutVector(Case& c) {
+  const std::string msg = BytesOf(c, "Msg");
+  const unsigned long long bits = c.GetNumber("Len");
+  if (bits % 8 != 0 || bits / 8 > msg.size()) throw zel::vectors::VectorError(c.Where() + ": Len does not fit Msg");
+  return {msg.substr(0, bits / 8), ToHex(BytesOf(c, "MD"))};
+}
+
+// A message of Msg repeated Repeat times, and its digest under `digest` (million-a.txt).
+DigestVector RepeatedVector(Case& c, std::string_view digest) {
+  const std::string msg = BytesOf(c, "Msg");
+  std::string message;
+  for (unsigned long long n = c.GetNumber("Repeat"); n; --n) message += msg;
+  return {std::move(message), ToHex(BytesOf(c, digest))};
+}
 
 // The digest of each message, in lowercase and uppercase hex.
 KnownAnswers Expect(const Algorithm& a, const std::string& summary, const std::vector<DigestVector>& vectors) {
@@ -434,6 +451,34 @@ KnownAnswers Expect(const Algorithm& a, const std::string& summary, const std::v
   });
 }
 
+// RFC 1321, appendix A.5.
+KnownAnswers Md5Answers() {
+  std::vector<DigestVector> vectors;
+  for (Case& c : VectorCases("digest/md5-rfc1321.rsp")) vectors.push_back(ShaLayoutVector(c));
+  return Expect(kMd5, "RFC 1321 test suite", vectors);
+}
+
+// FIPS 180 examples (one block, two blocks, a million 'a').
+KnownAnswers Sha1Answers() {
+  std::vector<DigestVector> vectors;
+  for (Case& c : VectorCases("digest/sha1-fips180.rsp")) vectors.push_back(ShaLayoutVector(c));
+  for (Case& c : VectorCases("digest/million-a.txt")) vectors.push_back(RepeatedVector(c, "SHA1"));
+  return Expect(kSha1, "FIPS 180 examples, a million 'a'", vectors);
+}
+
+// The catalogued check value of CRC-16/XMODEM, and the empty message; the report names the
+// check value as the file holds it.
+KnownAnswers Crc16Answers() {
+  std::vector<DigestVector> vectors;
+  std::string check;
+  for (Case& c : VectorCases("crc/crc16-xmodem.txt", {0, 1})) {
+    const std::string crc = BytesOf(c, "CRC");
+    if (check.empty()) check = ToHex(crc, true);
+    vectors.push_back({BytesOf(c, "MSG"), ToHex(crc)});
+  }
+  return Expect(kCrc16, "CRC-16/XMODEM check value " + check, vectors);
+}
+
 Family Entry(const Algorithm& a, int order, const char* help, KnownAnswers (*knownAnswers)()) {
   Family f(a.name, order, help);
   f.attach = [&a](CLI::App& command) { Attach(&command, a); };
@@ -442,38 +487,15 @@ Family Entry(const Algorithm& a, int order, const char* help, KnownAnswers (*kno
 }
 
 const FamilyRegistrar kMd5Registrar([] {
-  return Entry(kMd5, 50, "MD5 digests, one md5sum line per file (CZelHashStream)", [] {
-    // RFC 1321, appendix A.5.
-    return Expect(kMd5, "RFC 1321 test suite",
-                  {{"", "d41d8cd98f00b204e9800998ecf8427e"},
-                   {"a", "0cc175b9c0f1b6a831c399e269772661"},
-                   {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-                   {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-                   {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-                   {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-                    "d174ab98d277d9f5a5611c2c9f419d9f"},
-                   {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-                    "57edf4a22be3c955ac49da2e2107b67a"}});
-  });
+  return Entry(kMd5, 50, "MD5 digests, one md5sum line per file (CZelHashStream)", Md5Answers);
 });
 
 const FamilyRegistrar kSha1Registrar([] {
-  return Entry(kSha1, 60, "SHA-1 digests, one sha1sum line per file (CZelHashStream)", [] {
-    // FIPS 180 examples (one block, two blocks, a million 'a').
-    return Expect(kSha1, "FIPS 180 examples, a million 'a'",
-                  {{"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
-                   {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
-                   {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-                    "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
-                   {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"}});
-  });
+  return Entry(kSha1, 60, "SHA-1 digests, one sha1sum line per file (CZelHashStream)", Sha1Answers);
 });
 
 const FamilyRegistrar kCrc16Registrar([] {
-  return Entry(kCrc16, 70, "CRC-16/XMODEM checksums, one line per file (CZelCRC)", [] {
-    // The catalogued check value of CRC-16/XMODEM, and the empty range.
-    return Expect(kCrc16, "CRC-16/XMODEM check value 31C3", {{"123456789", "31c3"}, {"", "0000"}});
-  });
+  return Entry(kCrc16, 70, "CRC-16/XMODEM checksums, one line per file (CZelCRC)", Crc16Answers);
 });
 
 }  // namespace

@@ -20,9 +20,11 @@
 #include <ZelFamilies.h>
 #include <zelencrypt/CZelRSA.h>
 
+#include "Embedded.h"
 #include "Family.h"
 #include "Stream.h"
 #include "Tool.h"
+#include "Wycheproof.h"
 
 namespace zeltool {
 namespace {
@@ -478,52 +480,52 @@ void AttachKeyActions(CLI::App& family) {
   });
 }
 
-// Known answers: Wycheproof rsa_oaep_2048_sha1_mgf1sha1 tcId 2 (the key's n, e, d and a
+// Known answers: Wycheproof rsa_oaep_2048_sha1_mgf1sha1 tcId 2 (its group's key and a
 // ciphertext of 20 zero bytes), decrypted after an import through the text form.
-const char* const kVectorN =
-      "bd31c7a02691d2d9587ef6a946ff788544ccadd4b2988ad62086792a6bf96c8616b4ad13317d2270b901d0fcd1d880cb"
-      "8f52fb87304a5258c11b38dfeae8df670aeee7ea1d0d9df8e00e80847e41e5989ed402d44e78b30fef17b5671d3adbf8"
-      "685e4dc204499ecd1863e1d5aff28a7cf66eadf31fec9236c120add13451522c647c9832a672cd64d328c1c322183f46"
-      "61d09bda60b8dd5f0328da5420821424afdabb1a80c5d12763a1b0238cd89d0742bfc50b6a2fcb701d824218f9826f4f"
-      "78a23a2b5aa42ace7f175376fb6cbdb2bad293ba583d4d31c6b8f9029e46b13689249855f505756e00e225a6a45a1876"
-      "9bd8d2b3a4acb9f1c23d3e51882561e5";;
-const char* const kVectorD =
-      "0747d520ca9b2dfc0335cf94301140b8102fb838c92ea99917e354e25709602dc0cdef231ff26ad2dfabbc391e723072"
-      "a4ef52929f3f1cf0216e44c0093030f8ac29096faef28933bc9b924287014e2e935e2145be4752ccb82cb76462719369"
-      "79cab73f521eeb27855ac2a410834ae5082eb62ef6f9899ee5cbb624a8d8c04ab7edcf78fe135d0f808f63b5de6e0717"
-      "79bf1d9eaaf8d3ef965486f2c52625e6e57a651c7bbd0197c99c057b3860a3260c864a11b3cf22ba44de3a3b3f3117e6"
-      "4ebf9a91f626ebb3f3c26d1b0bb80753468d4bf6a997b28335f20ed8c384d7558360a9ae9755661fa3749846b174e6bf"
-      "330e52d09941f6ccd7de5004779f9bb9";;
-const char* const kVectorCt =
-      "8773fdde3f148ec33d4facdfba812e44001d90861c047a9eefe6c6540212795b50dd186bb7712b8448830fc1799e0543"
-      "b7093e4770f301e9216922e80280e9b50582c669e3a9a4feb08ec6f5b2428dc7efbcf6fe49feb61fd2795af1c8b23acb"
-      "605812c9d7586e4f48e4d758f0695b688d1b4b563067852b1ce9db5dc82aba29ab416178f616426e5d0caf3f9903de2a"
-      "5beeb970af7281e7cdacaaa00662ae36fb0365c20c653b670b3e7be4b0680932f3254d48ec3505ca1547d1be27d2414a"
-      "3539f405df91057f4f97aa7796d7ccb69ed553447131fbe79611756b7e564bba7d76ce9256168446b34498a2e91d9a95"
-      "5a8aa98a71a43d65ee60fcea39d811fe";;
+struct OaepVector {
+  std::string n, e, d;  // hexadecimal, as the file holds them
+  std::string ct, msg;  // bytes
+};
 
-Instance VectorKey() {
-  // A trailing "h" makes the library read the text as hexadecimal.
-  return Instance(
-      CZelRSA::CreateInstance(std::string(kVectorN) + "h", "65537", std::string(kVectorD) + "h", RSA_BIG_ENDIAN));
+OaepVector ReadVector() {
+  const std::string file = "wycheproof/rsa_oaep_2048_sha1_mgf1sha1_test.json";
+  const nlohmann::json doc = zel::vectors::wycheproof::Parse(zel::vectors::RequireEmbedded(file));
+  for (const nlohmann::json& group : doc.at("testGroups")) {
+    for (const nlohmann::json& test : group.at("tests")) {
+      if (test.at("tcId") != 2) continue;
+      // A valid case, and without a label: the library's OAEP takes the empty label only.
+      if (test.at("result") != "valid" || test.at("label") != "")
+        throw zel::vectors::VectorError(file + " tcId 2: not a valid case without a label");
+      const nlohmann::json& key = group.at("privateKey");
+      return {key.at("modulus").get<std::string>(), key.at("publicExponent").get<std::string>(),
+              key.at("privateExponent").get<std::string>(),
+              zel::vectors::DecodeHex(test.at("ct").get<std::string>()),
+              zel::vectors::DecodeHex(test.at("msg").get<std::string>())};
+    }
+  }
+  throw zel::vectors::VectorError(file + ": no tcId 2");
 }
 
-std::string CheckWycheproof() {
-  Instance rsa = VectorKey();
-  const std::string ct = Unhex(kVectorCt);
+Instance VectorKey(const OaepVector& v) {
+  // A trailing "h" makes the library read the text as hexadecimal.
+  return Instance(CZelRSA::CreateInstance(v.n + "h", v.e + "h", v.d + "h", RSA_BIG_ENDIAN));
+}
+
+std::string CheckWycheproof(const OaepVector& v) {
+  Instance rsa = VectorKey(v);
   char* out = nullptr;
   unsigned int length = 0;
-  const unsigned int chunk = 256 - 42;
-  int rc = rsa->InvCipherOAEP(ct.data(), static_cast<unsigned int>(ct.size()), chunk - 20, &out, length);
+  const std::size_t chunk = ChunkOf(*rsa, *zel::families::Find(kSchemes, "oaep"));
+  const auto filler = static_cast<unsigned int>(chunk > v.msg.size() ? chunk - v.msg.size() : 0);
+  int rc = rsa->InvCipherOAEP(v.ct.data(), static_cast<unsigned int>(v.ct.size()), filler, &out, length);
   std::unique_ptr<char[]> owned(out);
-  if (rc != RESULT_OK || std::string(out, length) != std::string(20, '\0'))
-    return "Wycheproof OAEP tcId 2: " + ResultName(rc);
+  if (rc != RESULT_OK || std::string(out, length) != v.msg) return "Wycheproof OAEP tcId 2: " + ResultName(rc);
   return std::string();
 }
 
 // And back: an encryption under the imported key decrypts again.
-std::string CheckRoundTrip(const Scheme& scheme) {
-  Instance rsa = VectorKey();
+std::string CheckRoundTrip(const Scheme& scheme, const OaepVector& v) {
+  Instance rsa = VectorKey(v);
   const std::string message = "zelencrypt self-test: more than one chunk of message " + std::string(300, '*');
   char* c = nullptr;
   unsigned int length = 0, filler = 0;
@@ -549,9 +551,11 @@ Family Entry() {
   c.keyFileHelp[0] = "key file (public or private; text or PEM)";
   c.keyFileHelp[1] = "private key file (text or PEM)";
   f.knownAnswers = [] {
-    return KnownAnswers("Wycheproof RSA-OAEP-2048-SHA1 tcId 2; OAEP and PKCS #1 v1.5 round trips")
-        .Add(CheckWycheproof)
-        .Each(kSchemes, CheckRoundTrip);
+    const OaepVector v = ReadVector();
+    KnownAnswers answers("Wycheproof RSA-OAEP-2048-SHA1 tcId 2; OAEP and PKCS #1 v1.5 round trips");
+    answers.Add([v] { return CheckWycheproof(v); });
+    for (const Scheme& scheme : kSchemes) answers.Add([&scheme, v] { return CheckRoundTrip(scheme, v); });
+    return answers;
   };
   return f;
 }

@@ -33,10 +33,7 @@ bool AllHex(const std::string& s) {
 
 }  // namespace
 
-Secret::~Secret() {
-  volatile char* p = bytes_.data();
-  for (std::size_t i = 0; i < bytes_.size(); ++i) p[i] = 0;
-}
+Secret::~Secret() { Wipe(bytes_.data(), bytes_.size()); }
 
 void AddKeyOptions(CLI::App* command, KeyOptions& options) {
   auto* file = command->add_option("--key-file", options.file,

@@ -6,15 +6,13 @@
 #include <new>
 
 #include "Tool.h"
+#include "frame/SecureWipe.h"
 
 namespace zeltool {
-namespace {
 
-// Cleared in a way the compiler may not drop: the bytes may be plaintext or keys.
-void Wipe(char* p, std::size_t n) {
-  volatile char* v = p;
-  while (n--) *v++ = 0;
-}
+void Wipe(void* p, std::size_t n) noexcept { zel::frame::SecureWipe(p, n); }
+
+namespace {
 
 constexpr std::size_t kReadPiece = std::size_t{1} << 20;
 

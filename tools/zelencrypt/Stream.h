@@ -12,6 +12,10 @@
 
 namespace zeltool {
 
+// Overwrites bytes that may be plaintext or keys before their memory goes back: the
+// library's own wipe, which the optimiser may not drop.
+void Wipe(void* p, std::size_t n) noexcept;
+
 // The largest input one library call takes (lengths are unsigned 32-bit).
 inline constexpr std::uint64_t kMaxCallLength = 0xFFFFFFFFu;
 

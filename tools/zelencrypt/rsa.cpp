@@ -43,10 +43,7 @@ constexpr std::size_t kMaxComponentDigits = 4933;
 // The key as the library's getters write it: decimal text; d empty for a public key.
 struct KeyText {
   std::string n, e, d;
-  ~KeyText() {
-    volatile char* p = d.data();
-    for (std::size_t i = 0; i < d.size(); ++i) p[i] = 0;
-  }
+  ~KeyText() { Wipe(d.data(), d.size()); }
 };
 
 bool IsDecimal(const std::string& s) {
@@ -475,8 +472,7 @@ void AttachKeyActions(CLI::App& family) {
     std::string der(queue.MaxRetrievable(), '\0');
     queue.Get(reinterpret_cast<CryptoPP::byte*>(der.data()), der.size());
     WriteKey(exportKey.output, Pem(label, der), label == "PRIVATE KEY", "rsa export");
-    volatile char* p = der.data();
-    for (std::size_t i = 0; i < der.size(); ++i) p[i] = 0;
+    Wipe(der.data(), der.size());
   });
 }
 

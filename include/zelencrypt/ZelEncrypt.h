@@ -1,14 +1,13 @@
-// Umbrella header: every public ZelEncrypt header.
-#pragma once
+// Umbrella header: every public ZelEncrypt class and the C interface.
+//
+// ZelEncrypt.h and zelencrypt.h have the same effect, so that on a file system that ignores
+// case, where the two names are one file, either content serves both.
+#ifndef ZELENCRYPT_UMBRELLA_H
+#define ZELENCRYPT_UMBRELLA_H
 
-#include <zelencrypt/ZelResult.h>
-#include <zelencrypt/CZelAES.h>
-#include <zelencrypt/CZelDES.h>
-#include <zelencrypt/CZelCRC.h>
-#include <zelencrypt/CZelHashEncrypt.h>
-#include <zelencrypt/CZelHashStream.h>
-#include <zelencrypt/CZelMD5.h>
-#include <zelencrypt/CZelSHA1.h>
-#include <zelencrypt/CZelAES128.h>
-#include <zelencrypt/CZelRSA.h>
-#include <zelencrypt/CZelBase64.h>
+#include <zelencrypt/ZelCInterface.h>
+#ifdef __cplusplus
+#include <zelencrypt/ZelClasses.h>
+#endif
+
+#endif

@@ -1,8 +1,8 @@
-// The static operations may run on any number of threads at once, and separate instances
-// are independent: eight threads run every operation of a family at the same moment on
-// shared input (one instance of their own each, for the instance classes), and every
-// result must equal the one computed on a single thread. Run under ThreadSanitizer by the
-// tsan preset.
+// The static operations (and the C interface's stateless functions) may run on any number
+// of threads at once, and separate instances are independent: eight threads run every
+// operation of a family at the same moment on shared input (one instance of their own
+// each, for the instance classes), and every result must equal the one computed on a
+// single thread. Run under ThreadSanitizer by the tsan preset.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -381,12 +381,93 @@ std::vector<Job> RsaJobs(int) {
   return jobs;
 }
 
+// The C interface: its stateless functions on shared input, and a context and a key object
+// of each thread's own.
+std::string COutcome(int result, unsigned char* output, std::size_t length, std::size_t filler = 0) {
+  std::string s = std::to_string(result) + "/" + std::to_string(length) + "/" + std::to_string(filler) + ":";
+  if (result == RESULT_OK) s += ToHex(reinterpret_cast<const char*>(output), length + 1);
+  zel_free(output);
+  return s;
+}
+
+std::vector<Job> CInterfaceJobs(int) {
+  const unsigned char* key = reinterpret_cast<const unsigned char*>(kAesKey.data());
+  const char* text = Input().data();
+  std::vector<Job> jobs;
+  for (const AesMode& m : kAesModes) {
+    jobs.push_back([m, key, text] {
+      unsigned char* out = nullptr;
+      std::size_t length = 0, filler = 0;
+      const int r = zel_aes_encrypt(m.cMode, ZEL_AES_ZEROS_PADDING, key, text, 999, &out, &length, &filler);
+      return COutcome(r, out, length, filler);
+    });
+  }
+  for (const DesVariant& v : kDesVariants) {
+    jobs.push_back([v, text] {
+      unsigned char* out = nullptr;
+      std::size_t length = 0;
+      const int r = zel_des_decrypt(v.cVariant, nullptr, text, 1000, 5, &out, &length);
+      return COutcome(r, out, length);
+    });
+  }
+  for (auto* aes128 : {&zel_aes128_encrypt, &zel_aes128_decrypt}) {
+    jobs.push_back([aes128, key, text] {
+      unsigned char* out = nullptr;
+      std::size_t length = 0;
+      const int r = aes128(key, text, 999, &out, &length);
+      return COutcome(r, out, length);
+    });
+  }
+  jobs.push_back([text] {
+    unsigned char md5[16], sha1[20];
+    const int r = zel_md5(text, 1000, md5) + zel_sha1(text, 999, sha1);
+    return std::to_string(r) + ToHex(reinterpret_cast<char*>(md5), 16) + ToHex(reinterpret_cast<char*>(sha1), 20) +
+           std::to_string(zel_crc16_update(zel_crc16(text, 500), text + 500, 500));
+  });
+  jobs.push_back([text] {
+    char* encoded = nullptr;
+    unsigned char* decoded = nullptr;
+    std::size_t encodedLength = 0, decodedLength = 0;
+    int r = zel_base64_encode(text, 1000, &encoded, &encodedLength);
+    if (r == RESULT_OK) r = zel_base64_decode(encoded, encodedLength, &decoded, &decodedLength);
+    zel_free(encoded);
+    return COutcome(r, decoded, decodedLength, encodedLength);
+  });
+  std::shared_ptr<zel_sha1_ctx> sha1([] {
+    zel_sha1_ctx* ctx = nullptr;
+    return zel_sha1_create(&ctx) == RESULT_OK ? ctx : nullptr;
+  }(), &zel_sha1_free);
+  jobs.push_back([sha1, text] {
+    unsigned char digest[20];
+    int r = RESULT_OK;
+    for (std::size_t at = 0; at < 1000; at += 64)
+      r |= zel_sha1_update(sha1.get(), text + at, std::min<std::size_t>(64, 1000 - at));
+    r |= zel_sha1_final(sha1.get(), digest);
+    return std::to_string(r) + ToHex(reinterpret_cast<char*>(digest), 20);
+  });
+  const CZelRSA& shared = SharedRsaKey();
+  std::shared_ptr<zel_rsa> rsa([&shared] {
+    zel_rsa* k = nullptr;
+    return zel_rsa_import(shared.GetModulus().c_str(), shared.GetPublicExponent().c_str(),
+                          shared.GetPrivateExponent().c_str(), &k) == RESULT_OK ? k : nullptr;
+  }(), &zel_rsa_free);
+  jobs.push_back([rsa, text] {
+    unsigned char *sealed = nullptr, *opened = nullptr;
+    std::size_t length = 0, filler = 0, openedLength = 0;
+    int r = zel_rsa_encrypt(rsa.get(), ZEL_RSA_OAEP, text, 100, &sealed, &length, &filler);
+    if (r == RESULT_OK) r = zel_rsa_decrypt_exact(rsa.get(), ZEL_RSA_OAEP, sealed, length, &opened, &openedLength);
+    zel_free(sealed);
+    return COutcome(r, opened, openedLength, filler);
+  });
+  return jobs;
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, Concurrency,
                          ::testing::Values(Family{"CZelAES", AesJobs}, Family{"CZelDES", DesJobs},
                                            Family{"Digests", DigestJobs}, Family{"CZelHashStream", StreamJobs},
                                            Family{"CZelBase64", Base64Jobs},
                                            Family{"CZelAES128", Aes128Jobs},
-                                           Family{"CZelRSA", RsaJobs}),
+                                           Family{"CZelRSA", RsaJobs}, Family{"CInterface", CInterfaceJobs}),
                          [](const ::testing::TestParamInfo<Family>& info) { return info.param.name; });
 
 }  // namespace

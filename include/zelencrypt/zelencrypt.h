@@ -1,0 +1,14 @@
+/* The C interface of ZelEncrypt (declared in ZelCInterface.h): valid C11 and C++17.
+ *
+ * zelencrypt.h and ZelEncrypt.h have the same effect, so that on a file system that
+ * ignores case, where the two names are one file, either content serves both: C++ also
+ * gets the classes here. */
+#ifndef ZELENCRYPT_UMBRELLA_H
+#define ZELENCRYPT_UMBRELLA_H
+
+#include <zelencrypt/ZelCInterface.h>
+#ifdef __cplusplus
+#include <zelencrypt/ZelClasses.h>
+#endif
+
+#endif

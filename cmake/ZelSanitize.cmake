@@ -16,8 +16,6 @@ if("address" IN_LIST zel_sanitizers AND "thread" IN_LIST zel_sanitizers)
 endif()
 
 set(ZEL_SANITIZE_FLAGS "")
-# The compile flags alone, for the C programs (the C example, the C consumer of the tests).
-set(ZEL_SANITIZE_COMPILE_FLAGS "")
 if(zel_sanitizers)
   if(MSVC)
     message(FATAL_ERROR "ZEL_SANITIZE is for GCC and clang builds")
@@ -35,7 +33,6 @@ if(zel_sanitizers)
     string(APPEND zel_compile " -Wno-tsan")  # GCC warns on std::atomic_thread_fence under TSan
   endif()
   set(ZEL_SANITIZE_FLAGS "-fsanitize=${zel_joined}")
-  set(ZEL_SANITIZE_COMPILE_FLAGS "${zel_compile}")
   string(APPEND CMAKE_CXX_FLAGS " ${zel_compile}")
   string(APPEND CMAKE_C_FLAGS " ${zel_compile}")
   string(APPEND CMAKE_EXE_LINKER_FLAGS " ${ZEL_SANITIZE_FLAGS}")

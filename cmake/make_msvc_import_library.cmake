@@ -1,7 +1,7 @@
 # Writes zelencrypt.def from the zel_* names in the DLL's export table and makes the MSVC
 # import library from it with llvm-dlltool. The names must be exactly the functions that
 # ZelCInterface.h declares: a .lib promising a function the DLL lacks fails only when a
-# program loads, and one the header does not declare is no part of the interface.
+# program loads, and one the header does not declare is not in the interface.
 # Arguments: -DDLL= -DOBJDUMP= -DDLLTOOL= -DHEADER= -DDEF= -DLIB=
 execute_process(COMMAND ${OBJDUMP} -p "${DLL}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

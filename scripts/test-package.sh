@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian packages: builds them from a copy of the tree (dpkg-buildpackage -us -uc -b),
-# checks them with lintian, installs them, builds examples/consumer against the installed -dev
-# package through find_package and pkg-config, runs the installed tool, checks its manual
-# page and completions against its --help, and removes the packages again.
+# checks them with lintian, installs them, builds examples/consumer (C++) and examples/c (C)
+# against the installed -dev package through find_package and pkg-config, runs the installed
+# tool, checks its manual page and completions against its --help, and removes the packages
+# again.
 #
 # The deployment settings come from ZEL_DEFAULT_AES_KEY, ZEL_AES_IV and ZEL_DEFAULT_DES_KEY
 # when they are set; otherwise this test makes throwaway random ones (never ship those).
@@ -98,8 +99,8 @@ for p in "${packages[@]}"; do
   grep -q "^License: Expat" "/usr/share/doc/$p/copyright"
 done
 
-echo "--- examples/consumer against the installed -dev package"
-cmake -DSOURCE_DIR="$root" -DWORK_DIR="$work/consumer" -DCXX="$(command -v c++)" \
+echo "--- examples/consumer and examples/c against the installed -dev package"
+cmake -DSOURCE_DIR="$root" -DWORK_DIR="$work/consumer" -DCXX="$(command -v c++)" -DCC="$(command -v cc)" \
   -P tests/install/build_consumer.cmake
 
 echo "--- the installed tool"

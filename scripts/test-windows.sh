@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows leg: cross-builds zelencrypt.dll and the tests with MinGW-w64, checks the
-# DLL's export table, runs the test suite under Wine and compares the outputs with those of
-# the Linux dev build (run that first: scripts/test.sh does).
+# DLL's export table, runs the test suite under Wine (the C example and the MSVC-target
+# example against zelencrypt.lib among it), compares the outputs with those of the Linux dev
+# build (run that first: scripts/test.sh does) and checks the installed tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,9 +23,10 @@ echo "--- Crypto++ for MinGW-w64 ready after $((SECONDS - start)) s"
 export WINEDEBUG=-all
 WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/zelencrypt-wine.XXXXXX")"
 export WINEPREFIX
+stage="$(mktemp -d "${TMPDIR:-/tmp}/zelencrypt-stage.XXXXXX")"
 cleanup() {
   if [[ -x /usr/lib/wine/wineserver ]]; then /usr/lib/wine/wineserver -k 2>/dev/null || true; fi
-  rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
+  rm -rf "$WINEPREFIX" "$WINEPREFIX.lock" "$stage"
 }
 trap cleanup EXIT
 
@@ -38,4 +40,10 @@ fi
 echo "--- zelencrypt.exe selftest under Wine"
 # zelencrypt.dll is in bin/, beside the tool unless the tool was put elsewhere.
 WINEPATH="Z:${PWD}/build/windows/bin" scripts/wine-run.sh "$tool" selftest
+echo "--- the installed tree: zelencrypt.dll, its import libraries for MinGW and MSVC, the C headers"
+cmake --install build/windows --prefix "$stage" >/dev/null
+for f in bin/zelencrypt.dll lib/libzelencrypt.dll.a lib/zelencrypt.lib include/zelencrypt/zelencrypt.h \
+         include/zelencrypt/ZelCInterface.h include/zelencrypt/ZelExport.h; do
+  [[ -f "$stage/$f" ]] || { echo "not installed: $f" >&2; exit 1; }
+done
 echo "--- Windows leg done in $((SECONDS - start)) s"

@@ -1,6 +1,8 @@
-# Builds and runs examples/consumer against an installed ZelEncrypt through find_package and
-# through pkg-config, then runs the installed tool's self-test.
-# Arguments: -DSOURCE_DIR= -DWORK_DIR= -DCXX= [-DPREFIX=] [-DCXX_FLAGS=]
+# Builds and runs examples/consumer (C++) and examples/c (C, through the C interface) against
+# an installed ZelEncrypt through find_package and through pkg-config, then runs the installed
+# tool's self-test.
+# Arguments: -DSOURCE_DIR= -DWORK_DIR= -DCXX= [-DCC=] [-DPREFIX=] [-DCXX_FLAGS=] [-DC_FLAGS=]
+# (CC defaults to the cc on the path.)
 # Without PREFIX the package is searched for where the system keeps packages, with no path
 # given, as a user of the distribution's -dev package finds it.
 include(${CMAKE_CURRENT_LIST_DIR}/Run.cmake)
@@ -31,6 +33,22 @@ run(${CXX} -std=c++17 ${extra_flags} "${SOURCE_DIR}/examples/consumer/main.cpp" 
     ${rpath_args} -o "${WORK_DIR}/pc_consumer")
 run("${WORK_DIR}/pc_consumer")
 
+# The C consumer: a C-only CMake project, then plain cc with the .pc file's flags, both as
+# strict C11. It links the library alone, as any C program would.
+if(NOT CC)
+  find_program(CC cc NO_CACHE REQUIRED)
+endif()
+set(c_warnings -std=c11 -Wall -Wextra -pedantic -Werror)
+run(${CMAKE_COMMAND} -S "${SOURCE_DIR}/examples/c" -B "${WORK_DIR}/c_consumer"
+    ${prefix_args} -DCMAKE_C_COMPILER=${CC} -DCMAKE_BUILD_TYPE=Release
+    "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${C_FLAGS}")
+run(${CMAKE_COMMAND} --build "${WORK_DIR}/c_consumer")
+run("${WORK_DIR}/c_consumer/c_consumer")
+separate_arguments(extra_c_flags UNIX_COMMAND "${C_FLAGS}")
+run(${CC} ${c_warnings} ${extra_c_flags} "${SOURCE_DIR}/examples/c/main.c" ${pc_flags}
+    ${rpath_args} -o "${WORK_DIR}/pc_c_consumer")
+run("${WORK_DIR}/pc_c_consumer")
+
 # The installed command-line tool finds the installed library and passes its self-test.
 if(PREFIX)
   set(tool "${PREFIX}/bin/zelencrypt")
@@ -40,4 +58,4 @@ endif()
 if(EXISTS "${tool}")
   run("${tool}" selftest)
 endif()
-message(STATUS "installed package works through find_package and pkg-config; ${tool} selftest passes")
+message(STATUS "installed package works for C++ and C through find_package and pkg-config; ${tool} selftest passes")

@@ -1,7 +1,8 @@
 # Installs the built library into a scratch prefix, checks what is there, then builds and runs
 # a consumer through find_package(ZelEncrypt) and pkg-config (build_consumer.cmake).
 # Arguments: -DBUILD_DIR= -DSOURCE_DIR= -DWORK_DIR= -DCXX= -DCXX_FLAGS= (the build's own flags,
-# so that a sanitizer build links its consumer the same way)
+# so that a sanitizer build links its consumer the same way) [-DCC= -DC_FLAGS=] (the same for
+# the C consumer)
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(prefix "${WORK_DIR}/prefix")
 

@@ -1,0 +1,37 @@
+# The MSVC-target example imports from zelencrypt.dll (zel_* functions only, through
+# zelencrypt.lib) and KERNEL32.dll, and from nothing else: no C runtime and no MinGW DLL, so
+# what it shows holds for a program that Microsoft's tools built.
+# Arguments: -DPROGRAM= -DOBJDUMP=
+execute_process(COMMAND ${OBJDUMP} -p "${PROGRAM}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "objdump failed on ${PROGRAM}")
+endif()
+string(REPLACE "\n" ";" lines "${dump}")
+
+set(dll "")
+set(dlls "")
+set(zel_count 0)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[ \t]*DLL Name: (.+)$")
+    string(TOLOWER "${CMAKE_MATCH_1}" dll)
+    list(APPEND dlls "${dll}")
+  elseif(dll AND line MATCHES "^[ \t]*[0-9a-f]+[ \t]+[0-9]+[ \t]+([A-Za-z_][A-Za-z0-9_@]*)$")
+    set(name "${CMAKE_MATCH_1}")
+    if(dll STREQUAL "zelencrypt.dll" AND name MATCHES "^zel_")
+      math(EXPR zel_count "${zel_count} + 1")
+    elseif(NOT (dll STREQUAL "kernel32.dll" AND name MATCHES "^(ExitProcess|GetStdHandle|WriteFile)$"))
+      message(FATAL_ERROR "${PROGRAM} imports ${name} from ${dll}")
+    endif()
+  elseif(line STREQUAL "")
+    set(dll "")
+  endif()
+endforeach()
+
+list(SORT dlls)
+if(NOT dlls STREQUAL "kernel32.dll;zelencrypt.dll")
+  message(FATAL_ERROR "${PROGRAM} imports from ${dlls}: zelencrypt.dll and kernel32.dll alone expected")
+endif()
+if(zel_count EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM}: no zel_* function found in its import table")
+endif()
+message(STATUS "${PROGRAM}: ${zel_count} zel_* functions from zelencrypt.dll, the rest from kernel32.dll")

@@ -1,6 +1,6 @@
 # ZEL_SANITIZE: the sanitizers every target of this build is compiled and linked with, as a
 # list of address, undefined and thread (address and thread exclude each other). The flags
-# go into CMAKE_CXX_FLAGS and the linker flags, so that everything built from them (the
+# go into CMAKE_CXX_FLAGS (and CMAKE_C_FLAGS) and the linker flags, so that everything built from them (the
 # installed-package consumer of the tests included) carries the same instrumentation.
 set(ZEL_SANITIZE "" CACHE STRING "Sanitizers to build with: a list of address, undefined, thread")
 set_property(CACHE ZEL_SANITIZE PROPERTY STRINGS "" "address;undefined" "thread" "address" "undefined")
@@ -34,6 +34,7 @@ if(zel_sanitizers)
   endif()
   set(ZEL_SANITIZE_FLAGS "-fsanitize=${zel_joined}")
   string(APPEND CMAKE_CXX_FLAGS " ${zel_compile}")
+  string(APPEND CMAKE_C_FLAGS " ${zel_compile}")
   string(APPEND CMAKE_EXE_LINKER_FLAGS " ${ZEL_SANITIZE_FLAGS}")
   string(APPEND CMAKE_SHARED_LINKER_FLAGS " ${ZEL_SANITIZE_FLAGS}")
   message(STATUS "Sanitizers: ${zel_joined}")

@@ -1,13 +1,17 @@
-# The shared library exports the public classes and nothing else: no Crypto++ symbol, no
-# internal helper, and something of every class with a public header (CZel*.h).
+# The shared library exports the public classes and the C interface and nothing else: no
+# Crypto++ symbol, no internal helper, something of every class with a public header
+# (CZel*.h), and exactly the zel_* functions that ZelCInterface.h declares.
 # Arguments: -DLIBRARY= -DNM= -DHEADER_DIR=
 execute_process(COMMAND ${NM} -D -C --defined-only "${LIBRARY}" OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
 string(REPLACE "\n" ";" lines "${symbols}")
+include(${CMAKE_CURRENT_LIST_DIR}/CInterfaceFunctions.cmake)
+zel_c_interface_functions(declared)
 set(exported 0)
 set(classes_seen "")
+set(functions_seen "")
 foreach(line IN LISTS lines)
   if(line STREQUAL "")
     continue()
@@ -15,12 +19,15 @@ foreach(line IN LISTS lines)
   string(REGEX MATCH "^[0-9a-fA-F]+ ([A-Za-z]) " type_field "${line}")
   set(type "${CMAKE_MATCH_1}")
   string(REGEX REPLACE "^[0-9a-fA-F]+ [A-Za-z] " "" name "${line}")
+  list(FIND declared "${name}" declared_index)
   # Allowed: members of the exported classes (and their typeinfo), linker-provided markers,
   # and weak instantiations of standard-library templates, which libstdc++ declares with
   # default visibility (unoptimised builds keep them out of line).
   if(name MATCHES "^(typeinfo (name )?for |vtable for )?(CZel[A-Za-z0-9]+)(::|$)")
     math(EXPR exported "${exported} + 1")
     list(APPEND classes_seen "${CMAKE_MATCH_3}")
+  elseif(type STREQUAL "T" AND NOT declared_index EQUAL -1)
+    list(APPEND functions_seen "${name}")
   elseif(name MATCHES "^(_init|_fini|_edata|_end|__bss_start)$")
   elseif(type MATCHES "^[WVu]$" AND name MATCHES "^([a-z].* )?(std|__gnu_cxx)::")
   else()
@@ -29,4 +36,6 @@ foreach(line IN LISTS lines)
 endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/RequireEveryClass.cmake)
 zel_require_every_class("${LIBRARY}" "${exported}" "${classes_seen}")
-message(STATUS "${exported} exported symbols, all public classes")
+zel_require_every_c_function("${LIBRARY}" "${declared}" "${functions_seen}")
+list(LENGTH functions_seen functions)
+message(STATUS "${exported} exported class symbols, all public classes; ${functions} zel_* functions")

@@ -1,0 +1,125 @@
+// zel_rsa_*: CZelRSA through the C interface; a zel_rsa owns one instance.
+#include <zelencrypt/CZelRSA.h>
+#include <zelencrypt/ZelCInterface.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "capi/CApi.h"
+#include "frame/SecureWipe.h"
+
+struct zel_rsa {
+  zel_rsa() = default;
+  zel_rsa(const zel_rsa&) = delete;
+  zel_rsa& operator=(const zel_rsa&) = delete;
+  // FreeInstance overwrites the key.
+  ~zel_rsa() { CZelRSA::FreeInstance(&rsa); }
+  CZelRSA* rsa = nullptr;
+};
+
+namespace {
+
+using CipherOp = int (CZelRSA::*)(const char*, unsigned int, char**, unsigned int&, unsigned int&);
+using InvCipherOp = int (CZelRSA::*)(const char*, unsigned int, unsigned int, char**, unsigned int&);
+using ExactOp = int (CZelRSA::*)(const char*, unsigned int, char**, unsigned int&);
+
+struct Scheme {
+  CipherOp cipher;
+  InvCipherOp invCipher;
+  ExactOp invCipherExact;
+};
+
+// Indexed by ZEL_RSA_OAEP, ZEL_RSA_PKCS1V15.
+const Scheme kSchemes[] = {
+    {&CZelRSA::CipherOAEP, &CZelRSA::InvCipherOAEP, &CZelRSA::InvCipherOAEPExact},
+    {&CZelRSA::CipherPK1v15, &CZelRSA::InvCipherPK1v15, &CZelRSA::InvCipherPK1v15Exact},
+};
+
+const Scheme* SchemeOf(int scheme) {
+  return scheme == ZEL_RSA_OAEP || scheme == ZEL_RSA_PKCS1V15 ? &kSchemes[scheme] : nullptr;
+}
+
+constexpr unsigned kMinBits = 16;
+constexpr unsigned kMaxBits = 16384;
+
+// The wrapper is made first, so that an instance never exists without an owner.
+template <typename Make>
+int Adopt(zel_rsa** key, Make&& make) {
+  auto made = std::make_unique<zel_rsa>();
+  made->rsa = make();
+  *key = made.release();
+  return RESULT_OK;
+}
+
+// A component's text, overwritten before it is released: d is the private key.
+struct Text {
+  Text(const Text&) = delete;
+  Text& operator=(const Text&) = delete;
+  ~Text() { zel::frame::SecureWipe(&value[0], value.size()); }
+  std::string value;
+};
+
+// `text` copied into a buffer for the caller (the zero byte included).
+std::unique_ptr<char[]> Copy(const Text& text) {
+  auto buffer = zel::capi::NewBuffer(text.value.size());
+  std::memcpy(buffer.get(), text.value.data(), text.value.size());
+  return buffer;
+}
+
+}  // namespace
+
+int zel_rsa_generate(unsigned bits, zel_rsa** key) {
+  return zel::capi::Guarded([&] {
+    if (key == nullptr) return RESULT_INVALID_PARAM;
+    if (bits < kMinBits || bits > kMaxBits) return RESULT_INVALID_SIZE;
+    return Adopt(key, [&] { return CZelRSA::CreateInstance(bits); });
+  });
+}
+
+int zel_rsa_import(const char* n, const char* e, const char* d, zel_rsa** key) {
+  return zel::capi::Guarded([&] {
+    if (zel::capi::AnyNull(n, e, key)) return RESULT_INVALID_PARAM;
+    const Text private_exponent{d != nullptr ? d : "0"};
+    return Adopt(key, [&] { return CZelRSA::CreateInstance(n, e, private_exponent.value, RSA_BIG_ENDIAN); });
+  });
+}
+
+int zel_rsa_export(const zel_rsa* key, char** n, char** e, char** d) {
+  return zel::capi::Guarded([&] {
+    if (key == nullptr) return RESULT_INVALID_PARAM;
+    // Every copy is made before any is handed over: a failure hands over none.
+    std::unique_ptr<char[]> copies[3];
+    if (n != nullptr) copies[0] = Copy(Text{key->rsa->GetModulus()});
+    if (e != nullptr) copies[1] = Copy(Text{key->rsa->GetPublicExponent()});
+    // Last: nothing can fail after the private exponent's copy is made.
+    if (d != nullptr) copies[2] = Copy(Text{key->rsa->GetPrivateExponent()});
+    char** outs[3] = {n, e, d};
+    for (int i = 0; i < 3; ++i)
+      if (outs[i] != nullptr) *outs[i] = copies[i].release();
+    return RESULT_OK;
+  });
+}
+
+void zel_rsa_free(zel_rsa* key) { delete key; }
+
+int zel_rsa_encrypt(zel_rsa* key, int scheme, const void* data, size_t length, unsigned char** output,
+                    size_t* output_length, size_t* filler_count) {
+  const Scheme* s = SchemeOf(scheme);
+  return zel::capi::EncryptCall(key == nullptr || s == nullptr, data, length, output, output_length, filler_count,
+                                [&](auto&&... arguments) { return (key->rsa->*s->cipher)(arguments...); });
+}
+
+int zel_rsa_decrypt(zel_rsa* key, int scheme, const void* data, size_t length, size_t filler_count,
+                    unsigned char** output, size_t* output_length) {
+  const Scheme* s = SchemeOf(scheme);
+  return zel::capi::DecryptCall(key == nullptr || s == nullptr, data, length, filler_count, output, output_length,
+                                [&](auto&&... arguments) { return (key->rsa->*s->invCipher)(arguments...); });
+}
+
+int zel_rsa_decrypt_exact(zel_rsa* key, int scheme, const void* data, size_t length, unsigned char** output,
+                          size_t* output_length) {
+  const Scheme* s = SchemeOf(scheme);
+  return zel::capi::ExactCall(key == nullptr || s == nullptr, data, length, output, output_length,
+                              [&](auto&&... arguments) { return (key->rsa->*s->invCipherExact)(arguments...); });
+}

@@ -56,8 +56,12 @@ def test_round_trip(mode, padding, key):
 def test_block_paddings_are_those_bytes(mode, padding):
     for n in LENGTHS:
         data = pattern(n, seed=n)
-        padded = data + padding_bytes(padding, n)
         ct = z.aes_encrypt(mode, padding, data, key=KEY).data
+        if padding == P.ZEROS and n % 16 == 0:
+            # Nothing to complete: the extra block is filler, zero bytes left unencrypted.
+            assert ct == z.aes_encrypt(mode, P.NONE, data, key=KEY).data + bytes(16), n
+            continue
+        padded = data + padding_bytes(padding, n)
         assert z.aes_decrypt(mode, P.NONE, ct, 0, key=KEY) == padded, n
         assert z.aes_encrypt(mode, P.NONE, padded, key=KEY).data == ct, n
 

@@ -17,21 +17,41 @@ CODES = [z.RESULT_OK, z.RESULT_INVALID_SIZE, z.RESULT_INVALID_PARAM, z.RESULT_NO
          z.RESULT_CRYPTO_EXCEPTION]
 
 
+def canonical_c(decl, named):
+    """ "const unsigned char digest[16]" -> "unsigned char*": the type, without const and name."""
+    pointers = decl.count("*") + decl.count("[")
+    words = re.sub(r"\[\d*\]|\*|\bconst\b", " ", decl).split()
+    return " ".join(words[:-1] if named else words) + "*" * pointers
+
+
+CTYPES = {ctypes.c_int: "int", ctypes.c_uint: "unsigned", ctypes.c_ushort: "unsigned short",
+          ctypes.c_size_t: "size_t", ctypes.c_ubyte: "unsigned char", ctypes.c_char: "char",
+          ctypes.c_char_p: "char*", ctypes.c_void_p: "void*", None: "void",
+          z._Md5Ctx: "zel_md5_ctx", z._Sha1Ctx: "zel_sha1_ctx", z._Rsa: "zel_rsa"}
+
+
+def canonical_ctypes(t):
+    if t in CTYPES:
+        return CTYPES[t]
+    return canonical_ctypes(t._type_) + "*"  # a ctypes.POINTER
+
+
 def header_functions():
-    """{name: parameter count} of every function the C header exports."""
+    """{name: (return type, [parameter types])} of every function the C header exports."""
     with open(HEADER) as f:
         text = re.sub(r"/\*.*?\*/", "", f.read(), flags=re.S)
     found = {}
-    for name, params in re.findall(r"ZEL_API\s[^;(]*?\b(zel_\w+)\s*\(([^)]*)\)\s*;", text):
-        params = params.strip()
-        found[name] = 0 if params in ("", "void") else params.count(",") + 1
+    for restype, name, params in re.findall(r"ZEL_API\s+([^;(]*?)\s*\b(zel_\w+)\s*\(([^)]*)\)\s*;", text):
+        params = [] if params.strip() in ("", "void") else params.split(",")
+        found[name] = (canonical_c(restype, False), [canonical_c(p, True) for p in params])
     return found
 
 
-def test_every_header_function_is_declared_with_its_parameter_count():
+def test_every_header_function_is_declared_with_its_types():
     exported = header_functions()
     assert len(exported) > 20, "the header was not read"
-    declared = {name: len(argtypes) for name, (_, argtypes) in z._DECLARATIONS.items()}
+    declared = {name: (canonical_ctypes(restype), [canonical_ctypes(a) for a in argtypes])
+                for name, (restype, argtypes) in z._DECLARATIONS.items()}
     assert declared == exported
 
 

@@ -327,6 +327,7 @@ def sha1(data) -> bytes:
 
 
 class _Stream:
+    # The C functions of the digest (ctypes functions do not bind as methods).
     _create = _update = _final = _free = None
     _ctx_type = None
     digest_size = 0
@@ -372,16 +373,16 @@ class _Stream:
 
 class Md5Stream(_Stream):
     """Incremental MD5: update() pieces, final() for the digest. A context manager."""
-    _create, _update, _final, _free = (staticmethod(getattr(_lib, "zel_md5_" + n))
-                                       for n in ("create", "update", "final", "free"))
+    _create, _update = _lib.zel_md5_create, _lib.zel_md5_update
+    _final, _free = _lib.zel_md5_final, _lib.zel_md5_free
     _ctx_type = _md5p
     digest_size = 16
 
 
 class Sha1Stream(_Stream):
     """Incremental SHA-1: update() pieces, final() for the digest. A context manager."""
-    _create, _update, _final, _free = (staticmethod(getattr(_lib, "zel_sha1_" + n))
-                                       for n in ("create", "update", "final", "free"))
+    _create, _update = _lib.zel_sha1_create, _lib.zel_sha1_update
+    _final, _free = _lib.zel_sha1_final, _lib.zel_sha1_free
     _ctx_type = _sha1p
     digest_size = 20
 

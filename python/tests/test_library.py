@@ -1,7 +1,8 @@
-"""The module itself: loading, declarations against the header, errors, input types, and every
-returned buffer going back to zel_free."""
+"""The module itself: loading, declarations against the header, errors, input types, every
+returned buffer going back to zel_free, and calls from many threads."""
 import ctypes
 import hashlib
+from concurrent.futures import ThreadPoolExecutor
 import os
 import re
 import subprocess
@@ -182,3 +183,17 @@ def test_every_returned_buffer_goes_back_to_zel_free(monkeypatch, name, call, bu
     released = [p for p in freed if p]
     assert len(released) == buffers
     assert freed, "zel_free was not called"
+
+
+def test_stateless_calls_on_many_threads_at_once():
+    # ctypes lets go of the interpreter lock during each call, so these really overlap.
+    def work(i):
+        data = pattern(100 + i, seed=i)
+        ct = z.aes_encrypt(z.AesMode.CBC, z.AesPadding.PKCS, data, key=bytes(16))
+        return (z.aes_decrypt(z.AesMode.CBC, z.AesPadding.PKCS, ct.data, ct.filler_count, key=bytes(16)),
+                z.sha1(data), z.base64_decode(z.base64_encode(data)), z.des_encrypt(z.DesVariant.DES3, data).data)
+
+    expected = [work(i) for i in range(64)]
+    with ThreadPoolExecutor(max_workers=8) as pool:
+        assert list(pool.map(work, range(64))) == expected
+    assert all(r[0] == pattern(100 + i, seed=i) and r[2] == r[0] for i, r in enumerate(expected))

@@ -10,9 +10,9 @@
  *     length plus one zero byte behind it, so a text result can be read as a C string.
  *   - On any result other than RESULT_OK nothing is written through an output pointer:
  *     `*output`, the lengths and the digest buffers keep what they held.
- *   - Lengths are size_t. A length beyond what the underlying operation takes (4 GiB - 1
- *     bytes for the ciphers, less where a result would outgrow that) is refused with
- *     RESULT_INVALID_SIZE.
+ *   - Lengths are size_t. A length or filler count beyond what the underlying operation
+ *     takes (4 GiB - 1 bytes for the ciphers, less where a result would outgrow that) is
+ *     refused with RESULT_INVALID_SIZE, before any byte of the data is read.
  *   - `data` may be null only with `length` 0 where a length of 0 is accepted.
  *   - Thread safety: the stateless functions may run on any number of threads at once;
  *     a zel_rsa, zel_md5_ctx or zel_sha1_ctx object serves one thread at a time
@@ -70,15 +70,16 @@ ZEL_API void zel_free(void* p);
  * bytes of ciphertext and `*filler_count` the count to hand to zel_aes_decrypt.
  * Refuses: a null `data`, `output`, `output_length` or `filler_count`, a `length` of 0, a
  * `mode` or `padding` outside the values above (RESULT_INVALID_PARAM); a `length` whose
- * ciphertext would not fit in 4 GiB - 1 bytes (RESULT_INVALID_SIZE); otherwise the codes
- * of CZelAES. Thread-safe. */
+ * ciphertext, with its zero byte, would not fit in 4 GiB - 1 bytes (RESULT_INVALID_SIZE);
+ * otherwise the codes of CZelAES. Thread-safe. */
 ZEL_API int zel_aes_encrypt(int mode, int padding, const unsigned char* key16, const void* data, size_t length,
                             unsigned char** output, size_t* output_length, size_t* filler_count);
 
 /* Decrypts what zel_aes_encrypt produced with the same mode, padding and key, given its
  * filler count, exactly as the CZelAES ...InvCipher operation of that mode. Refusals as
- * zel_aes_encrypt, and the codes of CZelAES (RESULT_NOT_BLOCK_ALIGNED, RESULT_CRYPTO_-
- * EXCEPTION for padding found invalid). Thread-safe.
+ * zel_aes_encrypt (a `length` of 0 too: no ciphertext is empty), and the codes of CZelAES
+ * (RESULT_NOT_BLOCK_ALIGNED, RESULT_CRYPTO_EXCEPTION for padding found invalid).
+ * Thread-safe.
  * WARNING: in ECB and CBC with a checked padding, a caller that reveals whether
  * decryption failed offers a padding oracle; never expose the result to untrusted
  * parties. */
@@ -87,8 +88,9 @@ ZEL_API int zel_aes_decrypt(int mode, int padding, const unsigned char* key16, c
 
 /* Decrypts an ECB or CBC ciphertext under a padding that records the length (PKCS,
  * one-and-zeros, default) without a filler count: `*output` receives exactly the
- * plaintext, as CZelAES's ...InvCipherExact. RESULT_INVALID_PARAM for CFB, OFB and the
- * paddings that record nothing. Thread-safe. The WARNING of zel_aes_decrypt applies. */
+ * plaintext, as CZelAES's ...InvCipherExact. Refusals as zel_aes_decrypt, and
+ * RESULT_INVALID_PARAM for CFB, OFB and the paddings that record nothing. Thread-safe.
+ * The WARNING of zel_aes_decrypt applies. */
 ZEL_API int zel_aes_decrypt_exact(int mode, int padding, const unsigned char* key16, const void* data,
                                   size_t length, unsigned char** output, size_t* output_length);
 
@@ -103,7 +105,8 @@ ZEL_API int zel_aes_decrypt_exact(int mode, int padding, const unsigned char* ke
  * zel_aes_encrypt, with RESULT_INVALID_PARAM for an unknown `variant`. Thread-safe. */
 ZEL_API int zel_des_encrypt(int variant, const unsigned char* key, const void* data, size_t length,
                             unsigned char** output, size_t* output_length, size_t* filler_count);
-/* Decrypts what zel_des_encrypt produced, given its filler count. Thread-safe. */
+/* Decrypts what zel_des_encrypt produced, given its filler count, exactly as CZelDES.
+ * Refusals as zel_des_encrypt (a `length` of 0 too). Thread-safe. */
 ZEL_API int zel_des_decrypt(int variant, const unsigned char* key, const void* data, size_t length,
                             size_t filler_count, unsigned char** output, size_t* output_length);
 
@@ -112,10 +115,14 @@ ZEL_API int zel_des_decrypt(int variant, const unsigned char* key, const void* d
 /* Encrypts `length` bytes under the 16-byte `key16` (null: the deployment's default AES
  * key), as CZelAES128::Cipher: the output is `length` rounded up to a multiple of 16, a
  * partial last block completed with zero bytes (0 bytes give an empty output).
+ * RESULT_INVALID_PARAM for a null `output` or `output_length`, or a null `data` with a
+ * non-zero `length`; RESULT_INVALID_SIZE for a `length` above 4,294,967,280 (the output,
+ * with its zero byte, would not fit in 4 GiB - 1 bytes).
  * Thread-safe (each call uses its own engine state). */
 ZEL_API int zel_aes128_encrypt(const unsigned char* key16, const void* data, size_t length,
                                unsigned char** output, size_t* output_length);
-/* Decrypts as CZelAES128::InvCipher: never shortened. Thread-safe. */
+/* Decrypts as CZelAES128::InvCipher: never shortened. Refusals as zel_aes128_encrypt.
+ * Thread-safe. */
 ZEL_API int zel_aes128_decrypt(const unsigned char* key16, const void* data, size_t length,
                                unsigned char** output, size_t* output_length);
 
@@ -135,7 +142,8 @@ ZEL_API int zel_sha1(const void* data, size_t length, unsigned char digest[20]);
 ZEL_API unsigned short zel_crc16(const void* data, size_t length);
 
 /* Continues a CRC-16/XMODEM: the CRC of the bytes before, then these `length` bytes. Start
- * with 0; zel_crc16_update(zel_crc16(a), b) is the CRC of a followed by b. Thread-safe. */
+ * with 0; zel_crc16_update(zel_crc16(a), b) is the CRC of a followed by b. A null `data`
+ * counts as no bytes: `crc` comes back unchanged. Thread-safe. */
 ZEL_API unsigned short zel_crc16_update(unsigned short crc, const void* data, size_t length);
 
 /* Incremental MD5 and SHA-1 over a message handed in pieces of any length, 64-bit total.
@@ -164,13 +172,17 @@ ZEL_API void zel_sha1_free(zel_sha1_ctx* ctx);
 /* ---- Base64 (RFC 4648 alphabet, "=" padding, no line breaks) ---- */
 
 /* Encodes `length` bytes (0 allowed) into `*text`, `*text_length` characters followed by
- * a zero byte. Thread-safe. */
+ * a zero byte. RESULT_INVALID_PARAM for a null `text` or `text_length`, or a null `data`
+ * with a non-zero `length`; RESULT_INVALID_SIZE for a `length` whose text would not fit in
+ * a size_t. Thread-safe. */
 ZEL_API int zel_base64_encode(const void* data, size_t length, char** text, size_t* text_length);
 
 /* Decodes `length` characters with the strict rules of CZelBase64::BASE64_Decode (a
  * multiple of 4 characters, the alphabet only, "=" only as the last one or two): a
  * `length` no multiple of 4 gives RESULT_NOT_BLOCK_ALIGNED, any other fault in the text
- * RESULT_CRYPTO_EXCEPTION; 0 characters give an empty output. Thread-safe. */
+ * RESULT_CRYPTO_EXCEPTION; 0 characters give an empty output. RESULT_INVALID_PARAM for a
+ * null `output` or `output_length`, or a null `text` with a non-zero `length`. The output
+ * holds exactly the decoded bytes. Thread-safe. */
 ZEL_API int zel_base64_decode(const char* text, size_t length, unsigned char** output, size_t* output_length);
 
 /* ---- RSA (RSAES-OAEP-SHA1 and RSAES-PKCS1-v1_5 over buffers of any length) ---- */
@@ -198,16 +210,21 @@ ZEL_API int zel_rsa_export(const zel_rsa* key, char** n, char** e, char** d);
 /* Releases a key, overwritten first; does nothing for null. */
 ZEL_API void zel_rsa_free(zel_rsa* key);
 
-/* Chunked encryption under `scheme`, as CZelRSA::CipherOAEP / CipherPK1v15. */
+/* Chunked encryption under `scheme`, as CZelRSA::CipherOAEP / CipherPK1v15. Refusals:
+ * a null `key`, `data`, `output`, `output_length` or `filler_count`, a `length` of 0, a
+ * `scheme` outside the values above (RESULT_INVALID_PARAM); a `length` above 4 GiB - 1
+ * (RESULT_INVALID_SIZE); otherwise the codes of CZelRSA. */
 ZEL_API int zel_rsa_encrypt(zel_rsa* key, int scheme, const void* data, size_t length, unsigned char** output,
                             size_t* output_length, size_t* filler_count);
 /* Chunked decryption with the filler count, as CZelRSA::InvCipherOAEP / InvCipherPK1v15.
+ * Refusals as zel_rsa_encrypt.
  * WARNING: with ZEL_RSA_PKCS1V15, a caller that reveals whether decryption failed offers
  * a padding oracle (Bleichenbacher); use OAEP for new designs. */
 ZEL_API int zel_rsa_decrypt(zel_rsa* key, int scheme, const void* data, size_t length, size_t filler_count,
                             unsigned char** output, size_t* output_length);
 /* Exact chunked decryption without a filler count, as CZelRSA::InvCipherOAEPExact /
- * InvCipherPK1v15Exact. The WARNING of zel_rsa_decrypt applies. */
+ * InvCipherPK1v15Exact. Refusals as zel_rsa_encrypt. The WARNING of zel_rsa_decrypt
+ * applies. */
 ZEL_API int zel_rsa_decrypt_exact(zel_rsa* key, int scheme, const void* data, size_t length,
                                   unsigned char** output, size_t* output_length);
 

@@ -14,6 +14,7 @@
 #include <zelencrypt/CZelMD5.h>
 #include <zelencrypt/CZelRSA.h>
 #include <zelencrypt/CZelSHA1.h>
+#include <zelencrypt/ZelCInterface.h>
 
 namespace zel::families {
 
@@ -39,24 +40,25 @@ struct AesMode {
   AesShortInvCipherFn shortInvCipher;  // default padding and key
   AesExactFn invCipherExact;           // null for the stream modes, which have no exact form
   AesShortExactFn shortInvCipherExact;
+  int cMode;  // ZEL_AES_ECB ...: the mode's value in the C interface
 };
 
 inline const AesMode kAesEcb{"ecb", "ECB", true, false, &CZelAES::AesECBCipher, &CZelAES::AesECBInvCipher,
                                  &CZelAES::AesECBCipher, &CZelAES::AesECBInvCipher,
-                                 &CZelAES::AesECBInvCipherExact, &CZelAES::AesECBInvCipherExact};
+                                 &CZelAES::AesECBInvCipherExact, &CZelAES::AesECBInvCipherExact, ZEL_AES_ECB};
 inline const AesMode kAesCbc{"cbc", "CBC", true, true, &CZelAES::AesCBCCipher, &CZelAES::AesCBCInvCipher,
                                  &CZelAES::AesCBCCipher, &CZelAES::AesCBCInvCipher,
-                                 &CZelAES::AesCBCInvCipherExact, &CZelAES::AesCBCInvCipherExact};
+                                 &CZelAES::AesCBCInvCipherExact, &CZelAES::AesCBCInvCipherExact, ZEL_AES_CBC};
 inline const AesMode kAesCfb{"cfb", "CFB", false, true, &CZelAES::AesCFBCipher, &CZelAES::AesCFBInvCipher,
-                                 &CZelAES::AesCFBCipher, &CZelAES::AesCFBInvCipher, nullptr, nullptr};
+                                 &CZelAES::AesCFBCipher, &CZelAES::AesCFBInvCipher, nullptr, nullptr, ZEL_AES_CFB};
 inline const AesMode kAesOfb{"ofb", "OFB", false, true, &CZelAES::AesOFBCipher, &CZelAES::AesOFBInvCipher,
-                                 &CZelAES::AesOFBCipher, &CZelAES::AesOFBInvCipher, nullptr, nullptr};
+                                 &CZelAES::AesOFBCipher, &CZelAES::AesOFBInvCipher, nullptr, nullptr, ZEL_AES_OFB};
 
 inline const AesMode kAesModes[] = {kAesEcb, kAesCbc, kAesCfb, kAesOfb};
 
 struct AesPadding {
   const char* name;  // the tool's spelling
-  AESBlockPadding value;
+  AESBlockPadding value;  // also its value in the C interface (ZEL_AES_NO_PADDING ...)
   bool recordsLength;  // the padding can be checked and removed without a filler count
 };
 
@@ -84,14 +86,15 @@ struct DesVariant {
   DesInvCipherFn invCipher;
   DesShortCipherFn shortCipher;        // default key
   DesShortInvCipherFn shortInvCipher;  // default key
+  int cVariant;                        // ZEL_DES, ZEL_DES2, ZEL_DES3: its value in the C interface
 };
 
 inline const DesVariant kDes{"des", "Des", "DES", 8, &CZelDES::DesCipher, &CZelDES::DesInvCipher,
-                                 &CZelDES::DesCipher, &CZelDES::DesInvCipher};
+                                 &CZelDES::DesCipher, &CZelDES::DesInvCipher, ZEL_DES};
 inline const DesVariant kDes2{"des2", "Des2", "two-key triple DES", 16, &CZelDES::Des2Cipher,
-                                  &CZelDES::Des2InvCipher, &CZelDES::Des2Cipher, &CZelDES::Des2InvCipher};
+                                  &CZelDES::Des2InvCipher, &CZelDES::Des2Cipher, &CZelDES::Des2InvCipher, ZEL_DES2};
 inline const DesVariant kDes3{"des3", "Des3", "three-key triple DES", 24, &CZelDES::Des3Cipher,
-                                  &CZelDES::Des3InvCipher, &CZelDES::Des3Cipher, &CZelDES::Des3InvCipher};
+                                  &CZelDES::Des3InvCipher, &CZelDES::Des3Cipher, &CZelDES::Des3InvCipher, ZEL_DES3};
 
 inline const DesVariant kDesVariants[] = {kDes, kDes2, kDes3};
 
@@ -108,12 +111,13 @@ struct RsaScheme {
   RsaCipherFn cipher;
   RsaInvCipherFn invCipher;
   RsaExactFn invCipherExact;
+  int cScheme;  // ZEL_RSA_OAEP, ZEL_RSA_PKCS1V15: its value in the C interface
 };
 
 inline const RsaScheme kRsaOaep{"oaep", "OAEP", 42, &CZelRSA::CipherOAEP, &CZelRSA::InvCipherOAEP,
-                                    &CZelRSA::InvCipherOAEPExact};
+                                    &CZelRSA::InvCipherOAEPExact, ZEL_RSA_OAEP};
 inline const RsaScheme kRsaPkcs1v15{"pkcs1", "PKCS1v15", 11, &CZelRSA::CipherPK1v15, &CZelRSA::InvCipherPK1v15,
-                                        &CZelRSA::InvCipherPK1v15Exact};
+                                        &CZelRSA::InvCipherPK1v15Exact, ZEL_RSA_PKCS1V15};
 
 inline const RsaScheme kRsaSchemes[] = {kRsaOaep, kRsaPkcs1v15};
 

@@ -190,6 +190,12 @@ REFUSALS = [
        z.RESULT_NOT_BLOCK_ALIGNED) for m in (M.ECB, M.CBC)],
     *[(f"filler-beyond-data-{m.name}", lambda m=m: z.aes_decrypt(m, P.NONE, bytes(16), 17, key=KEY),
        z.RESULT_NOT_BLOCK_ALIGNED) for m in M],
+    *[(f"filler-beyond-4GiB-{m.name}", lambda m=m: z.aes_decrypt(m, P.NONE, bytes(16), 2 ** 32, key=KEY),
+       z.RESULT_INVALID_SIZE) for m in M],
+    *[(f"decrypt-empty-{m.name}", lambda m=m: z.aes_decrypt(m, P.NONE, b"", 0, key=KEY), z.RESULT_INVALID_PARAM)
+      for m in M],
+    *[(f"exact-empty-{m.name}", lambda m=m: z.aes_decrypt_exact(m, P.PKCS, b"", key=KEY), z.RESULT_INVALID_PARAM)
+      for m in (M.ECB, M.CBC)],
     *[(f"{m.name}-{p.name}", lambda m=m, p=p: z.aes_encrypt(m, p, b"abc", key=KEY), z.RESULT_CRYPTO_EXCEPTION)
       for m in (M.CFB, M.OFB) for p in (P.PKCS, P.ONE_AND_ZEROS)],
     *[(f"bad-padding-{p.name}", lambda p=p: z.aes_decrypt(M.ECB, p, zero_block_ciphertext(), 1, key=KEY),

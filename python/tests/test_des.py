@@ -78,6 +78,9 @@ REFUSALS = [
     *[(f"encrypt-empty-{v.name}", lambda v=v: z.des_encrypt(v, b""), z.RESULT_INVALID_PARAM) for v in V],
     *[(f"filler-beyond-data-{v.name}", lambda v=v: z.des_decrypt(v, bytes(8), 9), z.RESULT_NOT_BLOCK_ALIGNED)
       for v in V],
+    *[(f"filler-beyond-4GiB-{v.name}", lambda v=v: z.des_decrypt(v, bytes(8), 2 ** 32), z.RESULT_INVALID_SIZE)
+      for v in V],
+    *[(f"decrypt-empty-{v.name}", lambda v=v: z.des_decrypt(v, b"", 0), z.RESULT_INVALID_PARAM) for v in V],
 ]
 
 

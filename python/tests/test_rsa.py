@@ -189,6 +189,9 @@ def test_filler_beyond_the_chunks_is_refused(key, scheme):
     with pytest.raises(z.ZelError) as e:
         key.decrypt(scheme, ct, k + 1)
     assert e.value.code == z.RESULT_NOT_BLOCK_ALIGNED
+    with pytest.raises(z.ZelError) as e:
+        key.decrypt(scheme, ct, 2 ** 32)
+    assert e.value.code == z.RESULT_INVALID_SIZE
 
 
 @pytest.mark.parametrize("scheme", list(S), ids=[s.name for s in S])

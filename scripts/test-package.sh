@@ -88,6 +88,7 @@ installed=1
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${debs[@]}" >/dev/null
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 for f in "/usr/lib/$multiarch/libzelencrypt.so.1" "/usr/include/zelencrypt/ZelEncrypt.h" \
+         /usr/include/zelencrypt/{zelencrypt.h,ZelCInterface.h,ZelClasses.h} \
          "/usr/lib/$multiarch/cmake/ZelEncrypt/ZelEncryptConfig.cmake" \
          "/usr/lib/$multiarch/pkgconfig/zelencrypt.pc" /usr/bin/zelencrypt; do
   [[ -e $f ]] || { echo "test-package: not installed: $f" >&2; exit 1; }

@@ -26,7 +26,8 @@ int Run(Direction direction, const unsigned char* key16, const void* data, std::
     const std::size_t rounded = (length + 15) / 16 * 16;
     auto buffer = zel::capi::NewBuffer(rounded);
     if (rounded != 0) {
-      const auto* key = key16 != nullptr ? key16 : reinterpret_cast<const unsigned char*>(zel::settings::DefaultAesKey());
+      const auto* key =
+          key16 != nullptr ? key16 : reinterpret_cast<const unsigned char*>(zel::settings::DefaultAesKey());
       // The per-block reference process lives in a CZelAES128 instance; every other engine
       // gives its output without one.
       zel::aes128::Engine engine = zel::aes128::SelectedEngine();

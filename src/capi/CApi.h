@@ -69,6 +69,27 @@ class Held {
   unsigned int filler = 0;
 };
 
+// The C interface's key objects and contexts: each owns one instance of a class made by
+// its CreateInstance and given back by its FreeInstance, which overwrites it first.
+template <typename Class>
+struct Owner {
+  Owner() = default;
+  Owner(const Owner&) = delete;
+  Owner& operator=(const Owner&) = delete;
+  ~Owner() { Class::FreeInstance(&instance); }
+  Class* instance = nullptr;
+};
+
+// Hands a new handle over `make()`'s instance to `*handle`. The handle is made first, so
+// that the instance never exists without an owner.
+template <typename Handle, typename Make>
+[[nodiscard]] int Adopt(Handle** handle, Make&& make) {
+  auto made = std::make_unique<Handle>();
+  made->instance = make();
+  *handle = made.release();
+  return RESULT_OK;
+}
+
 [[nodiscard]] inline const char* Chars(const void* data) noexcept { return static_cast<const char*>(data); }
 
 // The three shapes of the class ciphers (CZelAES, CZelDES, CZelRSA) as C functions. Each

@@ -5,31 +5,14 @@
 #include <zelencrypt/CZelHashStream.h>
 #include <zelencrypt/ZelCInterface.h>
 
-#include <memory>
-
 #include "capi/CApi.h"
 #include "digest/Md5.h"
 #include "digest/Sha1.h"
 
-namespace zel::capi {
-namespace {
-
-// Both context types: an incomplete struct each in the header, so that a C caller cannot
-// hand an MD5 context to a SHA-1 function.
-struct Stream {
-  Stream() = default;
-  Stream(const Stream&) = delete;
-  Stream& operator=(const Stream&) = delete;
-  // FreeInstance overwrites the buffered bytes and the chaining state.
-  ~Stream() { CZelHashStream::FreeInstance(&stream); }
-  CZelHashStream* stream = nullptr;
-};
-
-}  // namespace
-}  // namespace zel::capi
-
-struct zel_md5_ctx : zel::capi::Stream {};
-struct zel_sha1_ctx : zel::capi::Stream {};
+// Two types over the same owner, so that a C caller cannot hand an MD5 context to a SHA-1
+// function.
+struct zel_md5_ctx : zel::capi::Owner<CZelHashStream> {};
+struct zel_sha1_ctx : zel::capi::Owner<CZelHashStream> {};
 
 namespace {
 
@@ -46,24 +29,21 @@ template <typename Context>
 int Create(HashAlgorithm algorithm, Context** ctx) {
   return zel::capi::Guarded([&] {
     if (ctx == nullptr) return RESULT_INVALID_PARAM;
-    auto made = std::make_unique<Context>();
-    made->stream = CZelHashStream::CreateInstance(algorithm);
-    *ctx = made.release();
-    return RESULT_OK;
+    return zel::capi::Adopt(ctx, [&] { return CZelHashStream::CreateInstance(algorithm); });
   });
 }
 
 template <typename Context>
 int Update(Context* ctx, const void* data, std::size_t length) {
   if (ctx == nullptr || (data == nullptr && length != 0)) return RESULT_INVALID_PARAM;
-  ctx->stream->Update(zel::capi::Chars(data), length);
+  ctx->instance->Update(zel::capi::Chars(data), length);
   return RESULT_OK;
 }
 
 template <typename Context>
 int Final(Context* ctx, unsigned char* digest) {
   if (AnyNull(ctx, digest)) return RESULT_INVALID_PARAM;
-  ctx->stream->Final(digest);
+  ctx->instance->Final(digest);
   return RESULT_OK;
 }
 

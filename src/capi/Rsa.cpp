@@ -9,14 +9,7 @@
 #include "capi/CApi.h"
 #include "frame/SecureWipe.h"
 
-struct zel_rsa {
-  zel_rsa() = default;
-  zel_rsa(const zel_rsa&) = delete;
-  zel_rsa& operator=(const zel_rsa&) = delete;
-  // FreeInstance overwrites the key.
-  ~zel_rsa() { CZelRSA::FreeInstance(&rsa); }
-  CZelRSA* rsa = nullptr;
-};
+struct zel_rsa : zel::capi::Owner<CZelRSA> {};
 
 namespace {
 
@@ -43,15 +36,6 @@ const Scheme* SchemeOf(int scheme) {
 constexpr unsigned kMinBits = 16;
 constexpr unsigned kMaxBits = 16384;
 
-// The wrapper is made first, so that an instance never exists without an owner.
-template <typename Make>
-int Adopt(zel_rsa** key, Make&& make) {
-  auto made = std::make_unique<zel_rsa>();
-  made->rsa = make();
-  *key = made.release();
-  return RESULT_OK;
-}
-
 // A component's text, overwritten before it is released: d is the private key.
 struct Text {
   Text(const Text&) = delete;
@@ -73,15 +57,16 @@ int zel_rsa_generate(unsigned bits, zel_rsa** key) {
   return zel::capi::Guarded([&] {
     if (key == nullptr) return RESULT_INVALID_PARAM;
     if (bits < kMinBits || bits > kMaxBits) return RESULT_INVALID_SIZE;
-    return Adopt(key, [&] { return CZelRSA::CreateInstance(bits); });
+    return zel::capi::Adopt(key, [&] { return CZelRSA::CreateInstance(bits); });
   });
 }
 
 int zel_rsa_import(const char* n, const char* e, const char* d, zel_rsa** key) {
   return zel::capi::Guarded([&] {
     if (zel::capi::AnyNull(n, e, key)) return RESULT_INVALID_PARAM;
-    const Text private_exponent{d != nullptr ? d : "0"};
-    return Adopt(key, [&] { return CZelRSA::CreateInstance(n, e, private_exponent.value, RSA_BIG_ENDIAN); });
+    const Text privateExponent{d != nullptr ? d : "0"};
+    return zel::capi::Adopt(
+        key, [&] { return CZelRSA::CreateInstance(n, e, privateExponent.value, RSA_BIG_ENDIAN); });
   });
 }
 
@@ -90,10 +75,10 @@ int zel_rsa_export(const zel_rsa* key, char** n, char** e, char** d) {
     if (key == nullptr) return RESULT_INVALID_PARAM;
     // Every copy is made before any is handed over: a failure hands over none.
     std::unique_ptr<char[]> copies[3];
-    if (n != nullptr) copies[0] = Copy(Text{key->rsa->GetModulus()});
-    if (e != nullptr) copies[1] = Copy(Text{key->rsa->GetPublicExponent()});
+    if (n != nullptr) copies[0] = Copy(Text{key->instance->GetModulus()});
+    if (e != nullptr) copies[1] = Copy(Text{key->instance->GetPublicExponent()});
     // Last: nothing can fail after the private exponent's copy is made.
-    if (d != nullptr) copies[2] = Copy(Text{key->rsa->GetPrivateExponent()});
+    if (d != nullptr) copies[2] = Copy(Text{key->instance->GetPrivateExponent()});
     char** outs[3] = {n, e, d};
     for (int i = 0; i < 3; ++i)
       if (outs[i] != nullptr) *outs[i] = copies[i].release();
@@ -107,19 +92,19 @@ int zel_rsa_encrypt(zel_rsa* key, int scheme, const void* data, size_t length, u
                     size_t* output_length, size_t* filler_count) {
   const Scheme* s = SchemeOf(scheme);
   return zel::capi::EncryptCall(key == nullptr || s == nullptr, data, length, output, output_length, filler_count,
-                                [&](auto&&... arguments) { return (key->rsa->*s->cipher)(arguments...); });
+                                [&](auto&&... arguments) { return (key->instance->*s->cipher)(arguments...); });
 }
 
 int zel_rsa_decrypt(zel_rsa* key, int scheme, const void* data, size_t length, size_t filler_count,
                     unsigned char** output, size_t* output_length) {
   const Scheme* s = SchemeOf(scheme);
   return zel::capi::DecryptCall(key == nullptr || s == nullptr, data, length, filler_count, output, output_length,
-                                [&](auto&&... arguments) { return (key->rsa->*s->invCipher)(arguments...); });
+                                [&](auto&&... arguments) { return (key->instance->*s->invCipher)(arguments...); });
 }
 
 int zel_rsa_decrypt_exact(zel_rsa* key, int scheme, const void* data, size_t length, unsigned char** output,
                           size_t* output_length) {
   const Scheme* s = SchemeOf(scheme);
   return zel::capi::ExactCall(key == nullptr || s == nullptr, data, length, output, output_length,
-                              [&](auto&&... arguments) { return (key->rsa->*s->invCipherExact)(arguments...); });
+                              [&](auto&&... arguments) { return (key->instance->*s->invCipherExact)(arguments...); });
 }

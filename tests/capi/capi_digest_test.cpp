@@ -43,7 +43,8 @@ template <typename Context, const Contexts<Context>& api, std::size_t kSize>
 std::string Streamed(const Split& split, const Bytes& message) {
   Context* ctx = nullptr;
   EXPECT_EQ(RESULT_OK, api.create(&ctx));
-  FeedPieces(split, message, [&](const char* piece, std::size_t n) { EXPECT_EQ(RESULT_OK, api.update(ctx, piece, n)); });
+  FeedPieces(split, message,
+             [&](const char* piece, std::size_t n) { EXPECT_EQ(RESULT_OK, api.update(ctx, piece, n)); });
   unsigned char digest[kSize];
   EXPECT_EQ(RESULT_OK, api.finish(ctx, digest));
   api.release(ctx);
@@ -63,8 +64,8 @@ std::string OneShot(const CDigest& d, const Bytes& message) {
 
 std::string ClassDigest(const CDigest& d, const Bytes& message) {
   unsigned char* digest = nullptr;
-  const unsigned int n =
-      d.kind->bytes(reinterpret_cast<const unsigned char*>(DataOrNull(message)), static_cast<unsigned>(message.size()), &digest);
+  const unsigned int n = d.kind->bytes(reinterpret_cast<const unsigned char*>(DataOrNull(message)),
+                                       static_cast<unsigned>(message.size()), &digest);
   const std::unique_ptr<unsigned char[]> owner(digest);
   return ToHex(reinterpret_cast<const char*>(digest), n);
 }

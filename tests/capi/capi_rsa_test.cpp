@@ -111,7 +111,8 @@ TEST_P(CRsa, ClassCiphertextsSameOutcome) {
   altered[130] = static_cast<char>(altered[130] ^ 1);
   const Bytes cut(sealed.cipherText.begin(), sealed.cipherText.end() - 1);
   for (const Bytes& cipher : {sealed.cipherText, altered, cut}) {
-    for (unsigned int filler : {sealed.filler, 0u, static_cast<unsigned int>(3 * k()), static_cast<unsigned int>(3 * k() + 1)}) {
+    const auto capacity = static_cast<unsigned int>(3 * k());
+    for (unsigned int filler : {sealed.filler, 0u, capacity, capacity + 1}) {
       SCOPED_TRACE(filler);
       const Opened expected = Open(cls(), s, cipher, filler), viaC = COpen(c(), s, cipher, filler);
       EXPECT_EQ(expected.result, viaC.result);

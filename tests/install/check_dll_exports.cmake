@@ -53,4 +53,5 @@ foreach(dll IN LISTS imports)
   endif()
 endforeach()
 list(LENGTH functions_seen functions)
-message(STATUS "${exported} exported class symbols, all public classes; ${functions} zel_* functions; imports: ${imports}")
+message(STATUS "${exported} exported class symbols, all public classes; ${functions} zel_* functions; "
+               "imports: ${imports}")

@@ -9,7 +9,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/Run.cmake)
 
 run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
 
-foreach(required IN ITEMS include/zelencrypt/ZelEncrypt.h include/zelencrypt/ZelExport.h)
+foreach(required IN ITEMS include/zelencrypt/ZelEncrypt.h include/zelencrypt/zelencrypt.h
+                         include/zelencrypt/ZelCInterface.h include/zelencrypt/ZelClasses.h
+                         include/zelencrypt/ZelExport.h)
   if(NOT EXISTS "${prefix}/${required}")
     message(FATAL_ERROR "not installed: ${required}")
   endif()

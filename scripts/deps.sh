@@ -12,6 +12,7 @@ build_packages=(cmake g++ make pkg-config libcrypto++-dev nlohmann-json3-dev
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
   openssl                               # the tool's tests check it against openssl
   zsh                                   # the zsh completion's syntax check
+  python3-pytest                        # the Python module's tests (python/tests)
   valgrind                              # the ct preset: memcheck and its client-request headers
   clang libclang-rt-14-dev              # the fuzz preset: libFuzzer and the sanitizer runtimes
   libssl-dev libisal-dev libbotan-2-dev # benchmark references (OpenSSL also for the differential fuzz targets)

@@ -19,7 +19,7 @@ add_custom_command(
           -DDEF=${_zel_def} -DLIB=${ZEL_MSVC_IMPORT_LIBRARY}
           -P ${CMAKE_CURRENT_LIST_DIR}/make_msvc_import_library.cmake
   DEPENDS zelencrypt "${PROJECT_SOURCE_DIR}/include/zelencrypt/ZelCInterface.h"
-          "${CMAKE_CURRENT_LIST_DIR}/make_msvc_import_library.cmake"
+          "${CMAKE_CURRENT_LIST_DIR}/make_msvc_import_library.cmake" "${CMAKE_CURRENT_LIST_DIR}/ZelCInterfaceFunctions.cmake"
   COMMENT "Making zelencrypt.lib (MSVC import library) from the DLL's zel_* exports"
   VERBATIM)
 add_custom_target(zelencrypt_msvc_import_library ALL DEPENDS "${ZEL_MSVC_IMPORT_LIBRARY}")

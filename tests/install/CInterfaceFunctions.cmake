@@ -1,18 +1,6 @@
-# Shared by the export checks: the zel_* functions that ZelCInterface.h (in HEADER_DIR)
-# declares with ZEL_API, which the library must export, all of them and no other.
-function(zel_c_interface_functions out_var)
-  file(READ "${HEADER_DIR}/ZelCInterface.h" header)
-  string(REGEX MATCHALL "ZEL_API[^;(]*[ *]zel_[a-z0-9_]+\\(" declarations "${header}")
-  set(names "")
-  foreach(declaration IN LISTS declarations)
-    string(REGEX MATCH "zel_[a-z0-9_]+" name "${declaration}")
-    list(APPEND names "${name}")
-  endforeach()
-  if(NOT names)
-    message(FATAL_ERROR "no zel_* function declared in ${HEADER_DIR}/ZelCInterface.h")
-  endif()
-  set(${out_var} "${names}" PARENT_SCOPE)
-endfunction()
+# Shared by the export checks: the declared zel_* functions (read from the header by
+# cmake/ZelCInterfaceFunctions.cmake), and the check that each one is exported.
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ZelCInterfaceFunctions.cmake)
 
 # Fails unless every declared function is among `functions_seen`.
 function(zel_require_every_c_function library declared functions_seen)

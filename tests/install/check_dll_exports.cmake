@@ -9,7 +9,7 @@ if(NOT rc EQUAL 0)
 endif()
 string(REPLACE "\n" ";" lines "${dump}")
 include(${CMAKE_CURRENT_LIST_DIR}/CInterfaceFunctions.cmake)
-zel_c_interface_functions(declared)
+zel_c_interface_functions(declared "${HEADER_DIR}/ZelCInterface.h")
 
 set(in_names FALSE)
 set(exported 0)

@@ -326,22 +326,51 @@ def sha1(data) -> bytes:
     return _digest(_lib.zel_sha1, 20, data)
 
 
-class _Stream:
+class _Owned:
+    """A C object the library made, released once by close(), the with statement or the
+    garbage collector; any use after close() raises ValueError."""
+
+    _handle = None
+
+    def _release(self, handle) -> None:
+        raise NotImplementedError
+
+    def _live(self):
+        if not self._handle:
+            raise ValueError(f"{type(self).__name__} is closed")
+        return self._handle
+
+    def close(self) -> None:
+        """Releases the C object (its state overwritten first)."""
+        handle, self._handle = self._handle, None
+        if handle:
+            self._release(handle)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def __del__(self):
+        self.close()
+
+
+class _Stream(_Owned):
     # The C functions of the digest (ctypes functions do not bind as methods).
     _create = _update = _final = _free = None
     _ctx_type = None
     digest_size = 0
 
     def __init__(self, data=b""):
-        self._ctx = self._ctx_type()
-        _check(self._create(ctypes.byref(self._ctx)), self._create.__name__)
+        ctx = self._ctx_type()
+        _check(self._create(ctypes.byref(ctx)), self._create.__name__)
+        self._handle = ctx
         if data:
             self.update(data)
 
-    def _live(self):
-        if not self._ctx:
-            raise ValueError(f"{type(self).__name__} is closed")
-        return self._ctx
+    def _release(self, handle) -> None:
+        self._free(handle)
 
     def update(self, data) -> "_Stream":
         """Appends a piece of the message."""
@@ -354,21 +383,6 @@ class _Stream:
         out = (ctypes.c_ubyte * self.digest_size)()
         _check(self._final(self._live(), out), self._final.__name__)
         return bytes(out)
-
-    def close(self) -> None:
-        """Releases the C context (its state overwritten); further use raises ValueError."""
-        ctx, self._ctx = getattr(self, "_ctx", None), None
-        if ctx:
-            self._free(ctx)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
-    def __del__(self):
-        self.close()
 
 
 class Md5Stream(_Stream):
@@ -434,7 +448,7 @@ def _component(value) -> Optional[bytes]:
     return str(operator.index(value)).encode("ascii")
 
 
-class RsaKey:
+class RsaKey(_Owned):
     """An RSA key (RSAES-OAEP-SHA1 and RSAES-PKCS1-v1_5 over data of any length, in chunks).
 
     One thread at a time per key. close() (or the with statement) releases the C key."""
@@ -458,10 +472,8 @@ class RsaKey:
                "zel_rsa_import")
         return cls(handle)
 
-    def _live(self):
-        if not self._handle:
-            raise ValueError("RsaKey is closed")
-        return self._handle
+    def _release(self, handle) -> None:
+        _lib.zel_rsa_free(handle)
 
     def export(self) -> RsaComponents:
         """n, e and d as ints."""
@@ -490,17 +502,3 @@ class RsaKey:
         data = _bytes(data)
         return _with_output(_lib.zel_rsa_decrypt_exact, self._live(), scheme, data, len(data))[0]
 
-    def close(self) -> None:
-        """Releases the C key (overwritten first); further use raises ValueError."""
-        handle, self._handle = getattr(self, "_handle", None), None
-        if handle:
-            _lib.zel_rsa_free(handle)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
-    def __del__(self):
-        self.close()

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "capi/CApi.h"
-#include "frame/SecureWipe.h"
 
 namespace {
 
@@ -15,29 +14,6 @@ using ull = unsigned long long;
 
 // The longest input whose text and zero byte still fit a size_t: 4 characters per 3 bytes.
 constexpr std::size_t kMaxEncodable = (SIZE_MAX - 1) / 4 * 3;
-
-// '=' ends the text in the last one or two places; the raw decoder checks where it stands.
-std::size_t Padding(const char* text, std::size_t length) {
-  if (length == 0 || text[length - 1] != '=') return 0;
-  return text[length - 2] == '=' ? 2 : 1;
-}
-
-// Decodes `length` characters (a non-zero multiple of 4) into exactly the bytes they hold:
-// all groups but the last straight into `out`, the last through a scratch block, so that
-// `out` needs no room for the bytes a final "=" stands for. Each piece is decoded on its
-// own, so a first piece that ends in "=" has ended before the text did: refused.
-bool DecodeExactly(char* out, const char* text, std::size_t length, std::size_t exact) {
-  const std::size_t head = length - 4;
-  ull written = 0;
-  if (CZelBase64::BASE64_Decode(out, text, head / 4 * 3, head, &written) != RB_OK || written != head / 4 * 3)
-    return false;
-  char last[3];
-  const bool ok = CZelBase64::BASE64_Decode(last, text + head, sizeof last, 4, &written) == RB_OK &&
-                  written == exact - head / 4 * 3;
-  if (ok) std::memcpy(out + head / 4 * 3, last, static_cast<std::size_t>(written));
-  zel::frame::SecureWipe(last, sizeof last);
-  return ok;
-}
 
 }  // namespace
 
@@ -61,15 +37,16 @@ int zel_base64_decode(const char* text, size_t length, unsigned char** output, s
   return zel::capi::Guarded([&] {
     if (zel::capi::AnyNull(output, output_length) || (text == nullptr && length != 0)) return RESULT_INVALID_PARAM;
     if (length % 4 != 0) return RESULT_NOT_BLOCK_ALIGNED;
-    const std::size_t exact = length / 4 * 3 - Padding(text, length);
-    auto buffer = zel::capi::NewBuffer(exact);
-    if (length != 0 && !DecodeExactly(buffer.get(), text, length, exact)) {
-      // The groups before the fault are decoded already.
-      zel::frame::SecureWipe(buffer.get(), exact);
+    // The raw decoder writes every group, the one the "=" complete included, and writes
+    // nothing when it refuses the text; the bytes past the decoded length are zeroed.
+    const std::size_t groups = length / 4 * 3;
+    auto buffer = zel::capi::NewBuffer(groups);
+    ull exact = 0;
+    if (length != 0 && CZelBase64::BASE64_Decode(buffer.get(), text, groups, length, &exact) != RB_OK)
       return RESULT_CRYPTO_EXCEPTION;
-    }
+    std::memset(buffer.get() + exact, 0, groups + 1 - static_cast<std::size_t>(exact));
     *output = reinterpret_cast<unsigned char*>(buffer.release());
-    *output_length = exact;
+    *output_length = static_cast<std::size_t>(exact);
     return RESULT_OK;
   });
 }

@@ -2,12 +2,6 @@
 
 #include <cstddef>
 
-#if defined(_MSC_VER)
-#define ZEL_TEST_NOINLINE __declspec(noinline)
-#else
-#define ZEL_TEST_NOINLINE __attribute__((noinline))
-#endif
-
 namespace zeltest {
 namespace {
 

@@ -9,6 +9,14 @@
 #include <functional>
 #include <string>
 
+// For the frames a test must keep apart: one that is inlined leaves its copies in its
+// caller's frame instead.
+#if defined(_MSC_VER)
+#define ZEL_TEST_NOINLINE __declspec(noinline)
+#else
+#define ZEL_TEST_NOINLINE __attribute__((noinline))
+#endif
+
 namespace zeltest {
 
 // Runs `work` to its end on a fresh, zero-filled stack and returns the bytes of that

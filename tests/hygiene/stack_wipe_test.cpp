@@ -25,12 +25,6 @@
 #include "hygiene/StackProbe.h"
 #include "support/TestSupport.h"
 
-#if defined(_MSC_VER)
-#define ZEL_TEST_NOINLINE __declspec(noinline)
-#else
-#define ZEL_TEST_NOINLINE __attribute__((noinline))
-#endif
-
 namespace zeltest {
 namespace {
 

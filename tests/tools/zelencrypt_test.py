@@ -186,12 +186,17 @@ class Frame(ToolCase):
             (["aes", "encrypt", "--mode", "ecb", "--defualt-key"],
              "unknown option '--defualt-key' for aes encrypt; did you mean '--default-key'?"),
             (["aes", "encrypt", "--bogus"], "unknown option '--bogus' for aes encrypt"),
+            # A one-letter option is one edit from every other: only a case slip is corrected.
+            (["aes", "encrypt", "-x"], "unknown option '-x' for aes encrypt"),
+            (["aes", "encrypt", "-O", "out"], "unknown option '-O' for aes encrypt; did you mean '-o'?"),
             (["xyzzyq"], "unknown family 'xyzzyq'"),
             (["--verison"], "unknown option '--verison'; did you mean '--version'?"),
             (["aes"], "aes needs an action: encrypt or decrypt"),
         ]
         if has("sha1"):
             cases.append((["sha256"], "unknown family 'sha256'; did you mean 'sha1'?"))
+        if has("md5"):
+            cases.append((["md5", "-z", "x"], "unknown option '-z' for md5"))
         for args, message in cases:
             with self.subTest(args=args):
                 r = self.run_tool(*args)

@@ -71,7 +71,9 @@ std::size_t Distance(const std::string& a, const std::string& b) {
 std::string Nearest(const std::string& word, const std::vector<std::string>& candidates) {
   const std::string typed = Comparable(word);
   if (typed.empty()) return std::string();
-  const std::size_t limit = std::max<std::size_t>(1, typed.size() / 2);
+  // A one-letter word is one edit from every other letter: only its case is corrected
+  // ("-B" for "-b"), so that "-z" is not offered "-h" at random.
+  const std::size_t limit = typed.size() == 1 ? 0 : std::max<std::size_t>(1, typed.size() / 2);
   std::string best;
   std::size_t bestDistance = limit + 1;
   for (const std::string& candidate : candidates) {

@@ -44,8 +44,9 @@ bool DevelopmentSettings();
 
 // The candidate a mistyped `word` most likely meant, or "" when none is close: the fewest
 // edits (a swap of two neighbours counts as one, case is ignored, leading dashes are not
-// compared), at most half the word's length; a candidate that starts with the word counts
-// as close. The first of equally close candidates wins.
+// compared), at most half the word's length (none for a one-letter word, whose case alone
+// is corrected); a candidate that starts with the word counts as close. The first of
+// equally close candidates wins.
 std::string Nearest(const std::string& word, const std::vector<std::string>& candidates);
 
 }  // namespace zeltool

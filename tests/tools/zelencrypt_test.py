@@ -276,6 +276,12 @@ class Frame(ToolCase):
                 self.assertIn("cannot be cut into pieces", r.err)
                 self.assertIn("--mode ecb streams", r.err)
         self.assertFalse(os.path.exists(self.path("out")))
+        # A --json-in object longer than the Base64 text of one call's input: exit 5 as well.
+        with open(big, "r+b") as f:
+            f.truncate((2 ** 32 - 1) // 3 * 4 + 4096 + 1)
+        self.fails(REFUSED, "aes", "decrypt", "--default-key", "--json-in", big, "-o", self.path("out"),
+                   message="more than a JSON object of one library call holds")
+        self.assertFalse(os.path.exists(self.path("out")))
 
     def test_in_place(self):
         data = pattern(300)

@@ -56,6 +56,13 @@ Source FromMemory(const Buffer& bytes) {
   };
 }
 
+// An input too large for one call is an input the library would refuse (RESULT_INVALID_SIZE):
+// exit 5, as every input the library refuses; key problems alone exit 4.
+std::string TooLarge(const std::string& name, const CipherPlan& plan, std::int64_t size) {
+  return name + ": " + std::to_string(size) + " bytes, more than the " + std::to_string(kMaxCallLength) +
+         " one library call takes; " + plan.whole;
+}
+
 // Runs `step` over the input as the plan cuts it: in pieces, or whole in one call.
 // `known` is the input's size when known in advance (-1 otherwise): the whole input is then
 // read into a buffer of exactly that size. `mapped`, when not null, is the whole input
@@ -67,7 +74,7 @@ std::uint64_t RunPieces(const CipherPlan& plan, const Source& source, const std:
   if (plan.piece) return ForEachPiece(source, plan.piece, step);
   std::size_t size = 0;
   if (const char* whole = mapped ? mapped->MapWhole(size) : nullptr) {
-    if (size > kMaxCallLength) throw Failure(kIo, name + ": more than one library call takes; " + plan.whole);
+    if (size > kMaxCallLength) throw Failure(kRefused, TooLarge(name, plan, static_cast<std::int64_t>(size)));
     step(const_cast<char*>(whole), size, true);
     return size;
   }
@@ -86,13 +93,6 @@ std::uint64_t RunPieces(const CipherPlan& plan, const Source& source, const std:
   }
   if (whole.size()) step(whole.data(), whole.size(), true);
   return whole.size();
-}
-
-// An input too large for one call is an input the library would refuse (RESULT_INVALID_SIZE):
-// exit 5, as every input the library refuses; key problems alone exit 4.
-std::string TooLarge(const std::string& name, const CipherPlan& plan, std::int64_t size) {
-  return name + ": " + std::to_string(size) + " bytes, more than the " + std::to_string(kMaxCallLength) +
-         " one library call takes; " + plan.whole;
 }
 
 std::string Quoted(const std::string& text) { return nlohmann::json(text).dump(); }

@@ -91,14 +91,14 @@ Buffer ReadWhole(Reader& reader, std::uint64_t limit,
                  const std::function<std::string(const std::string& size)>& tooLarge) {
   Buffer whole;
   const std::int64_t known = reader.KnownSize();
-  if (known >= 0 && static_cast<std::uint64_t>(known) > limit) throw Failure(kIo, tooLarge(std::to_string(known)));
+  if (known >= 0 && static_cast<std::uint64_t>(known) > limit) throw Failure(kRefused, tooLarge(std::to_string(known)));
   whole.Reserve(known > 0 ? static_cast<std::size_t>(known) : kReadPiece);
   for (;;) {
     if (whole.capacity() - whole.size() < kReadPiece) whole.Reserve(whole.capacity() + std::max(kReadPiece, whole.capacity() / 2));
     // One byte past a known size tells a file that grew while it was read.
     const std::size_t got = reader.Read(whole.data() + whole.size(), kReadPiece);
     whole.Resize(whole.size() + got);
-    if (whole.size() > limit) throw Failure(kIo, tooLarge("more than " + std::to_string(limit)));
+    if (whole.size() > limit) throw Failure(kRefused, tooLarge("more than " + std::to_string(limit)));
     if (got < kReadPiece) break;
   }
   return whole;

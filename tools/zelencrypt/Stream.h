@@ -72,7 +72,8 @@ class Reader {
 };
 
 // Reads a whole input into memory for work that must be done in one library call; throws
-// Failure(kIo) with `tooLarge` (given the size) when it holds more than `limit` bytes.
+// Failure(kRefused) with `tooLarge` (given the size) when it holds more than `limit` bytes:
+// more than one call takes is an input the library would refuse, exit 5.
 Buffer ReadWhole(Reader& reader, std::uint64_t limit,
                  const std::function<std::string(const std::string& size)>& tooLarge);
 

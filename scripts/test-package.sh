@@ -98,6 +98,9 @@ for p in "${packages[@]}"; do
   grep -q "Copyright: .* ZelEncrypt developers" "/usr/share/doc/$p/copyright"
   grep -q "^License: Expat" "/usr/share/doc/$p/copyright"
 done
+# The tool carries Project Wycheproof's vectors (its selftest), which keep their licence.
+grep -q "^Files: tests/data/wycheproof/\*" /usr/share/doc/zelencrypt/copyright
+grep -q "^License: Apache-2.0" /usr/share/doc/zelencrypt/copyright
 
 echo "--- examples/consumer and examples/c against the installed -dev package"
 cmake -DSOURCE_DIR="$root" -DWORK_DIR="$work/consumer" -DCXX="$(command -v c++)" -DCC="$(command -v cc)" \

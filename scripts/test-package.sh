@@ -108,6 +108,9 @@ cmake -DSOURCE_DIR="$root" -DWORK_DIR="$work/consumer" -DCXX="$(command -v c++)"
 
 echo "--- the installed tool"
 /usr/bin/zelencrypt selftest
+# A package never carries the dev preset's settings, and the tool says so.
+[[ $(/usr/bin/zelencrypt --version) == *"(deployment settings)" ]] ||
+  { echo "test-package: the installed tool does not report deployment settings" >&2; exit 1; }
 # The library in the package carries the settings of the build environment: the keyless
 # operation gives what the same key gives explicitly.
 keyless=$(printf 'package check' | /usr/bin/zelencrypt aes encrypt --default-key --mode ecb --out hex 2>/dev/null)

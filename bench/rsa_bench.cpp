@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +18,7 @@
 #include <zelencrypt/CZelRSA.h>
 
 #include "ZelFamilies.h"
+#include "support/PairedRounds.h"
 #include "rsa/RsaCrafted.h"
 
 namespace {
@@ -280,16 +280,9 @@ void GetModulusOverLong(benchmark::State& state) {
   }
 }
 
-// CPU time of this thread: time the scheduler gives to other processes is not counted.
-double ThreadSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-// The wrapper and the bare objects in turns, call by call, so that both see the same
-// machine; the counter zel_vs_bare is bare time over wrapper time (1.0 is parity, above is
-// faster).
+// The wrapper and the bare objects in alternating rounds (support/PairedRounds.h), so that
+// both see the same machine; ratio is the median of the per-round bare time over wrapper
+// time (1.0 is parity, above is faster), with ratio_min..ratio_max.
 template <typename S, bool kDecrypt>
 void Paired(benchmark::State& state) {
   Key& key = KeyOf(static_cast<unsigned int>(state.range(0)));
@@ -328,20 +321,7 @@ void Paired(benchmark::State& state) {
     benchmark::DoNotOptimize(scratch.data());
   };
 
-  double zelTime = 0, bareTime = 0;
-  bool zelFirst = true;
-  for (auto _ : state) {
-    const double t0 = ThreadSeconds();
-    zelFirst ? zel() : bare();
-    const double t1 = ThreadSeconds();
-    zelFirst ? bare() : zel();
-    const double t2 = ThreadSeconds();
-    zelTime += zelFirst ? t1 - t0 : t2 - t1;
-    bareTime += zelFirst ? t2 - t1 : t1 - t0;
-    zelFirst = !zelFirst;
-    state.SetIterationTime(t2 - t0);
-  }
-  state.counters["zel_vs_bare"] = bareTime / zelTime;
+  zelbench::PairedRounds(state, data.size(), zel, bare);
 }
 
 // Args: key bits, then 0 for one block or 1 for 64 KiB.

@@ -7,7 +7,7 @@
 // attribute; the rest of the build stays baseline x86-64.
 #include "encoding/Base64Avx512.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(ZEL_PORTABLE_ONLY)
 
 // GCC 12's AVX-512 intrinsics fill unused lanes from a self-initialised "undefined"
 // vector, which -Wmaybe-uninitialized reports at every use; the headers are not ours.

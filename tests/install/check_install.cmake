@@ -32,6 +32,10 @@ endforeach()
 if(NOT EXISTS "${prefix}/share/doc/ZelEncrypt/LICENSE")
   message(FATAL_ERROR "not installed: share/doc/ZelEncrypt/LICENSE")
 endif()
+# The tool carries the Wycheproof vectors compiled in, so their licence comes with it.
+if(EXISTS "${prefix}/bin/zelencrypt" AND NOT EXISTS "${prefix}/share/doc/ZelEncrypt/LICENSE.wycheproof")
+  message(FATAL_ERROR "the tool is installed without share/doc/ZelEncrypt/LICENSE.wycheproof")
+endif()
 
 set(PREFIX "${prefix}")
 include(${CMAKE_CURRENT_LIST_DIR}/build_consumer.cmake)

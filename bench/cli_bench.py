@@ -78,7 +78,8 @@ def main():
     ap.add_argument("--reference", required=True)
     ap.add_argument("--cpu", type=int, default=1)
     ap.add_argument("--rounds", type=int, default=5)
-    ap.add_argument("--large", action="store_true", help="also a 5 GiB sparse file (one round)")
+    ap.add_argument("--large", action="store_true", help="also a 5 GiB sparse file (two rounds)")
+    ap.add_argument("--only", default="", help="comma-separated families to run (first word of a row: md5, aes, ...)")
     ap.add_argument("--dir", default="/tmp")
     args = ap.parse_args()
     t, cpu = args.tool, args.cpu
@@ -137,13 +138,18 @@ def main():
         ("des3 / openssl", 64 << 20, [t, "des", "encrypt", "--key-file", des_key, small, *null],
          ["openssl", "enc", "-des-ede3", "-nopad", "-K", DES3, "-in", small, "-out", "/dev/null"], "des3"),
     ]
+    only = set(filter(None, args.only.split(",")))
+    wanted = lambda name: not only or name.split()[0] in only  # noqa: E731
     for name, length, ours, theirs, op in cases:
+        if not wanted(name):
+            continue
         source = small if op == "des3" else gib
         measure(name, length, ours, theirs, (source, op), args.rounds, cpu, args)
     rsa_in = os.path.join(args.dir, "zelencrypt-bench-4MiB")
     subprocess.run(f"head -c {4 << 20} {gib} > {rsa_in}", shell=True, check=True)
-    measure("rsa encrypt (2048)", 4 << 20, [t, "rsa", "encrypt", "--key", rsa_key, rsa_in, *null], None, None, 1, cpu,
-            args)
+    if wanted("rsa"):
+        measure("rsa encrypt (2048)", 4 << 20, [t, "rsa", "encrypt", "--key", rsa_key, rsa_in, *null], None, None, 1,
+                cpu, args)
 
     if args.large:
         sparse = os.path.join(args.dir, "zelencrypt-bench-5GiB-sparse")
@@ -167,7 +173,8 @@ def main():
              ["openssl", "enc", "-aes-128-ecb", "-nopad", "-K", KEY, "-in", sparse, "-out", "/dev/null"]),
         ]
         for name, ours, theirs in big:
-            measure(name, 5 << 30, ours, theirs, None, 2, cpu, args)
+            if wanted(name):
+                measure(name, 5 << 30, ours, theirs, None, 2, cpu, args)
         os.unlink(sparse)
 
 

@@ -3,6 +3,7 @@
 # same bytes in memory: throughput and peak resident memory on 1 GiB and (--large) on a
 # 5 GiB sparse file, interleaved rounds pinned to one core. Not run in CI.
 # Usage: bench/cli_bench.sh [build dir, default build/dev] [cpu, default 1] [--large] [--rounds N]
+#        [--only md5,base64,...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/dev}

@@ -1467,7 +1467,11 @@ class Outputs(ToolCase):
         fifo = self.path("fifo")
         os.mkfifo(fifo)
         self.write("target", b"keep me")
-        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGPIPE, signal.SIGXFSZ):
+        # Every signal whose default action ends the process and that another process or a
+        # limit may send (SIGBUS also comes from a mapped input cut short under the tool).
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGPIPE, signal.SIGXFSZ,
+                    signal.SIGXCPU, signal.SIGALRM, signal.SIGUSR1, signal.SIGUSR2, signal.SIGVTALRM, signal.SIGPROF,
+                    signal.SIGBUS):
             with self.subTest(sig=sig.name):
                 p = subprocess.Popen([ARGS.tool, "md5", "-o", self.path("target"), fifo], stderr=subprocess.PIPE)
                 with open(fifo, "wb"):
@@ -1476,6 +1480,21 @@ class Outputs(ToolCase):
                     self.assertEqual(p.wait(timeout=60), -sig)
                 self.no_leftovers()
                 self.assertEqual(self.read("target"), b"keep me")
+
+    def test_ignored_signal_stays_ignored(self):
+        import signal
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        # As under nohup: a hangup neither ends the run nor loses its output.
+        p = subprocess.Popen([ARGS.tool, "md5", "-o", self.path("target"), fifo], stderr=subprocess.PIPE,
+                             preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+        with open(fifo, "wb") as writer:
+            self.wait_for_temporary()
+            p.send_signal(signal.SIGHUP)
+            writer.write(b"abc")
+        self.assertEqual(p.wait(timeout=60), 0)
+        self.assertEqual(self.read("target"), b"900150983cd24fb0d6963f7d28e17f72  " + fifo.encode() + b"\n")
+        self.no_leftovers()
 
     def test_file_size_limit_leaves_no_temporary_file(self):
         import resource
@@ -1491,6 +1510,20 @@ class Outputs(ToolCase):
                 self.assertNotEqual(p.returncode, 0)
                 self.no_leftovers()
                 self.assertEqual(self.read("target"), b"keep me")
+
+    def test_cpu_time_limit_leaves_no_temporary_file(self):
+        import resource
+        import signal
+        self.write("target", b"keep me")
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_CPU, (1, 30))
+        # An endless input: the process works until the CPU limit sends SIGXCPU.
+        p = subprocess.run([ARGS.tool, "aes", "encrypt", "--mode", "ecb", "--key-file", self.key, "/dev/zero",
+                            "-o", self.path("target")], preexec_fn=limit, capture_output=True, timeout=120)
+        self.assertEqual(p.returncode, -signal.SIGXCPU)
+        self.no_leftovers()
+        self.assertEqual(self.read("target"), b"keep me")
 
 
 # ---------------------------------------------------------------------------------------

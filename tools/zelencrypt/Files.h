@@ -54,7 +54,7 @@ class InputFile {
 //
 // A new or existing regular file is written to a temporary file beside it, flushed to disk
 // and renamed into place by Commit(); without Commit() nothing is left behind, whatever
-// fails on the way (a signal or a file-size limit included). Replacing keeps the file's
+// fails on the way (a signal or a resource limit included). Replacing keeps the file's
 // permissions (and, where the process may set them, its owner and group); a new file gets
 // 0666 less the umask, a `secret` one (a key file) 0600, and a key file replacing another
 // file keeps no more than that file's owner permissions; the temporary file is never

@@ -49,6 +49,30 @@ void RemovePending(const std::string& path) {
     if (g_pendingUsed[i] && path == g_pending[i]) g_pendingUsed[i] = 0;
 }
 
+// Every signal whose default action ends the process and that may come from outside it: a
+// user, another process, a resource limit (SIGXFSZ, SIGXCPU), or a mapped input that another
+// process cuts short (SIGBUS).
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGPIPE, SIGXFSZ, SIGXCPU,
+                                  SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGBUS};
+
+// Holds those signals back for its lifetime, so that none arrives between the creation of a
+// temporary file and its entry in the pending list.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kEndingSignals) sigaddset(&set, sig);
+    ::sigprocmask(SIG_BLOCK, &set, &saved_);
+  }
+  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
 extern "C" void RemovePendingTemps(int sig) {
   for (int i = 0; i < kPendingSlots; ++i)
     if (g_pendingUsed[i]) ::unlink(g_pending[i]);
@@ -236,14 +260,18 @@ Sink::Sink(const std::string& path, bool secret) : path_(path.empty() ? "-" : pa
     char resolved[PATH_MAX];
     if (::realpath(path_.c_str(), resolved)) target_ = resolved;
   }
-  int fd = CreateTemporary(target_, temp_);
+  int fd;
+  {
+    const SignalsHeld held;
+    fd = CreateTemporary(target_, temp_);
+    if (fd >= 0) AddPending(temp_);
+  }
   if (fd < 0) {
     temp_.clear();
     throw Failure(kIo, Errno(path_));
   }
   handle_ = fd;
   owned_ = true;
-  AddPending(temp_);
   mode_t mode = secret ? 0600 : (0666 & ~CurrentUmask());
   if (exists) {
     mode = st.st_mode & 07777;
@@ -306,7 +334,12 @@ void Sink::Commit() {
 }
 
 void InstallCleanupHandlers() {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) std::signal(sig, RemovePendingTemps);
+  for (int sig : kEndingSignals) {
+    // A signal the caller set to be ignored (nohup's SIGHUP) stays ignored.
+    struct sigaction current {};
+    if (::sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    std::signal(sig, RemovePendingTemps);
+  }
 }
 
 bool PathMissing(const std::string& path) {

@@ -46,16 +46,6 @@ Source FromReader(Reader& reader) {
   return [&reader](char* out, std::size_t n) { return reader.Read(out, n); };
 }
 
-Source FromMemory(const Buffer& bytes) {
-  auto at = std::make_shared<std::size_t>(0);
-  return [&bytes, at](char* out, std::size_t n) {
-    const std::size_t take = std::min(n, bytes.size() - *at);
-    std::memcpy(out, bytes.data() + *at, take);
-    *at += take;
-    return take;
-  };
-}
-
 // An input too large for one call is an input the library would refuse (RESULT_INVALID_SIZE):
 // exit 5, as every input the library refuses; key problems alone exit 4.
 std::string TooLarge(const std::string& name, const CipherPlan& plan, std::int64_t size) {
@@ -64,33 +54,32 @@ std::string TooLarge(const std::string& name, const CipherPlan& plan, std::int64
 }
 
 // Runs `step` over the input as the plan cuts it: in pieces, or whole in one call.
-// `known` is the input's size when known in advance (-1 otherwise): the whole input is then
-// read into a buffer of exactly that size. `mapped`, when not null, is the whole input
-// already in memory: it is handed to the one call as it is, without a copy (the plan
-// writes into its data only for calls that are not the last).
+// `memory`, when not null, already holds the whole input (a --json-in object's bytes): its
+// pieces are handed over where they lie. Otherwise a raw regular file is mapped for the one
+// call without a copy, and any other input is read into a buffer of its size. The plan
+// writes into a piece's data only for calls that are not the last.
 template <typename Step>
-std::uint64_t RunPieces(const CipherPlan& plan, const Source& source, const std::string& name, std::int64_t known,
-                        Step&& step, Reader* mapped = nullptr) {
-  if (plan.piece) return ForEachPiece(source, plan.piece, step);
+std::uint64_t RunPieces(const CipherPlan& plan, Reader& in, Step&& step, Buffer* memory = nullptr) {
+  if (memory) {
+    const std::size_t size = memory->size();
+    const std::size_t piece = plan.piece ? plan.piece : size;
+    for (std::size_t at = 0; at < size; at += piece) {
+      const std::size_t n = std::min(piece, size - at);
+      step(memory->data() + at, n, at + n == size);
+    }
+    return size;
+  }
+  if (plan.piece) return ForEachPiece(FromReader(in), plan.piece, step);
   std::size_t size = 0;
-  if (const char* whole = mapped ? mapped->MapWhole(size) : nullptr) {
-    if (size > kMaxCallLength) throw Failure(kRefused, TooLarge(name, plan, static_cast<std::int64_t>(size)));
+  if (const char* whole = in.MapWhole(size)) {
+    if (size > kMaxCallLength) throw Failure(kRefused, TooLarge(in.name(), plan, static_cast<std::int64_t>(size)));
     step(const_cast<char*>(whole), size, true);
     return size;
   }
-  Buffer whole;
-  if (known > 0) whole.Reserve(static_cast<std::size_t>(known) + 1);
-  for (;;) {
-    const std::size_t room = 1u << 20;
-    if (whole.capacity() - whole.size() < room)
-      whole.Reserve(std::max(whole.size() + room, whole.capacity() + whole.capacity() / 2));
-    const std::size_t got = source(whole.data() + whole.size(), room);
-    whole.Resize(whole.size() + got);
-    if (whole.size() > kMaxCallLength)
-      throw Failure(kRefused, name + ": more than the " + std::to_string(kMaxCallLength) + " bytes one library call takes; " +
-                             plan.whole);
-    if (got < room) break;
-  }
+  Buffer whole = ReadWhole(in, kMaxCallLength, [&](const std::string&) {
+    return in.name() + ": more than the " + std::to_string(kMaxCallLength) + " bytes one library call takes; " +
+           plan.whole;
+  });
   if (whole.size()) step(whole.data(), whole.size(), true);
   return whole.size();
 }
@@ -209,10 +198,9 @@ void RunEncrypt(const std::string& command, const std::string& family, const Cip
     length += r.length;
     filler = r.filler;
   };
-  const std::uint64_t total = RunPieces(plan, FromReader(in), in.name(), in.KnownSize(),
-                                        [&](char* data, std::size_t n, bool last) {
+  const std::uint64_t total = RunPieces(plan, in, [&](char* data, std::size_t n, bool last) {
     emit(plan.encrypt(data, static_cast<unsigned int>(n), last));
-  }, &in);
+  });
   if (total == 0) emit(plan.empty());
   out.Finish();
   if (io.json)
@@ -263,8 +251,7 @@ void RunDecrypt(const std::string& command, const std::string& family, const Cip
   Sink sink(io.output);
   Writer out(sink, ParseFormat(io.outFormat), true);
   std::uint64_t seen = 0, removed = 0;
-  const Source source = io.jsonIn ? FromMemory(json) : FromReader(in);
-  const std::uint64_t total = RunPieces(plan, source, in.name(), known, [&](char* data, std::size_t n, bool last) {
+  const std::uint64_t total = RunPieces(plan, in, [&](char* data, std::size_t n, bool last) {
     seen += n;
     if (last) refuseLength(seen);
     CipherResult r = plan.decrypt(data, static_cast<unsigned int>(n), last, last ? filler : 0);
@@ -273,7 +260,7 @@ void RunDecrypt(const std::string& command, const std::string& family, const Cip
       throw Failure(kRefused, command + ": " + given + " contradicts the padding, which says " +
                                   std::to_string(removed) + ": the ciphertext is not what was encrypted with it");
     out.Write(r.bytes.get(), r.length);
-  }, io.jsonIn ? nullptr : &in);
+  }, io.jsonIn ? &json : nullptr);
   if (total == 0) refuseLength(0);
   out.Finish();
   sink.Commit();

@@ -92,14 +92,16 @@ Buffer ReadWhole(Reader& reader, std::uint64_t limit,
   Buffer whole;
   const std::int64_t known = reader.KnownSize();
   if (known >= 0 && static_cast<std::uint64_t>(known) > limit) throw Failure(kRefused, tooLarge(std::to_string(known)));
-  whole.Reserve(known > 0 ? static_cast<std::size_t>(known) : kReadPiece);
+  // One byte past a known size tells a file that grew while it was read; a file that did not
+  // ends in that byte's room, so the buffer is never grown at its very end.
+  whole.Reserve(known > 0 ? static_cast<std::size_t>(known) + 1 : kReadPiece);
   for (;;) {
-    if (whole.capacity() - whole.size() < kReadPiece) whole.Reserve(whole.capacity() + std::max(kReadPiece, whole.capacity() / 2));
-    // One byte past a known size tells a file that grew while it was read.
-    const std::size_t got = reader.Read(whole.data() + whole.size(), kReadPiece);
+    if (whole.capacity() == whole.size()) whole.Reserve(whole.capacity() + std::max(kReadPiece, whole.capacity() / 2));
+    const std::size_t want = std::min(kReadPiece, whole.capacity() - whole.size());
+    const std::size_t got = reader.Read(whole.data() + whole.size(), want);
     whole.Resize(whole.size() + got);
     if (whole.size() > limit) throw Failure(kRefused, tooLarge("more than " + std::to_string(limit)));
-    if (got < kReadPiece) break;
+    if (got < want) break;
   }
   return whole;
 }

@@ -15,8 +15,9 @@
  *     refused with RESULT_INVALID_SIZE, before any byte of the data is read.
  *   - `data` may be null only with `length` 0 where a length of 0 is accepted.
  *   - Thread safety: the stateless functions may run on any number of threads at once;
- *     a zel_rsa, zel_md5_ctx or zel_sha1_ctx object serves one thread at a time
- *     (distinct objects are independent). Each function says which kind it is.
+ *     a zel_rsa, zel_md5_ctx, zel_sha1_ctx, zel_aes_ctx or zel_des_ctx object serves one
+ *     thread at a time (distinct objects are independent). Each function says which kind
+ *     it is.
  */
 #ifndef ZELENCRYPT_ZELCINTERFACE_H
 #define ZELENCRYPT_ZELCINTERFACE_H
@@ -94,6 +95,47 @@ ZEL_API int zel_aes_decrypt(int mode, int padding, const unsigned char* key16, c
 ZEL_API int zel_aes_decrypt_exact(int mode, int padding, const unsigned char* key16, const void* data,
                                   size_t length, unsigned char** output, size_t* output_length);
 
+/* Streams: one message in pieces of any size, into the caller's buffers, exactly as the
+ * one-shot functions above (CZelAESStream in C++). For every way of cutting a message,
+ * the bytes of the updates and the final, one after the other, are zel_aes_encrypt's
+ * (resp. zel_aes_decrypt's or, where the padding records the length, zel_aes_decrypt_exact's)
+ * output, and the final's filler count is theirs; a message is not limited to 4 GiB.
+ * Where a one-shot function refuses a message, the stream returns the same code, at the
+ * latest from zel_aes_final. A context serves one thread at a time.
+ *
+ * `key16` may be null for the deployment's default AES key, with any padding. Decrypting,
+ * `filler_count` is what encryption returned; it is 0 where the padding records the length
+ * (ECB and CBC with PKCS, one-and-zeros or default padding; the padding's own length is
+ * accepted too, any other count is refused by zel_aes_final with RESULT_NOT_BLOCK_ALIGNED).
+ * Creation refuses a null `ctx` and an unknown `mode` or `padding` (RESULT_INVALID_PARAM),
+ * a filler count above 16 where the padding records the length (RESULT_NOT_BLOCK_ALIGNED)
+ * or above 4 GiB - 1 (RESULT_INVALID_SIZE), and PKCS or one-and-zeros padding in CFB and
+ * OFB (RESULT_CRYPTO_EXCEPTION); `*ctx` is then left as it was.
+ *
+ * Capacities: an update writes at most `length` + 15 bytes to `out`, the final at most 16,
+ * so `length` + 16 and 32 always suffice. A capacity below what the step would write gives
+ * RESULT_INVALID_SIZE and a null `ctx`, `out_length` (or `out` with a non-zero capacity,
+ * `data` with a non-zero length) RESULT_INVALID_PARAM, before anything is consumed: the
+ * step may be repeated. `*filler_count` (which may be null) receives the bytes added by
+ * encryption or removed by decryption. After zel_aes_final, but for those two refusals,
+ * the context starts a new message with the same settings.
+ *
+ * WARNING: when zel_aes_final of a decryption returns RESULT_CRYPTO_EXCEPTION, the bytes
+ * the updates returned are not plaintext: discard them. A caller that reveals whether
+ * decryption failed offers a padding oracle; never expose the result to untrusted parties. */
+typedef struct zel_aes_ctx zel_aes_ctx;
+
+ZEL_API int zel_aes_encrypt_create(int mode, int padding, const unsigned char* key16, zel_aes_ctx** ctx);
+ZEL_API int zel_aes_decrypt_create(int mode, int padding, const unsigned char* key16, size_t filler_count,
+                                   zel_aes_ctx** ctx);
+ZEL_API int zel_aes_update(zel_aes_ctx* ctx, const void* data, size_t length, unsigned char* out,
+                           size_t out_capacity, size_t* out_length);
+ZEL_API int zel_aes_final(zel_aes_ctx* ctx, unsigned char* out, size_t out_capacity, size_t* out_length,
+                          size_t* filler_count);
+/* Releases a context, its key schedule, chaining value and buffered bytes overwritten
+ * first; does nothing for null. */
+ZEL_API void zel_aes_free(zel_aes_ctx* ctx);
+
 /* ---- DES and triple DES (ECB with zero filler), through Crypto++ ---- */
 
 #define ZEL_DES 1  /* single DES, 8-byte key */
@@ -109,6 +151,25 @@ ZEL_API int zel_des_encrypt(int variant, const unsigned char* key, const void* d
  * Refusals as zel_des_encrypt (a `length` of 0 too). Thread-safe. */
 ZEL_API int zel_des_decrypt(int variant, const unsigned char* key, const void* data, size_t length,
                             size_t filler_count, unsigned char** output, size_t* output_length);
+
+/* Streams over DES, as the AES streams above (CZelDESStream in C++): exactly
+ * zel_des_encrypt's and zel_des_decrypt's output for every cut. `key` may be null for the
+ * deployment's default DES key. Creation refuses a null `ctx` and an unknown `variant`
+ * (RESULT_INVALID_PARAM) and a filler count above 4 GiB - 1 (RESULT_INVALID_SIZE). An
+ * update writes at most `length` + 7 bytes, the final at most 15; `length` + 16 and 32
+ * always suffice. The refusals, the filler count and the new message after the final are
+ * those of the AES streams. A context serves one thread at a time. */
+typedef struct zel_des_ctx zel_des_ctx;
+
+ZEL_API int zel_des_encrypt_create(int variant, const unsigned char* key, zel_des_ctx** ctx);
+ZEL_API int zel_des_decrypt_create(int variant, const unsigned char* key, size_t filler_count, zel_des_ctx** ctx);
+ZEL_API int zel_des_update(zel_des_ctx* ctx, const void* data, size_t length, unsigned char* out,
+                           size_t out_capacity, size_t* out_length);
+ZEL_API int zel_des_final(zel_des_ctx* ctx, unsigned char* out, size_t out_capacity, size_t* out_length,
+                          size_t* filler_count);
+/* Releases a context, its key schedule and buffered bytes overwritten first; does nothing
+ * for null. */
+ZEL_API void zel_des_free(zel_des_ctx* ctx);
 
 /* ---- The library's own AES-128 engine (ECB, zero completion) ---- */
 

@@ -1463,23 +1463,60 @@ class Outputs(ToolCase):
         self.assertEqual(self.read("target"), self.data)
 
     def test_signals_leave_no_temporary_file(self):
+        import resource
         import signal
         fifo = self.path("fifo")
         os.mkfifo(fifo)
         self.write("target", b"keep me")
-        # Every signal whose default action ends the process and that another process or a
-        # limit may send (SIGBUS also comes from a mapped input cut short under the tool).
-        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGPIPE, signal.SIGXFSZ,
-                    signal.SIGXCPU, signal.SIGALRM, signal.SIGUSR1, signal.SIGUSR2, signal.SIGVTALRM, signal.SIGPROF,
-                    signal.SIGBUS):
-            with self.subTest(sig=sig.name):
-                p = subprocess.Popen([ARGS.tool, "md5", "-o", self.path("target"), fifo], stderr=subprocess.PIPE)
+        # Every signal whose default action ends the process (Linux's terminate and core
+        # signals, signal(7)) but SIGKILL: another process may send any of them, a limit
+        # SIGXFSZ or SIGXCPU, a mapped input cut short under the tool SIGBUS. The ones that
+        # dump core exit by that signal too, without writing the core here.
+        standard = ("SIGHUP SIGINT SIGQUIT SIGILL SIGTRAP SIGABRT SIGBUS SIGFPE SIGUSR1 SIGSEGV SIGUSR2 SIGPIPE "
+                    "SIGALRM SIGTERM SIGSTKFLT SIGXCPU SIGXFSZ SIGVTALRM SIGPROF SIGIO SIGPWR SIGSYS").split()
+        sigs = [getattr(signal, name) for name in standard if hasattr(signal, name)]
+        sigs += range(signal.SIGRTMIN, signal.SIGRTMAX + 1)
+
+        def no_core():
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+        for sig in sigs:
+            name = signal.Signals(sig).name if sig in signal.Signals._value2member_map_ else f"SIGRTMIN+{sig - signal.SIGRTMIN}"
+            with self.subTest(sig=name):
+                p = subprocess.Popen([ARGS.tool, "md5", "-o", self.path("target"), fifo], stderr=subprocess.PIPE,
+                                     preexec_fn=no_core)
+                # The writer stays open without writing: the tool waits inside its read.
                 with open(fifo, "wb"):
                     self.wait_for_temporary()
                     p.send_signal(sig)
                     self.assertEqual(p.wait(timeout=60), -sig)
+                p.stderr.close()
                 self.no_leftovers()
                 self.assertEqual(self.read("target"), b"keep me")
+
+    @unittest.skipUnless(shutil.which("cc"), "no C compiler to build the faulting write()")
+    def test_fault_in_the_tool_leaves_no_temporary_file(self):
+        import resource
+        import signal
+        # A real SIGSEGV inside the process, in the middle of writing its output: a write()
+        # put in front of the C library's that dereferences null for any file but 0-2.
+        source = self.write("fault.c", b"""#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <unistd.h>
+ssize_t write(int fd, const void *bytes, size_t n) {
+  if (fd > 2) *(volatile int *)0 = 1;
+  return ((ssize_t (*)(int, const void *, size_t))dlsym(RTLD_NEXT, "write"))(fd, bytes, n);
+}
+""")
+        library = self.path("fault.so")
+        subprocess.run(["cc", "-shared", "-fPIC", "-o", library, source, "-ldl"], check=True)
+        self.write("target", b"keep me")
+        # A sanitizer build would report the fault itself (and refuse the library first).
+        env = dict(os.environ, LD_PRELOAD=library, ASAN_OPTIONS="handle_segv=0:verify_asan_link_order=0")
+        p = subprocess.run([ARGS.tool, "base64", "encode", self.src, "-o", self.path("target")], env=env,
+                           capture_output=True, preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
+        self.assertEqual(p.returncode, -signal.SIGSEGV, p.stderr)
+        self.no_leftovers()
+        self.assertEqual(self.read("target"), b"keep me")
 
     def test_ignored_signal_stays_ignored(self):
         import signal

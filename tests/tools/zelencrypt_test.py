@@ -1453,6 +1453,81 @@ class Outputs(ToolCase):
         self.assertEqual(got, [self.data])
         self.assertTrue(os.path.exists(fifo) and not os.path.isfile(fifo))
 
+    def unprivileged(self):
+        """A directory only an unprivileged user owns, and the prefix that runs the tool as that
+        user (none when the tests are not run as root: root may create files in any directory,
+        whatever its permissions)."""
+        import pwd
+        folder = tempfile.mkdtemp(prefix="zelencrypt-readonly-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        self.addCleanup(os.chmod, folder, 0o700)
+        if os.geteuid() != 0:
+            return folder, []
+        if not shutil.which("setpriv"):
+            self.skipTest("running as root without setpriv to drop privileges")
+        nobody = pwd.getpwnam("nobody")
+        prefix = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups"]
+        if subprocess.run([*prefix, ARGS.tool, "--version"], capture_output=True).returncode != 0:
+            self.skipTest("the tool cannot be run as nobody from where it is built")
+        os.chown(folder, nobody.pw_uid, nobody.pw_gid)
+        self.owner = (nobody.pw_uid, nobody.pw_gid)
+        return folder, prefix
+
+    def test_read_only_directory_writes_the_target_in_place(self):
+        import signal
+        # As cp: where the directory allows no new file, an existing file the user may write
+        # is written in place (same inode, mode and links), truncated; a new one is refused.
+        folder, prefix = self.unprivileged()
+        target, fifo = os.path.join(folder, "target"), os.path.join(folder, "fifo")
+        with open(target, "wb") as f:
+            f.write(b"old contents, longer than the new ones")
+        os.chmod(target, 0o640)
+        os.mkfifo(fifo)
+        if prefix:
+            for name in (target, fifo):
+                os.chown(name, *self.owner)
+        os.link(target, os.path.join(folder, "link"))
+        os.chmod(folder, 0o555)
+        inode = os.stat(target).st_ino
+
+        def tool(*args, **kw):
+            return subprocess.run([*prefix, ARGS.tool, *args], capture_output=True, **kw)
+        r = tool("base64", "encode", "-o", target, input=b"new")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), b"bmV3\n")
+        st = os.stat(target)
+        self.assertEqual((st.st_ino, st.st_mode & 0o777, st.st_nlink), (inode, 0o640, 2))
+        # An action that fails before its first byte leaves the file as it was.
+        r = tool("base64", "decode", "-o", target, input=b"@@@@")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), b"bmV3\n")
+        # Reading the file it would truncate is refused, from a name or standard input.
+        with open(target, "rb") as f:
+            r = tool("base64", "encode", "-o", target, stdin=f)
+        self.assertEqual(r.returncode, IO, r.stderr)
+        self.assertIn(b"is also an input", r.stderr)
+        r = tool("base64", "encode", target, "-o", target)
+        self.assertEqual(r.returncode, IO, r.stderr)
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), b"bmV3\n")
+        # A signal never removes the file written in place.
+        p = subprocess.Popen([*prefix, ARGS.tool, "md5", "-o", target, fifo], stderr=subprocess.PIPE)
+        with open(fifo, "wb"):
+            import time
+            time.sleep(0.3)  # no temporary file to wait for: the tool waits for input
+            p.send_signal(signal.SIGTERM)
+            self.assertEqual(p.wait(timeout=60), -signal.SIGTERM)
+        p.stderr.close()
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), b"bmV3\n")
+        # A new file cannot be made there, as cp cannot make one either.
+        r = tool("base64", "encode", "-o", os.path.join(folder, "new"), input=b"new")
+        self.assertEqual(r.returncode, IO, r.stderr)
+        self.assertIn(b"Permission denied", r.stderr)
+        self.assertEqual(sorted(os.listdir(folder)), ["fifo", "link", "target"])
+
     def test_replacing_splits_hard_links(self):
         # Documented: the target is replaced by a new file, so another name of the old one
         # keeps the old contents.

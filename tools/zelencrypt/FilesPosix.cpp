@@ -16,6 +16,7 @@
 #include <iterator>
 #include <new>
 #include <random>
+#include <vector>
 
 #include "Text.h"
 #include "Tool.h"
@@ -48,6 +49,18 @@ int AddPending(const std::string& path) {
 void RemovePending(const std::string& path) {
   for (int i = 0; i < kPendingSlots; ++i)
     if (g_pendingUsed[i] && path == g_pending[i]) g_pendingUsed[i] = 0;
+}
+
+// The files open as inputs, and the outputs written in place (see Sink): an output written
+// in place must never be one of the inputs, which its truncation would cut short.
+struct FileId {
+  std::uint64_t dev, ino;
+  int fd;  // the input's descriptor, or -1 for an output
+};
+std::vector<FileId> g_inputs, g_inPlaceOutputs;
+
+bool Listed(const std::vector<FileId>& list, std::uint64_t dev, std::uint64_t ino) {
+  return std::any_of(list.begin(), list.end(), [&](const FileId& f) { return f.dev == dev && f.ino == ino; });
 }
 
 // The signals whose default action neither ends the process nor can be caught: every
@@ -191,6 +204,12 @@ InputFile::InputFile(const std::string& path) : name_(path.empty() ? "-" : path)
     if (owned_) ::close(fd);
     throw Failure(kIo, name_ + ": is a directory");
   }
+  if (Listed(g_inPlaceOutputs, st.st_dev, st.st_ino)) {
+    if (owned_) ::close(fd);
+    throw Failure(kIo, name_ + ": is also the output, which is written in place here (its directory allows no "
+                              "temporary file)");
+  }
+  g_inputs.push_back({st.st_dev, st.st_ino, fd});
   if (S_ISREG(st.st_mode)) {
     knownSize_ = static_cast<std::int64_t>(st.st_size);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -203,6 +222,9 @@ InputFile::InputFile(const std::string& path) : name_(path.empty() ? "-" : path)
 }
 
 InputFile::~InputFile() {
+  const int fd = Fd(handle_);
+  g_inputs.erase(std::remove_if(g_inputs.begin(), g_inputs.end(), [fd](const FileId& f) { return f.fd == fd; }),
+                 g_inputs.end());
   if (viewMapped_) ::munmap(view_, viewSize_);
   else std::free(view_);
   if (owned_) ::close(Fd(handle_));
@@ -310,7 +332,12 @@ Sink::Sink(const std::string& path, bool secret) : path_(path.empty() ? "-" : pa
     if (fd >= 0) AddPending(temp_);
   }
   if (fd < 0) {
+    const int reason = errno;
     temp_.clear();
+    // As cp: a directory that allows no new file (its permissions, or an immutable flag)
+    // still lets an existing file the process may write be written in place.
+    if (exists && (reason == EACCES || reason == EPERM) && OpenInPlace(st.st_dev, st.st_ino, st.st_mode)) return;
+    errno = reason;
     throw Failure(kIo, Errno(path_));
   }
   handle_ = fd;
@@ -336,7 +363,44 @@ Sink::Sink(const std::string& path, bool secret) : path_(path.empty() ? "-" : pa
   }
 }
 
+bool Sink::OpenInPlace(std::uint64_t device, std::uint64_t inode, unsigned mode) {
+  // Truncated only when the first byte is written (or at Commit), so that a failure before
+  // any output leaves the file as it was.
+  const int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (Listed(g_inputs, device, inode)) {
+    ::close(fd);
+    throw Failure(kIo, path_ + ": is also an input, and its directory allows no temporary file to write it safely");
+  }
+  // A key never stays readable by others because the file it goes into was.
+  if (secret_ && (mode & 077) && ::fchmod(fd, static_cast<mode_t>(mode & 0600)) != 0) {
+    Failure failure(kIo, Errno(path_ + ": its directory allows no temporary file, and it cannot be made private"));
+    ::close(fd);
+    throw failure;
+  }
+  handle_ = fd;
+  owned_ = true;
+  terminal_ = false;
+  inPlace_ = truncatePending_ = true;
+  id_ = {device, inode};
+  g_inPlaceOutputs.push_back({device, inode, -1});
+  return true;
+}
+
+void Sink::TruncateOnce() {
+  if (!truncatePending_) return;
+  if (::ftruncate(Fd(handle_), 0) != 0) throw Failure(kIo, Errno(path_));
+  truncatePending_ = false;
+}
+
 Sink::~Sink() {
+  if (inPlace_) {
+    g_inPlaceOutputs.erase(std::remove_if(g_inPlaceOutputs.begin(), g_inPlaceOutputs.end(),
+                                          [this](const FileId& f) {
+                                            return f.dev == id_.first && f.ino == id_.second;
+                                          }),
+                           g_inPlaceOutputs.end());
+  }
   if (owned_) ::close(Fd(handle_));
   if (!temp_.empty() && !committed_) {
     ::unlink(temp_.c_str());
@@ -345,6 +409,7 @@ Sink::~Sink() {
 }
 
 void Sink::Write(const char* bytes, std::size_t n) {
+  if (n) TruncateOnce();
   while (n) {
     ssize_t put = ::write(Fd(handle_), bytes, n);
     if (put < 0 && errno == EINTR) continue;
@@ -355,6 +420,20 @@ void Sink::Write(const char* bytes, std::size_t n) {
 }
 
 void Sink::Commit() {
+  if (inPlace_) {
+    TruncateOnce();  // an empty output empties the file
+    const int fd = Fd(handle_);
+    owned_ = false;
+    if (::fsync(fd) != 0) {
+      const int saved = errno;
+      ::close(fd);
+      errno = saved;
+      throw Failure(kIo, Errno(path_));
+    }
+    if (::close(fd) != 0) throw Failure(kIo, Errno(path_));
+    committed_ = true;
+    return;
+  }
   if (temp_.empty()) return;
   int fd = Fd(handle_);
   owned_ = false;

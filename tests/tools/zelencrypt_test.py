@@ -1522,6 +1522,11 @@ class Outputs(ToolCase):
         p.stderr.close()
         with open(target, "rb") as f:
             self.assertEqual(f.read(), b"bmV3\n")
+        # A key written there keeps no permission for the group.
+        if has("rsa"):
+            r = tool("rsa", "keygen", "--bits", "512", "--force", "-o", target)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual((os.stat(target).st_ino, os.stat(target).st_mode & 0o777), (inode, 0o600))
         # A new file cannot be made there, as cp cannot make one either.
         r = tool("base64", "encode", "-o", os.path.join(folder, "new"), input=b"new")
         self.assertEqual(r.returncode, IO, r.stderr)

@@ -892,6 +892,41 @@ class Rsa(ToolCase):
                                message=f"{size} is above the 16,384 bits the library supports")
         self.assertFalse(os.path.exists(self.path("p.pem")))
 
+    def test_random_16384_bit_private_keys(self):
+        import random
+        import sys
+        if hasattr(sys, "set_int_max_str_digits"):
+            sys.set_int_max_str_digits(0)
+        # A random odd n with a random d: no RSA key, but within every size bound. One n as
+        # drawn (most have a small prime factor), one with none below 2^15, which takes a
+        # modular exponentiation to refuse. The timeouts guard against a hang (the derivation
+        # of p and q once took seconds here), they measure nothing.
+        rng = random.Random(16384)
+        small = [q for q in range(3, 1 << 15, 2) if all(q % f for f in range(3, int(q ** 0.5) + 1, 2))]
+        keys = {}
+        for name, rough in (("drawn", False), ("no small factor", True)):
+            while True:
+                n = rng.getrandbits(16384) | 1 << 16383 | 1
+                if not rough or all(n % q for q in small):
+                    break
+            keys[name] = self.key_text(name.replace(" ", "-"), n, 65537, rng.getrandbits(16380) | 1)
+        for name, key in keys.items():
+            with self.subTest(name):
+                # The private key's actions refuse it as they refuse any triple that is no key.
+                self.fails(BAD_KEY, "rsa", "export", "--pem", "--key", key, "-o", self.path("p.pem"), timeout=30,
+                           message="not a valid RSA private key")
+                self.assertFalse(os.path.exists(self.path("p.pem")))
+                ct = self.ok("rsa", "encrypt", "--key", key, stdin=b"x", timeout=30).out
+                self.assertEqual(len(ct), 2048)
+                self.fails(REFUSED, "rsa", "decrypt", "--key", key, stdin=ct, timeout=30,
+                           message="rsa decrypt: decryption failed")
+                # The public half is all that the others use, and nothing tells it from a real one.
+                self.assertIn(b"n = ", self.ok("rsa", "pubkey", "--key", key, timeout=30).out)
+                if has("base64"):
+                    pub = self.write("pub.pem", self.ok("rsa", "export", "--pem", "--public", "--key", key,
+                                                        timeout=30).out)
+                    self.ok("rsa", "import", "--pem", pub, "--force", "-o", self.path("pub.key"), timeout=30)
+
     @unittest.skipUnless(has("base64"), "PEM carries Base64")
     def test_pem_components_above_16384_bits_refused(self):
         import base64

@@ -892,6 +892,41 @@ class Rsa(ToolCase):
                                message=f"{size} is above the 16,384 bits the library supports")
         self.assertFalse(os.path.exists(self.path("p.pem")))
 
+    def test_random_16384_bit_private_keys(self):
+        import random
+        import sys
+        if hasattr(sys, "set_int_max_str_digits"):
+            sys.set_int_max_str_digits(0)
+        # A random odd n with a random d: no RSA key, but within every size bound. One n as
+        # drawn (most have a small prime factor), one with none below 2^15, which takes a
+        # modular exponentiation to refuse. The timeouts guard against a hang (the derivation
+        # of p and q once took seconds here), they measure nothing.
+        rng = random.Random(16384)
+        small = [q for q in range(3, 1 << 15, 2) if all(q % f for f in range(3, int(q ** 0.5) + 1, 2))]
+        keys = {}
+        for name, rough in (("drawn", False), ("no small factor", True)):
+            while True:
+                n = rng.getrandbits(16384) | 1 << 16383 | 1
+                if not rough or all(n % q for q in small):
+                    break
+            keys[name] = self.key_text(name.replace(" ", "-"), n, 65537, rng.getrandbits(16380) | 1)
+        for name, key in keys.items():
+            with self.subTest(name):
+                # The private key's actions refuse it as they refuse any triple that is no key.
+                self.fails(BAD_KEY, "rsa", "export", "--pem", "--key", key, "-o", self.path("p.pem"), timeout=30,
+                           message="not a valid RSA private key")
+                self.assertFalse(os.path.exists(self.path("p.pem")))
+                ct = self.ok("rsa", "encrypt", "--key", key, stdin=b"x", timeout=30).out
+                self.assertEqual(len(ct), 2048)
+                self.fails(REFUSED, "rsa", "decrypt", "--key", key, stdin=ct, timeout=30,
+                           message="rsa decrypt: decryption failed")
+                # The public half is all that the others use, and nothing tells it from a real one.
+                self.assertIn(b"n = ", self.ok("rsa", "pubkey", "--key", key, timeout=30).out)
+                if has("base64"):
+                    pub = self.write("pub.pem", self.ok("rsa", "export", "--pem", "--public", "--key", key,
+                                                        timeout=30).out)
+                    self.ok("rsa", "import", "--pem", pub, "--force", "-o", self.path("pub.key"), timeout=30)
+
     @unittest.skipUnless(has("base64"), "PEM carries Base64")
     def test_pem_components_above_16384_bits_refused(self):
         import base64
@@ -1453,6 +1488,86 @@ class Outputs(ToolCase):
         self.assertEqual(got, [self.data])
         self.assertTrue(os.path.exists(fifo) and not os.path.isfile(fifo))
 
+    def unprivileged(self):
+        """A directory only an unprivileged user owns, and the prefix that runs the tool as that
+        user (none when the tests are not run as root: root may create files in any directory,
+        whatever its permissions)."""
+        import pwd
+        folder = tempfile.mkdtemp(prefix="zelencrypt-readonly-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        self.addCleanup(os.chmod, folder, 0o700)
+        if os.geteuid() != 0:
+            return folder, []
+        if not shutil.which("setpriv"):
+            self.skipTest("running as root without setpriv to drop privileges")
+        nobody = pwd.getpwnam("nobody")
+        prefix = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups"]
+        if subprocess.run([*prefix, ARGS.tool, "--version"], capture_output=True).returncode != 0:
+            self.skipTest("the tool cannot be run as nobody from where it is built")
+        os.chown(folder, nobody.pw_uid, nobody.pw_gid)
+        self.owner = (nobody.pw_uid, nobody.pw_gid)
+        return folder, prefix
+
+    def test_read_only_directory_writes_the_target_in_place(self):
+        import signal
+        # As cp: where the directory allows no new file, an existing file the user may write
+        # is written in place (same inode, mode and links), truncated; a new one is refused.
+        folder, prefix = self.unprivileged()
+        target, fifo = os.path.join(folder, "target"), os.path.join(folder, "fifo")
+        with open(target, "wb") as f:
+            f.write(b"old contents, longer than the new ones")
+        os.chmod(target, 0o640)
+        os.mkfifo(fifo)
+        if prefix:
+            for name in (target, fifo):
+                os.chown(name, *self.owner)
+        os.link(target, os.path.join(folder, "link"))
+        os.chmod(folder, 0o555)
+        inode = os.stat(target).st_ino
+
+        def tool(*args, **kw):
+            return subprocess.run([*prefix, ARGS.tool, *args], capture_output=True, **kw)
+        r = tool("base64", "encode", "-o", target, input=b"new")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), b"bmV3\n")
+        st = os.stat(target)
+        self.assertEqual((st.st_ino, st.st_mode & 0o777, st.st_nlink), (inode, 0o640, 2))
+        # An action that fails before its first byte leaves the file as it was.
+        r = tool("base64", "decode", "-o", target, input=b"@@@@")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), b"bmV3\n")
+        # Reading the file it would truncate is refused, from a name or standard input.
+        with open(target, "rb") as f:
+            r = tool("base64", "encode", "-o", target, stdin=f)
+        self.assertEqual(r.returncode, IO, r.stderr)
+        self.assertIn(b"is also an input", r.stderr)
+        r = tool("base64", "encode", target, "-o", target)
+        self.assertEqual(r.returncode, IO, r.stderr)
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), b"bmV3\n")
+        # A signal never removes the file written in place.
+        p = subprocess.Popen([*prefix, ARGS.tool, "md5", "-o", target, fifo], stderr=subprocess.PIPE)
+        with open(fifo, "wb"):
+            import time
+            time.sleep(0.3)  # no temporary file to wait for: the tool waits for input
+            p.send_signal(signal.SIGTERM)
+            self.assertEqual(p.wait(timeout=60), -signal.SIGTERM)
+        p.stderr.close()
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), b"bmV3\n")
+        # A key written there keeps no permission for the group.
+        if has("rsa"):
+            r = tool("rsa", "keygen", "--bits", "512", "--force", "-o", target)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual((os.stat(target).st_ino, os.stat(target).st_mode & 0o777), (inode, 0o600))
+        # A new file cannot be made there, as cp cannot make one either.
+        r = tool("base64", "encode", "-o", os.path.join(folder, "new"), input=b"new")
+        self.assertEqual(r.returncode, IO, r.stderr)
+        self.assertIn(b"Permission denied", r.stderr)
+        self.assertEqual(sorted(os.listdir(folder)), ["fifo", "link", "target"])
+
     def test_replacing_splits_hard_links(self):
         # Documented: the target is replaced by a new file, so another name of the old one
         # keeps the old contents.
@@ -1463,23 +1578,60 @@ class Outputs(ToolCase):
         self.assertEqual(self.read("target"), self.data)
 
     def test_signals_leave_no_temporary_file(self):
+        import resource
         import signal
         fifo = self.path("fifo")
         os.mkfifo(fifo)
         self.write("target", b"keep me")
-        # Every signal whose default action ends the process and that another process or a
-        # limit may send (SIGBUS also comes from a mapped input cut short under the tool).
-        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGPIPE, signal.SIGXFSZ,
-                    signal.SIGXCPU, signal.SIGALRM, signal.SIGUSR1, signal.SIGUSR2, signal.SIGVTALRM, signal.SIGPROF,
-                    signal.SIGBUS):
-            with self.subTest(sig=sig.name):
-                p = subprocess.Popen([ARGS.tool, "md5", "-o", self.path("target"), fifo], stderr=subprocess.PIPE)
+        # Every signal whose default action ends the process (Linux's terminate and core
+        # signals, signal(7)) but SIGKILL: another process may send any of them, a limit
+        # SIGXFSZ or SIGXCPU, a mapped input cut short under the tool SIGBUS. The ones that
+        # dump core exit by that signal too, without writing the core here.
+        standard = ("SIGHUP SIGINT SIGQUIT SIGILL SIGTRAP SIGABRT SIGBUS SIGFPE SIGUSR1 SIGSEGV SIGUSR2 SIGPIPE "
+                    "SIGALRM SIGTERM SIGSTKFLT SIGXCPU SIGXFSZ SIGVTALRM SIGPROF SIGIO SIGPWR SIGSYS").split()
+        sigs = [getattr(signal, name) for name in standard if hasattr(signal, name)]
+        sigs += range(signal.SIGRTMIN, signal.SIGRTMAX + 1)
+
+        def no_core():
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+        for sig in sigs:
+            name = signal.Signals(sig).name if sig in signal.Signals._value2member_map_ else f"SIGRTMIN+{sig - signal.SIGRTMIN}"
+            with self.subTest(sig=name):
+                p = subprocess.Popen([ARGS.tool, "md5", "-o", self.path("target"), fifo], stderr=subprocess.PIPE,
+                                     preexec_fn=no_core)
+                # The writer stays open without writing: the tool waits inside its read.
                 with open(fifo, "wb"):
                     self.wait_for_temporary()
                     p.send_signal(sig)
                     self.assertEqual(p.wait(timeout=60), -sig)
+                p.stderr.close()
                 self.no_leftovers()
                 self.assertEqual(self.read("target"), b"keep me")
+
+    @unittest.skipUnless(shutil.which("cc"), "no C compiler to build the faulting write()")
+    def test_fault_in_the_tool_leaves_no_temporary_file(self):
+        import resource
+        import signal
+        # A real SIGSEGV inside the process, in the middle of writing its output: a write()
+        # put in front of the C library's that dereferences null for any file but 0-2.
+        source = self.write("fault.c", b"""#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <unistd.h>
+ssize_t write(int fd, const void *bytes, size_t n) {
+  if (fd > 2) *(volatile int *)0 = 1;
+  return ((ssize_t (*)(int, const void *, size_t))dlsym(RTLD_NEXT, "write"))(fd, bytes, n);
+}
+""")
+        library = self.path("fault.so")
+        subprocess.run(["cc", "-shared", "-fPIC", "-o", library, source, "-ldl"], check=True)
+        self.write("target", b"keep me")
+        # A sanitizer build would report the fault itself (and refuse the library first).
+        env = dict(os.environ, LD_PRELOAD=library, ASAN_OPTIONS="handle_segv=0:verify_asan_link_order=0")
+        p = subprocess.run([ARGS.tool, "base64", "encode", self.src, "-o", self.path("target")], env=env,
+                           capture_output=True, preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
+        self.assertEqual(p.returncode, -signal.SIGSEGV, p.stderr)
+        self.no_leftovers()
+        self.assertEqual(self.read("target"), b"keep me")
 
     def test_ignored_signal_stays_ignored(self):
         import signal

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace zeltool {
 
@@ -60,7 +61,10 @@ class InputFile {
 // file keeps no more than that file's owner permissions; the temporary file is never
 // readable by more users than the final one. A symbolic link is followed: the file it
 // names is replaced and the link kept. A FIFO, a device or standard output under another
-// name (/dev/stdout) is written in place, as it cannot be replaced.
+// name (/dev/stdout) is written in place, as it cannot be replaced. As with cp, an existing
+// file the process may write, in a directory that allows no new file, is written in place
+// too (not atomically: truncated at the first byte written, partial if the work fails
+// after that); its mode, owner and links stay, and it is refused when it is also an input.
 class Sink {
  public:
   explicit Sink(const std::string& path, bool secret = false);
@@ -85,6 +89,14 @@ class Sink {
   bool secret_ = false;
   bool terminal_ = false;
   bool committed_ = false;
+  bool inPlace_ = false;          // an existing file written in place (no temporary file)
+  bool truncatePending_ = false;  // in place, and not truncated yet
+  std::pair<std::uint64_t, std::uint64_t> id_;  // in place: the file's device and inode
+
+  // POSIX: opens the existing target (of that device, inode and mode) for writing in place;
+  // false when it cannot be written.
+  bool OpenInPlace(std::uint64_t device, std::uint64_t inode, unsigned mode);
+  void TruncateOnce();
 };
 
 // Installs what removes an unfinished temporary file when the process is ended by a signal

@@ -13,8 +13,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <random>
+#include <vector>
 
 #include "Text.h"
 #include "Tool.h"
@@ -49,20 +51,43 @@ void RemovePending(const std::string& path) {
     if (g_pendingUsed[i] && path == g_pending[i]) g_pendingUsed[i] = 0;
 }
 
-// Every signal whose default action ends the process and that may come from outside it: a
-// user, another process, a resource limit (SIGXFSZ, SIGXCPU), or a mapped input that another
-// process cuts short (SIGBUS).
-constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGPIPE, SIGXFSZ, SIGXCPU,
-                                  SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGBUS};
+// The files open as inputs, and the outputs written in place (see Sink): an output written
+// in place must never be one of the inputs, which its truncation would cut short.
+struct FileId {
+  std::uint64_t dev, ino;
+  int fd;  // the input's descriptor, or -1 for an output
+};
+std::vector<FileId> g_inputs, g_inPlaceOutputs;
+
+bool Listed(const std::vector<FileId>& list, std::uint64_t dev, std::uint64_t ino) {
+  return std::any_of(list.begin(), list.end(), [&](const FileId& f) { return f.dev == dev && f.ino == ino; });
+}
+
+// The signals whose default action neither ends the process nor can be caught: every
+// other one (Linux's terminate and core-dump signals, the real-time ones included) may be
+// sent by another process (kill -SEGV pid), or come from a limit (SIGXFSZ, SIGXCPU), a
+// mapped input cut short (SIGBUS), abort() or a fault of the process itself.
+constexpr int kNotEnding[] = {SIGCHLD, SIGCONT, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH, SIGKILL};
+
+bool EndsTheProcess(int sig) {
+  return std::find(std::begin(kNotEnding), std::end(kNotEnding), sig) == std::end(kNotEnding);
+}
+
+// Every ending signal; the C library leaves out those it keeps for itself (glibc's 32 and 33,
+// below SIGRTMIN), which no handler can be installed for.
+sigset_t EndingSignals() {
+  sigset_t set;
+  sigfillset(&set);
+  for (int sig : kNotEnding) sigdelset(&set, sig);
+  return set;
+}
 
 // Holds those signals back for its lifetime, so that none arrives between the creation of a
 // temporary file and its entry in the pending list.
 class SignalsHeld {
  public:
   SignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : kEndingSignals) sigaddset(&set, sig);
+    const sigset_t set = EndingSignals();
     ::sigprocmask(SIG_BLOCK, &set, &saved_);
   }
   ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
@@ -73,12 +98,43 @@ class SignalsHeld {
   sigset_t saved_;
 };
 
-extern "C" void RemovePendingTemps(int sig) {
+// The actions found before ours, for the faults a sanitizer reports (its handler is there
+// before main): a real fault goes on to it once the temporary files are gone.
+struct sigaction g_previous[NSIG];
+
+bool IsFault(int sig) {
+  return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP || sig == SIGSYS;
+}
+
+// Async-signal-safe only: unlink() of names stored beforehand, sigaction, raise, sigprocmask.
+extern "C" void RemovePendingTemps(int sig, siginfo_t* info, void*) {
   for (int i = 0; i < kPendingSlots; ++i)
     if (g_pendingUsed[i]) ::unlink(g_pending[i]);
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
+  // A fault the kernel raised in our own code (si_code > 0, not kill()) re-executes the
+  // faulting instruction on return, which now meets the earlier handler or the default.
+  const struct sigaction& previous = g_previous[sig];
+  const bool fault = IsFault(sig) && info && info->si_code > 0;
+  const bool chained = (previous.sa_flags & SA_SIGINFO) != 0 ||
+                       (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN);
+  if (fault && chained) {
+    ::sigaction(sig, &previous, nullptr);
+    return;
+  }
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(sig, &fallback, nullptr);
+  // Pending while the handler holds it back; delivered, with its default action (a core
+  // dump included) and so the exit status of the signal, as soon as it is let through.
+  ::raise(sig);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
 }
+
+// The handler's own stack, so that a stack overflow still removes the temporary files.
+alignas(16) char g_handlerStack[64 * 1024];
 
 mode_t CurrentUmask() {
   mode_t mask = ::umask(0);
@@ -148,6 +204,12 @@ InputFile::InputFile(const std::string& path) : name_(path.empty() ? "-" : path)
     if (owned_) ::close(fd);
     throw Failure(kIo, name_ + ": is a directory");
   }
+  if (Listed(g_inPlaceOutputs, st.st_dev, st.st_ino)) {
+    if (owned_) ::close(fd);
+    throw Failure(kIo, name_ + ": is also the output, which is written in place here (its directory allows no "
+                              "temporary file)");
+  }
+  g_inputs.push_back({st.st_dev, st.st_ino, fd});
   if (S_ISREG(st.st_mode)) {
     knownSize_ = static_cast<std::int64_t>(st.st_size);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -160,6 +222,9 @@ InputFile::InputFile(const std::string& path) : name_(path.empty() ? "-" : path)
 }
 
 InputFile::~InputFile() {
+  const int fd = Fd(handle_);
+  g_inputs.erase(std::remove_if(g_inputs.begin(), g_inputs.end(), [fd](const FileId& f) { return f.fd == fd; }),
+                 g_inputs.end());
   if (viewMapped_) ::munmap(view_, viewSize_);
   else std::free(view_);
   if (owned_) ::close(Fd(handle_));
@@ -267,7 +332,12 @@ Sink::Sink(const std::string& path, bool secret) : path_(path.empty() ? "-" : pa
     if (fd >= 0) AddPending(temp_);
   }
   if (fd < 0) {
+    const int reason = errno;
     temp_.clear();
+    // As cp: a directory that allows no new file (its permissions, or an immutable flag)
+    // still lets an existing file the process may write be written in place.
+    if (exists && (reason == EACCES || reason == EPERM) && OpenInPlace(st.st_dev, st.st_ino, st.st_mode)) return;
+    errno = reason;
     throw Failure(kIo, Errno(path_));
   }
   handle_ = fd;
@@ -293,7 +363,44 @@ Sink::Sink(const std::string& path, bool secret) : path_(path.empty() ? "-" : pa
   }
 }
 
+bool Sink::OpenInPlace(std::uint64_t device, std::uint64_t inode, unsigned mode) {
+  // Truncated only when the first byte is written (or at Commit), so that a failure before
+  // any output leaves the file as it was.
+  const int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (Listed(g_inputs, device, inode)) {
+    ::close(fd);
+    throw Failure(kIo, path_ + ": is also an input, and its directory allows no temporary file to write it safely");
+  }
+  // A key never stays readable by others because the file it goes into was.
+  if (secret_ && (mode & 077) && ::fchmod(fd, static_cast<mode_t>(mode & 0600)) != 0) {
+    Failure failure(kIo, Errno(path_ + ": its directory allows no temporary file, and it cannot be made private"));
+    ::close(fd);
+    throw failure;
+  }
+  handle_ = fd;
+  owned_ = true;
+  terminal_ = false;
+  inPlace_ = truncatePending_ = true;
+  id_ = {device, inode};
+  g_inPlaceOutputs.push_back({device, inode, -1});
+  return true;
+}
+
+void Sink::TruncateOnce() {
+  if (!truncatePending_) return;
+  if (::ftruncate(Fd(handle_), 0) != 0) throw Failure(kIo, Errno(path_));
+  truncatePending_ = false;
+}
+
 Sink::~Sink() {
+  if (inPlace_) {
+    g_inPlaceOutputs.erase(std::remove_if(g_inPlaceOutputs.begin(), g_inPlaceOutputs.end(),
+                                          [this](const FileId& f) {
+                                            return f.dev == id_.first && f.ino == id_.second;
+                                          }),
+                           g_inPlaceOutputs.end());
+  }
   if (owned_) ::close(Fd(handle_));
   if (!temp_.empty() && !committed_) {
     ::unlink(temp_.c_str());
@@ -302,6 +409,7 @@ Sink::~Sink() {
 }
 
 void Sink::Write(const char* bytes, std::size_t n) {
+  if (n) TruncateOnce();
   while (n) {
     ssize_t put = ::write(Fd(handle_), bytes, n);
     if (put < 0 && errno == EINTR) continue;
@@ -312,6 +420,20 @@ void Sink::Write(const char* bytes, std::size_t n) {
 }
 
 void Sink::Commit() {
+  if (inPlace_) {
+    TruncateOnce();  // an empty output empties the file
+    const int fd = Fd(handle_);
+    owned_ = false;
+    if (::fsync(fd) != 0) {
+      const int saved = errno;
+      ::close(fd);
+      errno = saved;
+      throw Failure(kIo, Errno(path_));
+    }
+    if (::close(fd) != 0) throw Failure(kIo, Errno(path_));
+    committed_ = true;
+    return;
+  }
   if (temp_.empty()) return;
   int fd = Fd(handle_);
   owned_ = false;
@@ -334,11 +456,25 @@ void Sink::Commit() {
 }
 
 void InstallCleanupHandlers() {
-  for (int sig : kEndingSignals) {
-    // A signal the caller set to be ignored (nohup's SIGHUP) stays ignored.
-    struct sigaction current {};
-    if (::sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-    std::signal(sig, RemovePendingTemps);
+  // Unless the process has one already (a sanitizer's, for its own reports).
+  stack_t current {};
+  if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
+    stack_t ours {};
+    ours.ss_sp = g_handlerStack;
+    ours.ss_size = sizeof g_handlerStack;
+    ::sigaltstack(&ours, nullptr);
+  }
+  struct sigaction action {};
+  action.sa_sigaction = RemovePendingTemps;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+  // No other ending signal interrupts the handler: the first one decides the exit status.
+  action.sa_mask = EndingSignals();
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (!EndsTheProcess(sig)) continue;
+    // A signal the caller set to be ignored (nohup's SIGHUP) stays ignored; the C library's
+    // own signals refuse the query and are passed over.
+    if (::sigaction(sig, nullptr, &g_previous[sig]) != 0 || g_previous[sig].sa_handler == SIG_IGN) continue;
+    ::sigaction(sig, &action, nullptr);
   }
 }
 

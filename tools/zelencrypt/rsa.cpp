@@ -213,13 +213,59 @@ void RequirePrivate(const KeyText& k, const std::string& source) {
   if (k.d.empty()) throw Failure(kBadKey, source + ": a public key (no d); decryption needs the private key");
 }
 
+// 2^w mod p for a word-sized prime p that does not divide 2: the exponent taken mod p - 1.
+CryptoPP::word PowerOfTwoModPrime(const Integer& w, CryptoPP::word p) {
+  using Wide = unsigned long long;
+  Wide result = 1, base = 2 % p;
+  for (CryptoPP::word k = w.Modulo(p - 1); k; k >>= 1) {
+    if (k & 1) result = result * base % p;
+    base = base * base % p;
+  }
+  return static_cast<CryptoPP::word>(result);
+}
+
+// What Crypto++'s Initialize(n, e, d) finds at its first base, 2, with w = e * d - 1 =
+// 2^s * r: 2^r, then up to s squarings; a square root of 1 other than +-1 on the way
+// splits n, reaching 1 or -1 otherwise makes 2 a liar (it goes on to 3, 4, ...), and
+// 2^w != 1 makes it refuse the triple.
+enum class BaseTwo { kSplits, kLiar, kRefused };
+
+BaseTwo FirstBase(const Integer& n, const Integer& e, const Integer& d) {
+  const Integer w = e * d - Integer::One();
+  // 2^w != 1 modulo a prime factor of n means 2^w != 1 modulo n. Most odd n have a small
+  // one, and its remainders cost far less than an exponentiation modulo a large n.
+  unsigned int count = 0;
+  const CryptoPP::word16* primes = CryptoPP::GetPrimeTable(count);
+  for (unsigned int i = 1; i < count; ++i) {  // primes[0] is 2, and n is odd
+    const CryptoPP::word p = primes[i];
+    if (n.Modulo(p) == 0 && PowerOfTwoModPrime(w, p) != 1) return BaseTwo::kRefused;
+  }
+  unsigned int s = 0;
+  while (!w.GetBit(s)) ++s;
+  const Integer minusOne = n - Integer::One();
+  Integer x = CryptoPP::ModularExponentiation(Integer::Two(), w >> s, n);
+  if (x == Integer::One()) return BaseTwo::kLiar;
+  for (unsigned int j = 0; j < s; ++j) {
+    if (x == minusOne) return BaseTwo::kLiar;
+    x = x.Squared() % n;
+    if (x == Integer::One()) return BaseTwo::kSplits;
+  }
+  return BaseTwo::kRefused;
+}
+
 // Crypto++'s derivation of p and q from n, e and d (which export needs for PKCS #8) never
-// ends for a prime or prime-power modulus, or for e * d = 1: refuse those first.
+// ends for a prime or prime-power modulus, or for e * d = 1: refuse those first. Its first
+// base decides most triples, at the cost of one exponentiation (none for most random n):
+// refused there, or split, which no prime or prime power is; only when 2 is a liar do the
+// primality and root tests, seconds at 16,384 bits, have to say whether the search ends.
 void CheckFactorable(const KeyText& k, const std::string& source) {
   RequirePrivate(k, source);
   Integer n = FromDecimal(k.n), e = FromDecimal(k.e), d = FromDecimal(k.d);
-  if (n.IsEven() || n < 15 || e < 3 || d < 3 || e >= n || d >= n || CryptoPP::IsPrime(n) || IsPerfectPower(n))
-    throw Failure(kBadKey, source + ": not a valid RSA private key");
+  auto refuse = [&] { return Failure(kBadKey, source + ": not a valid RSA private key"); };
+  if (n.IsEven() || n < 15 || e < 3 || d < 3 || e >= n || d >= n) throw refuse();
+  const BaseTwo first = FirstBase(n, e, d);
+  if (first == BaseTwo::kRefused || (first == BaseTwo::kLiar && (CryptoPP::IsPrime(n) || IsPerfectPower(n))))
+    throw refuse();
 }
 
 // The library's instance, released through FreeInstance.

@@ -62,9 +62,9 @@ inline Outcome Refused(int result) { return {result, "", 0}; }
 
 // Feeds `message` cut by `cut` to an instance (Update and Final as the classes have them),
 // each update into a buffer of exactly length + 15 bytes and Final into one of 16, so that
-// AddressSanitizer sees a write past what the header promises. The instance is released.
+// AddressSanitizer sees a write past what the header promises.
 template <typename Stream>
-Outcome Drive(Stream* s, const Split& cut, const Bytes& message, std::size_t updateSlack = 15,
+Outcome Drive(Stream& s, const Split& cut, const Bytes& message, std::size_t updateSlack = 15,
               std::size_t finalRoom = 16) {
   Bytes out;
   int result = RESULT_OK;
@@ -72,17 +72,16 @@ Outcome Drive(Stream* s, const Split& cut, const Bytes& message, std::size_t upd
     if (result != RESULT_OK) return;
     Bytes room(n + updateSlack);
     std::size_t written = ~std::size_t{0};
-    result = s->Update(piece, n, room.empty() ? nullptr : room.data(), room.size(), written);
+    result = s.Update(piece, n, room.empty() ? nullptr : room.data(), room.size(), written);
     if (result == RESULT_OK) out.insert(out.end(), room.begin(), room.begin() + static_cast<std::ptrdiff_t>(written));
   });
   std::size_t filler = 0;
   if (result == RESULT_OK) {
     Bytes room(finalRoom);
     std::size_t written = 0;
-    result = s->Final(room.data(), room.size(), written, filler);
+    result = s.Final(room.data(), room.size(), written, filler);
     if (result == RESULT_OK) out.insert(out.end(), room.begin(), room.begin() + static_cast<std::ptrdiff_t>(written));
   }
-  Stream::FreeInstance(&s);
   if (result != RESULT_OK) return Refused(result);
   return {RESULT_OK, ToHex(out), filler};
 }
@@ -155,7 +154,9 @@ inline Outcome AesStream(CipherDirection d, const AesMode& m, int padding, const
   const int r = key != nullptr ? CZelAESStream::CreateInstance(d, m.streamMode, Padding(padding), key, filler, &s)
                                : CZelAESStream::CreateInstance(d, m.streamMode, Padding(padding), filler, &s);
   if (r != RESULT_OK) return Refused(r);
-  return Drive(s, cut, message);
+  const Outcome o = Drive(*s, cut, message);
+  CZelAESStream::FreeInstance(&s);
+  return o;
 }
 
 inline Outcome DesStream(CipherDirection d, const DesVariant& v, const char* key, std::size_t filler,
@@ -164,7 +165,9 @@ inline Outcome DesStream(CipherDirection d, const DesVariant& v, const char* key
   const int r = key != nullptr ? CZelDESStream::CreateInstance(d, v.streamVariant, key, filler, &s)
                                : CZelDESStream::CreateInstance(d, v.streamVariant, filler, &s);
   if (r != RESULT_OK) return Refused(r);
-  return Drive(s, cut, message, 7, 15);
+  const Outcome o = Drive(*s, cut, message, 7, 15);
+  CZelDESStream::FreeInstance(&s);
+  return o;
 }
 
 inline Bytes FromOutcome(const Outcome& o) { return FromHex(o.hex); }

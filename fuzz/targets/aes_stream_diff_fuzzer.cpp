@@ -75,10 +75,14 @@ Outcome Streamed(CipherDirection direction, const AesMode& m, int padding, const
   return o;
 }
 
-void Compare(const Outcome& oneShot, const Outcome& stream, const AesMode& m, int padding, bool empty) {
+// The stream refuses these paddings before it sees a message; the one-shot call checks the
+// message's length first (an empty plaintext, a filler count beyond the ciphertext).
+void Compare(const Outcome& oneShot, const Outcome& stream, const AesMode& m, int padding, bool decrypting,
+             bool empty) {
   if (RefusedPadding(m, padding)) {
     ZEL_FUZZ_CHECK(stream.result == RESULT_CRYPTO_EXCEPTION);
-    ZEL_FUZZ_CHECK(oneShot.result == (empty ? RESULT_INVALID_PARAM : RESULT_CRYPTO_EXCEPTION));
+    const int lengthCode = decrypting ? RESULT_NOT_BLOCK_ALIGNED : empty ? RESULT_INVALID_PARAM : RESULT_OK;
+    ZEL_FUZZ_CHECK(oneShot.result == RESULT_CRYPTO_EXCEPTION || oneShot.result == lengthCode);
     return;
   }
   ZEL_FUZZ_CHECK(oneShot == stream);
@@ -106,11 +110,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // Counts far past the data only take memory: they are refused alike.
     if (filler > data.size() + 32) filler = data.size() + 1 + filler % 32;
     Compare(OneShotDecrypt(m, padding, key.data(), data, filler),
-            Streamed(CIPHER_DECRYPT, m, padding, key.data(), keyless, filler, data, seed), m, padding, empty);
+            Streamed(CIPHER_DECRYPT, m, padding, key.data(), keyless, filler, data, seed), m, padding, true, empty);
     return 0;
   }
   const Outcome sealed = OneShotEncrypt(m, padding, key.data(), data);
-  Compare(sealed, Streamed(CIPHER_ENCRYPT, m, padding, key.data(), keyless, 0, data, seed), m, padding, empty);
+  Compare(sealed, Streamed(CIPHER_ENCRYPT, m, padding, key.data(), keyless, 0, data, seed), m, padding, false,
+          empty);
   if (sealed.result != RESULT_OK) return 0;
   for (std::size_t filler : {sealed.filler, std::size_t{0}}) {
     const Outcome opened = OneShotDecrypt(m, padding, key.data(), sealed.bytes, filler);

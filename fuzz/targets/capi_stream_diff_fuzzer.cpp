@@ -103,7 +103,7 @@ struct Des {
 };
 
 // A refusal at creation stands for every message; the one-shot functions refuse the same
-// messages with that code, but an empty one as empty first.
+// messages with that code, or with the code of a length they check first.
 template <typename Family>
 void Check(Family f, bool decrypting, std::size_t filler, const std::vector<char>& data, std::uint32_t seed,
            std::size_t slack, std::size_t finalRoom) {
@@ -111,7 +111,10 @@ void Check(Family f, bool decrypting, std::size_t filler, const std::vector<char
   const int created = f.Create(decrypting, filler);
   if (created != RESULT_OK) {
     ZEL_FUZZ_CHECK(f.ctx == nullptr);
-    ZEL_FUZZ_CHECK(oneShot.result == created || (data.empty() && oneShot.result == RESULT_INVALID_PARAM));
+    // The one-shot functions check the message's length first: an empty input, a filler
+    // count beyond the ciphertext under a padding CFB and OFB refuse.
+    ZEL_FUZZ_CHECK(oneShot.result == created || (data.empty() && oneShot.result == RESULT_INVALID_PARAM) ||
+                   (created == RESULT_CRYPTO_EXCEPTION && decrypting && oneShot.result == RESULT_NOT_BLOCK_ALIGNED));
     return;
   }
   const Outcome stream = zelfuzz::Drive(f, data, seed, slack, finalRoom);

@@ -516,7 +516,8 @@ void StreamSeeds() {
     Write(t, name + "-decrypt-zeros-filler5", aes(m, true, "1", FillerRaw(5), 3, Aes(name, plain.substr(0, 48))));
   }
   Write(t, "ecb-decrypt-pkcs", aes(0, true, "2", FillerNamed("zero"), 4, Aes("ecb", Pad("pkcs", msg))));
-  Write(t, "cbc-decrypt-one-and-zeros", aes(1, true, "3", FillerNamed("block"), 5, Aes("cbc", Pad("one-and-zeros", msg))));
+  Write(t, "cbc-decrypt-one-and-zeros",
+        aes(1, true, "3", FillerNamed("block"), 5, Aes("cbc", Pad("one-and-zeros", msg))));
   Write(t, "cbc-encrypt-padding-7", aes(1, false, "7", FillerNamed("zero"), 6, msg));
   Write(t, "cfb-encrypt-pkcs-refused", aes(2, false, "2", FillerNamed("zero"), 7, msg));
   Write(t, "ofb-decrypt-filler-40", aes(3, true, "0", FillerRaw(40), 8, plain));

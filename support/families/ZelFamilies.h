@@ -48,14 +48,18 @@ struct AesMode {
 
 inline const AesMode kAesEcb{"ecb", "ECB", true, false, &CZelAES::AesECBCipher, &CZelAES::AesECBInvCipher,
                                  &CZelAES::AesECBCipher, &CZelAES::AesECBInvCipher,
-                                 &CZelAES::AesECBInvCipherExact, &CZelAES::AesECBInvCipherExact, ZEL_AES_ECB, AES_MODE_ECB};
+                                 &CZelAES::AesECBInvCipherExact, &CZelAES::AesECBInvCipherExact, ZEL_AES_ECB,
+                                 AES_MODE_ECB};
 inline const AesMode kAesCbc{"cbc", "CBC", true, true, &CZelAES::AesCBCCipher, &CZelAES::AesCBCInvCipher,
                                  &CZelAES::AesCBCCipher, &CZelAES::AesCBCInvCipher,
-                                 &CZelAES::AesCBCInvCipherExact, &CZelAES::AesCBCInvCipherExact, ZEL_AES_CBC, AES_MODE_CBC};
+                                 &CZelAES::AesCBCInvCipherExact, &CZelAES::AesCBCInvCipherExact, ZEL_AES_CBC,
+                                 AES_MODE_CBC};
 inline const AesMode kAesCfb{"cfb", "CFB", false, true, &CZelAES::AesCFBCipher, &CZelAES::AesCFBInvCipher,
-                                 &CZelAES::AesCFBCipher, &CZelAES::AesCFBInvCipher, nullptr, nullptr, ZEL_AES_CFB, AES_MODE_CFB};
+                                 &CZelAES::AesCFBCipher, &CZelAES::AesCFBInvCipher, nullptr, nullptr, ZEL_AES_CFB,
+                                 AES_MODE_CFB};
 inline const AesMode kAesOfb{"ofb", "OFB", false, true, &CZelAES::AesOFBCipher, &CZelAES::AesOFBInvCipher,
-                                 &CZelAES::AesOFBCipher, &CZelAES::AesOFBInvCipher, nullptr, nullptr, ZEL_AES_OFB, AES_MODE_OFB};
+                                 &CZelAES::AesOFBCipher, &CZelAES::AesOFBInvCipher, nullptr, nullptr, ZEL_AES_OFB,
+                                 AES_MODE_OFB};
 
 inline const AesMode kAesModes[] = {kAesEcb, kAesCbc, kAesCfb, kAesOfb};
 
@@ -96,9 +100,11 @@ struct DesVariant {
 inline const DesVariant kDes{"des", "Des", "DES", 8, &CZelDES::DesCipher, &CZelDES::DesInvCipher,
                                  &CZelDES::DesCipher, &CZelDES::DesInvCipher, ZEL_DES, DES_SINGLE};
 inline const DesVariant kDes2{"des2", "Des2", "two-key triple DES", 16, &CZelDES::Des2Cipher,
-                                  &CZelDES::Des2InvCipher, &CZelDES::Des2Cipher, &CZelDES::Des2InvCipher, ZEL_DES2, DES_TWO_KEY};
+                                  &CZelDES::Des2InvCipher, &CZelDES::Des2Cipher, &CZelDES::Des2InvCipher, ZEL_DES2,
+                                  DES_TWO_KEY};
 inline const DesVariant kDes3{"des3", "Des3", "three-key triple DES", 24, &CZelDES::Des3Cipher,
-                                  &CZelDES::Des3InvCipher, &CZelDES::Des3Cipher, &CZelDES::Des3InvCipher, ZEL_DES3, DES_THREE_KEY};
+                                  &CZelDES::Des3InvCipher, &CZelDES::Des3Cipher, &CZelDES::Des3InvCipher, ZEL_DES3,
+                                  DES_THREE_KEY};
 
 inline const DesVariant kDesVariants[] = {kDes, kDes2, kDes3};
 

@@ -40,7 +40,8 @@ TEST_P(AesStreamSweep, EveryCutIsTheOneShot) {
           // Refused at creation, so an empty message too (which the one-shot call refuses
           // as empty first).
           EXPECT_EQ(Refused(n == 0 ? RESULT_INVALID_PARAM : RESULT_CRYPTO_EXCEPTION), enc);
-          EXPECT_EQ(Refused(RESULT_CRYPTO_EXCEPTION), AesStream(CIPHER_ENCRYPT, m, padding, k, 0, CipherCuts()[0], message));
+          EXPECT_EQ(Refused(RESULT_CRYPTO_EXCEPTION),
+                    AesStream(CIPHER_ENCRYPT, m, padding, k, 0, CipherCuts()[0], message));
           continue;
         }
         for (const Split& cut : CipherCuts()) {

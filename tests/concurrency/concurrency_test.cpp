@@ -258,8 +258,8 @@ std::vector<Job> CipherStreamJobs(int) {
     std::string out(1100, '\0');
     std::size_t at = 0, written = 0, filler = 0;
     for (std::size_t in = 0; in < 1000; in += 37) {
-      if (s->Update(text + in, std::min<std::size_t>(37, 1000 - in), &out[at], out.size() - at, written) != RESULT_OK)
-        return std::string("refused");
+      const std::size_t n = std::min<std::size_t>(37, 1000 - in);
+      if (s->Update(text + in, n, &out[at], out.size() - at, written) != RESULT_OK) return std::string("refused");
       at += written;
     }
     const int r = s->Final(&out[at], out.size() - at, written, filler);

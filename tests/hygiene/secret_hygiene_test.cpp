@@ -181,7 +181,8 @@ TEST(SecretHygiene, CipherStreamsAreWipedOnFree) {
   ASSERT_EQ(RESULT_OK, CZelAES::AesCBCCipher(secret.data(), 12, AES_PKCS_PADDING, key.data(), sealed.slot(), length,
                                              filler));
   CZelAESStream* s = nullptr;
-  ASSERT_EQ(RESULT_OK, CZelAESStream::CreateInstance(CIPHER_DECRYPT, AES_MODE_CBC, AES_PKCS_PADDING, key.data(), 0, &s));
+  ASSERT_EQ(RESULT_OK,
+            CZelAESStream::CreateInstance(CIPHER_DECRYPT, AES_MODE_CBC, AES_PKCS_PADDING, key.data(), 0, &s));
   char out[32];
   std::size_t written = 0, removed = 0;
   ASSERT_EQ(RESULT_OK, s->Update(sealed.get(), length, out, sizeof out, written));

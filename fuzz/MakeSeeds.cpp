@@ -496,6 +496,62 @@ int CheckAll(const std::string& dir) {
 
 }  // namespace
 
+// ---- the cipher streams ------------------------------------------------------------------
+
+void StreamSeeds() {
+  const Bytes& plain = Sp().plain;
+  const Bytes msg = plain.substr(0, 20), key24 = Sp().key + plain.substr(0, 8);
+  // Mode, direction (4) and key (8: an explicit key); padding; filler; cut seed; key; data.
+  const auto aes = [](int mode, bool decrypt, const std::string& padding, const Bytes& filler, std::uint32_t cuts,
+                      const Bytes& data, bool keyless = false) {
+    return U8({mode | (decrypt ? 4 : 0) | (keyless ? 0 : 8), PaddingIndex(padding)}) + filler + Be32(cuts) +
+           Sp().key + data;
+  };
+  std::string t = "aes_stream_diff_fuzzer";
+  for (int m = 0; m < 4; ++m) {
+    const std::string name = kModes[m];
+    Write(t, name + "-encrypt-default", aes(m, false, "4", FillerNamed("zero"), 1, plain));
+    Write(t, name + "-encrypt-none-37", aes(m, false, "0", FillerNamed("zero"), 2, plain.substr(0, 37)));
+    Write(t, name + "-encrypt-zeros-32", aes(m, false, "1", FillerNamed("zero"), 0x101, plain.substr(0, 32)));
+    Write(t, name + "-decrypt-zeros-filler5", aes(m, true, "1", FillerRaw(5), 3, Aes(name, plain.substr(0, 48))));
+  }
+  Write(t, "ecb-decrypt-pkcs", aes(0, true, "2", FillerNamed("zero"), 4, Aes("ecb", Pad("pkcs", msg))));
+  Write(t, "cbc-decrypt-one-and-zeros",
+        aes(1, true, "3", FillerNamed("block"), 5, Aes("cbc", Pad("one-and-zeros", msg))));
+  Write(t, "cbc-encrypt-padding-7", aes(1, false, "7", FillerNamed("zero"), 6, msg));
+  Write(t, "cfb-encrypt-pkcs-refused", aes(2, false, "2", FillerNamed("zero"), 7, msg));
+  Write(t, "ofb-decrypt-filler-40", aes(3, true, "0", FillerRaw(40), 8, plain));
+  Write(t, "keyless-cbc-encrypt", aes(1, false, "4", FillerNamed("zero"), 9, msg, true));
+  Write(t, "empty-encrypt", aes(1, false, "2", FillerNamed("zero"), 10, ""));
+  Write(t, "empty-decrypt", aes(0, true, "0", FillerNamed("zero"), 11, ""));
+
+  // Family (1: DES), direction (2), key (4: an explicit key), mode or variant (<< 5);
+  // padding; filler; cut seed; 24 key bytes; data.
+  const auto c = [&](bool des, int which, bool decrypt, const std::string& padding, const Bytes& filler,
+                     std::uint32_t cuts, const Bytes& data, bool keyless = false) {
+    return U8({(des ? 1 : 0) | (decrypt ? 2 : 0) | (keyless ? 0 : 4) | which << 5, PaddingIndex(padding)}) + filler +
+           Be32(cuts) + key24 + data;
+  };
+  t = "capi_stream_diff_fuzzer";
+  for (int m = 0; m < 4; ++m) {
+    const std::string name = kModes[m];
+    Write(t, "aes-" + name + "-encrypt-default", c(false, m, false, "4", FillerNamed("zero"), 1, plain));
+    Write(t, "aes-" + name + "-decrypt-none", c(false, m, true, "0", FillerNamed("zero"), 2, plain.substr(0, 32)));
+  }
+  Write(t, "aes-ecb-decrypt-pkcs", c(false, 0, true, "2", FillerNamed("zero"), 3, Aes("ecb", Pad("pkcs", msg))));
+  Write(t, "aes-unknown-mode", c(false, 4, false, "0", FillerNamed("zero"), 4, plain));
+  Write(t, "aes-unknown-padding", c(false, 1, false, "5", FillerNamed("zero"), 4, plain));
+  Write(t, "aes-keyless-empty", c(false, 1, true, "2", FillerNamed("zero"), 5, "", true));
+  for (int v = 1; v <= 3; ++v) {
+    const std::string name = "des" + std::to_string(v);
+    Write(t, name + "-encrypt-21", c(true, v, false, "0", FillerNamed("zero"), 6, plain.substr(0, 21)));
+    Write(t, name + "-decrypt-filler3", c(true, v, true, "0", FillerRaw(3), 7, plain.substr(0, 24)));
+  }
+  Write(t, "des-unknown-variant", c(true, 0, false, "0", FillerNamed("zero"), 8, msg));
+  Write(t, "des-decrypt-filler-beyond", c(true, 2, true, "0", FillerNamed("length+1"), 9, msg));
+  Write(t, "des-keyless-empty", c(true, 3, false, "0", FillerNamed("zero"), 10, "", true));
+}
+
 int main(int argc, char** argv) try {
   if (argc != 3 || (std::string(argv[1]) != "--write" && std::string(argv[1]) != "--check")) {
     std::fprintf(stderr, "usage: %s --write DIR | --check DIR\n", argv[0]);
@@ -508,6 +564,7 @@ int main(int argc, char** argv) try {
   DesSeeds();
   DigestSeeds();
   CrcSeeds();
+  StreamSeeds();
   return std::string(argv[1]) == "--write" ? WriteAll(argv[2]) : CheckAll(argv[2]);
 } catch (const std::exception& e) {
   std::fprintf(stderr, "%s\n", e.what());

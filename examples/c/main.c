@@ -110,6 +110,27 @@ static void check_aes(void) {
     expect("aes", "outputs kept on refusal", untouched == message && length == 12345 && filler == 678);
   }
   {
+    /* The message in pieces of 100 bytes through a stream context: the one-shot ciphertext. */
+    unsigned char streamed[sizeof message + 16];
+    unsigned char* cipher = NULL;
+    size_t at = 0, written = 0, filler = 0, cipher_length = 0, one_shot_filler = 0, i;
+    zel_aes_ctx* ctx = NULL;
+    if (ok("aes", "stream create", zel_aes_encrypt_create(ZEL_AES_CBC, ZEL_AES_PKCS_PADDING, aes_key, &ctx))) {
+      for (i = 0; i < sizeof message; i += 100) {
+        if (!ok("aes", "stream update", zel_aes_update(ctx, message + i, 100, streamed + at, 116, &written))) break;
+        at += written;
+      }
+      if (ok("aes", "stream final", zel_aes_final(ctx, streamed + at, 32, &written, &filler)) &&
+          ok("aes", "encrypt", zel_aes_encrypt(ZEL_AES_CBC, ZEL_AES_PKCS_PADDING, aes_key, message, sizeof message,
+                                               &cipher, &cipher_length, &one_shot_filler)))
+        expect("aes", "stream is the one-shot ciphertext",
+               at + written == cipher_length && memcmp(streamed, cipher, cipher_length) == 0 &&
+                   filler == one_shot_filler);
+      zel_free(cipher);
+      zel_aes_free(ctx);
+    }
+  }
+  {
     char detail[64];
     snprintf(detail, sizeof detail, "%d round trips, 4 modes", runs);
     report("aes", before, detail);

@@ -101,7 +101,9 @@ ZEL_API int zel_aes_decrypt_exact(int mode, int padding, const unsigned char* ke
  * (resp. zel_aes_decrypt's or, where the padding records the length, zel_aes_decrypt_exact's)
  * output, and the final's filler count is theirs; a message is not limited to 4 GiB.
  * Where a one-shot function refuses a message, the stream returns the same code, at the
- * latest from zel_aes_final. A context serves one thread at a time.
+ * latest from zel_aes_final; an empty message, which the one-shot functions refuse in both
+ * directions, is refused by zel_aes_final with RESULT_INVALID_PARAM (the C++ class accepts
+ * an empty ciphertext). A context serves one thread at a time.
  *
  * `key16` may be null for the deployment's default AES key, with any padding. Decrypting,
  * `filler_count` is what encryption returned; it is 0 where the padding records the length

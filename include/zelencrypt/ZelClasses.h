@@ -4,6 +4,8 @@
 #include <zelencrypt/ZelResult.h>
 #include <zelencrypt/CZelAES.h>
 #include <zelencrypt/CZelDES.h>
+#include <zelencrypt/CZelAESStream.h>
+#include <zelencrypt/CZelDESStream.h>
 #include <zelencrypt/CZelCRC.h>
 #include <zelencrypt/CZelHashEncrypt.h>
 #include <zelencrypt/CZelHashStream.h>

@@ -90,6 +90,59 @@ template <typename Handle, typename Make>
   return RESULT_OK;
 }
 
+// The same for the classes whose CreateInstance returns a result code and writes the
+// instance through its last parameter: create(&instance). The handle reaches `*handle`
+// only when the instance was made.
+template <typename Handle, typename Create>
+[[nodiscard]] int AdoptCreated(Handle** handle, Create&& create) {
+  auto made = std::make_unique<Handle>();
+  if (const int result = create(&made->instance); result != RESULT_OK) return result;
+  *handle = made.release();
+  return RESULT_OK;
+}
+
+// The contexts over the cipher streams. The C one-shot functions refuse an empty input in
+// both directions, where the class decryptions accept it: the context tracks whether the
+// message has a byte.
+template <typename Class>
+struct StreamOwner : Owner<Class> {
+  bool fed = false;
+};
+
+// zel_..._update over a stream context.
+template <typename Context>
+[[nodiscard]] int StreamUpdate(Context* ctx, const void* data, std::size_t length, unsigned char* out,
+                               std::size_t outCapacity, std::size_t* outLength) noexcept {
+  return Guarded([&] {
+    if (AnyNull(ctx, outLength)) return RESULT_INVALID_PARAM;
+    std::size_t written = 0;
+    const int result = ctx->instance->Update(static_cast<const char*>(data), length, reinterpret_cast<char*>(out),
+                                             outCapacity, written);
+    if (result != RESULT_OK) return result;
+    ctx->fed = ctx->fed || length != 0;
+    *outLength = written;
+    return RESULT_OK;
+  });
+}
+
+// zel_..._final over a stream context. An empty message is refused with
+// RESULT_INVALID_PARAM, as the one-shot functions refuse it, and the context starts a new one.
+template <typename Context>
+[[nodiscard]] int StreamFinal(Context* ctx, unsigned char* out, std::size_t outCapacity, std::size_t* outLength,
+                              std::size_t* fillerCount) noexcept {
+  return Guarded([&] {
+    if (AnyNull(ctx, outLength) || (out == nullptr && outCapacity != 0)) return RESULT_INVALID_PARAM;
+    std::size_t written = 0, filler = 0;
+    const int result = ctx->instance->Final(reinterpret_cast<char*>(out), outCapacity, written, filler);
+    if (result == RESULT_INVALID_SIZE) return result;  // nothing consumed
+    if (!std::exchange(ctx->fed, false)) return RESULT_INVALID_PARAM;
+    if (result != RESULT_OK) return result;
+    *outLength = written;
+    if (fillerCount != nullptr) *fillerCount = filler;
+    return RESULT_OK;
+  });
+}
+
 [[nodiscard]] inline const char* Chars(const void* data) noexcept { return static_cast<const char*>(data); }
 
 // The three shapes of the class ciphers (CZelAES, CZelDES, CZelRSA) as C functions. Each

@@ -1,11 +1,17 @@
-// zel_des_*: CZelDES through the C interface.
+// zel_des_*: CZelDES through the C interface, and the contexts over CZelDESStream.
 #include <zelencrypt/CZelDES.h>
+#include <zelencrypt/CZelDESStream.h>
 #include <zelencrypt/ZelCInterface.h>
 
 #include "capi/CApi.h"
 #include "frame/DeploymentSettings.h"
 
+struct zel_des_ctx : zel::capi::StreamOwner<CZelDESStream> {};
+
 namespace {
+
+static_assert(ZEL_DES == DES_SINGLE && ZEL_DES2 == DES_TWO_KEY && ZEL_DES3 == DES_THREE_KEY,
+              "the C variant values are those of DESVariant");
 
 using CipherOp = int (*)(const char*, unsigned int, const char*, char**, unsigned int&, unsigned int&);
 using InvCipherOp = int (*)(const char*, unsigned int, unsigned int, const char*, char**, unsigned int&);
@@ -31,6 +37,18 @@ const char* KeyOrDefault(const unsigned char* key) {
   return key != nullptr ? reinterpret_cast<const char*>(key) : zel::settings::DefaultDesKey();
 }
 
+int CreateStream(CipherDirection direction, int variant, const unsigned char* key, std::size_t fillerCount,
+                 zel_des_ctx** ctx) {
+  return zel::capi::Guarded([&] {
+    if (ctx == nullptr || VariantOf(variant) == nullptr) return RESULT_INVALID_PARAM;
+    if (zel::capi::ExceedsClassLength(fillerCount)) return RESULT_INVALID_SIZE;
+    return zel::capi::AdoptCreated(ctx, [&](CZelDESStream** instance) {
+      return CZelDESStream::CreateInstance(direction, static_cast<DESVariant>(variant), KeyOrDefault(key),
+                                           fillerCount, instance);
+    });
+  });
+}
+
 }  // namespace
 
 int zel_des_encrypt(int variant, const unsigned char* key, const void* data, size_t length, unsigned char** output,
@@ -52,3 +70,23 @@ int zel_des_decrypt(int variant, const unsigned char* key, const void* data, siz
                                   return v->invCipher(in, n, filler, KeyOrDefault(key), out, outLength);
                                 });
 }
+
+int zel_des_encrypt_create(int variant, const unsigned char* key, zel_des_ctx** ctx) {
+  return CreateStream(CIPHER_ENCRYPT, variant, key, 0, ctx);
+}
+
+int zel_des_decrypt_create(int variant, const unsigned char* key, size_t filler_count, zel_des_ctx** ctx) {
+  return CreateStream(CIPHER_DECRYPT, variant, key, filler_count, ctx);
+}
+
+int zel_des_update(zel_des_ctx* ctx, const void* data, size_t length, unsigned char* out, size_t out_capacity,
+                   size_t* out_length) {
+  return zel::capi::StreamUpdate(ctx, data, length, out, out_capacity, out_length);
+}
+
+int zel_des_final(zel_des_ctx* ctx, unsigned char* out, size_t out_capacity, size_t* out_length,
+                  size_t* filler_count) {
+  return zel::capi::StreamFinal(ctx, out, out_capacity, out_length, filler_count);
+}
+
+void zel_des_free(zel_des_ctx* ctx) { delete ctx; }

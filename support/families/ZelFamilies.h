@@ -8,7 +8,9 @@
 #include <string>
 
 #include <zelencrypt/CZelAES.h>
+#include <zelencrypt/CZelAESStream.h>
 #include <zelencrypt/CZelDES.h>
+#include <zelencrypt/CZelDESStream.h>
 #include <zelencrypt/CZelHashEncrypt.h>
 #include <zelencrypt/CZelHashStream.h>
 #include <zelencrypt/CZelMD5.h>
@@ -41,18 +43,23 @@ struct AesMode {
   AesExactFn invCipherExact;           // null for the stream modes, which have no exact form
   AesShortExactFn shortInvCipherExact;
   int cMode;  // ZEL_AES_ECB ...: the mode's value in the C interface
+  AESMode streamMode;  // AES_MODE_ECB ...: the mode of a CZelAESStream
 };
 
 inline const AesMode kAesEcb{"ecb", "ECB", true, false, &CZelAES::AesECBCipher, &CZelAES::AesECBInvCipher,
                                  &CZelAES::AesECBCipher, &CZelAES::AesECBInvCipher,
-                                 &CZelAES::AesECBInvCipherExact, &CZelAES::AesECBInvCipherExact, ZEL_AES_ECB};
+                                 &CZelAES::AesECBInvCipherExact, &CZelAES::AesECBInvCipherExact, ZEL_AES_ECB,
+                                 AES_MODE_ECB};
 inline const AesMode kAesCbc{"cbc", "CBC", true, true, &CZelAES::AesCBCCipher, &CZelAES::AesCBCInvCipher,
                                  &CZelAES::AesCBCCipher, &CZelAES::AesCBCInvCipher,
-                                 &CZelAES::AesCBCInvCipherExact, &CZelAES::AesCBCInvCipherExact, ZEL_AES_CBC};
+                                 &CZelAES::AesCBCInvCipherExact, &CZelAES::AesCBCInvCipherExact, ZEL_AES_CBC,
+                                 AES_MODE_CBC};
 inline const AesMode kAesCfb{"cfb", "CFB", false, true, &CZelAES::AesCFBCipher, &CZelAES::AesCFBInvCipher,
-                                 &CZelAES::AesCFBCipher, &CZelAES::AesCFBInvCipher, nullptr, nullptr, ZEL_AES_CFB};
+                                 &CZelAES::AesCFBCipher, &CZelAES::AesCFBInvCipher, nullptr, nullptr, ZEL_AES_CFB,
+                                 AES_MODE_CFB};
 inline const AesMode kAesOfb{"ofb", "OFB", false, true, &CZelAES::AesOFBCipher, &CZelAES::AesOFBInvCipher,
-                                 &CZelAES::AesOFBCipher, &CZelAES::AesOFBInvCipher, nullptr, nullptr, ZEL_AES_OFB};
+                                 &CZelAES::AesOFBCipher, &CZelAES::AesOFBInvCipher, nullptr, nullptr, ZEL_AES_OFB,
+                                 AES_MODE_OFB};
 
 inline const AesMode kAesModes[] = {kAesEcb, kAesCbc, kAesCfb, kAesOfb};
 
@@ -87,14 +94,17 @@ struct DesVariant {
   DesShortCipherFn shortCipher;        // default key
   DesShortInvCipherFn shortInvCipher;  // default key
   int cVariant;                        // ZEL_DES, ZEL_DES2, ZEL_DES3: its value in the C interface
+  DESVariant streamVariant;            // DES_SINGLE ...: the variant of a CZelDESStream
 };
 
 inline const DesVariant kDes{"des", "Des", "DES", 8, &CZelDES::DesCipher, &CZelDES::DesInvCipher,
-                                 &CZelDES::DesCipher, &CZelDES::DesInvCipher, ZEL_DES};
+                                 &CZelDES::DesCipher, &CZelDES::DesInvCipher, ZEL_DES, DES_SINGLE};
 inline const DesVariant kDes2{"des2", "Des2", "two-key triple DES", 16, &CZelDES::Des2Cipher,
-                                  &CZelDES::Des2InvCipher, &CZelDES::Des2Cipher, &CZelDES::Des2InvCipher, ZEL_DES2};
+                                  &CZelDES::Des2InvCipher, &CZelDES::Des2Cipher, &CZelDES::Des2InvCipher, ZEL_DES2,
+                                  DES_TWO_KEY};
 inline const DesVariant kDes3{"des3", "Des3", "three-key triple DES", 24, &CZelDES::Des3Cipher,
-                                  &CZelDES::Des3InvCipher, &CZelDES::Des3Cipher, &CZelDES::Des3InvCipher, ZEL_DES3};
+                                  &CZelDES::Des3InvCipher, &CZelDES::Des3Cipher, &CZelDES::Des3InvCipher, ZEL_DES3,
+                                  DES_THREE_KEY};
 
 inline const DesVariant kDesVariants[] = {kDes, kDes2, kDes3};
 

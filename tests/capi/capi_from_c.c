@@ -128,6 +128,67 @@ int zel_c_digests_in_pieces(size_t length, size_t piece) {
   return result;
 }
 
+/* Feeds `length` bytes in pieces of `piece` through an AES (`des` 0) or DES context, then
+ * its final; returns the bytes written to `out`, or (size_t)-1 on a refusal. */
+static size_t stream_through(zel_aes_ctx* aes, zel_des_ctx* des, const unsigned char* data, size_t length,
+                             size_t piece, unsigned char* out, size_t* filler) {
+  size_t at = 0, written = 0, n;
+  do {
+    n = length - at < piece ? length - at : piece;
+    if ((aes ? zel_aes_update(aes, data + at, n, out + written, n + 16, &n)
+             : zel_des_update(des, data + at, n, out + written, n + 16, &n)) != RESULT_OK)
+      return (size_t)-1;
+    written += n;
+    at += length - at < piece ? length - at : piece;
+  } while (at < length);
+  if ((aes ? zel_aes_final(aes, out + written, 32, &n, filler) : zel_des_final(des, out + written, 32, &n, filler)) !=
+      RESULT_OK)
+    return (size_t)-1;
+  return written + n;
+}
+
+int zel_c_streams_in_pieces(int mode, int padding, int variant, size_t length, size_t piece) {
+  unsigned char plain[64], key[24], streamed[64 + 48], back[64 + 48];
+  unsigned char* whole = NULL;
+  size_t whole_length = 0, filler = 0, streamed_filler = 0, n;
+  zel_aes_ctx* aes = NULL;
+  zel_des_ctx* des = NULL;
+  int result = 0;
+  fill(plain, sizeof plain, 8);
+  fill(key, sizeof key, 9);
+  if (zel_aes_encrypt(mode, padding, key, plain, length, &whole, &whole_length, &filler) != RESULT_OK) return 1;
+  if (zel_aes_encrypt_create(mode, padding, key, &aes) != RESULT_OK) result = 2;
+  if (result == 0 && (stream_through(aes, NULL, plain, length, piece, streamed, &streamed_filler) != whole_length ||
+                      memcmp(streamed, whole, whole_length) != 0 || streamed_filler != filler))
+    result = 3;
+  zel_aes_free(aes);
+  aes = NULL;
+  if (result == 0 && zel_aes_decrypt_create(mode, padding, key, filler, &aes) != RESULT_OK) result = 4;
+  if (result == 0 && ((n = stream_through(aes, NULL, whole, whole_length, piece, back, &streamed_filler)) != length ||
+                      memcmp(back, plain, length) != 0))
+    result = 5;
+  zel_aes_free(aes);
+  zel_free(whole);
+  whole = NULL;
+  if (result != 0) return result;
+
+  /* DES under the default key. */
+  if (zel_des_encrypt(variant, NULL, plain, length, &whole, &whole_length, &filler) != RESULT_OK) return 6;
+  if (zel_des_encrypt_create(variant, NULL, &des) != RESULT_OK) result = 7;
+  if (result == 0 && (stream_through(NULL, des, plain, length, piece, streamed, &streamed_filler) != whole_length ||
+                      memcmp(streamed, whole, whole_length) != 0 || streamed_filler != filler))
+    result = 8;
+  zel_des_free(des);
+  des = NULL;
+  if (result == 0 && zel_des_decrypt_create(variant, NULL, filler, &des) != RESULT_OK) result = 9;
+  if (result == 0 && ((n = stream_through(NULL, des, whole, whole_length, piece, back, &streamed_filler)) != length ||
+                      memcmp(back, plain, length) != 0))
+    result = 10;
+  zel_des_free(des);
+  zel_free(whole);
+  return result;
+}
+
 int zel_c_base64_round_trip(size_t length) {
   unsigned char data[100];
   char* text = NULL;

@@ -63,6 +63,17 @@ TEST(FromC, DigestsAndCrcInPieces) {
     }
 }
 
+TEST(FromC, StreamsInPieces) {
+  for (const AesMode& mode : kAesModes)
+    for (int padding : {ZEL_AES_ZEROS_PADDING, ZEL_AES_DEFAULT_PADDING})
+      for (std::size_t n : {1u, 16u, 33u, 64u})
+        for (std::size_t piece : {1u, 17u, 64u}) {
+          SCOPED_TRACE(std::string(mode.label) + " " + std::to_string(padding) + " " + std::to_string(n) + " in " +
+                       std::to_string(piece));
+          EXPECT_EQ(0, zel_c_streams_in_pieces(mode.cMode, padding, ZEL_DES2, n, piece));
+        }
+}
+
 TEST(FromC, Base64RoundTrips) {
   for (std::size_t n : {0u, 1u, 2u, 3u, 4u, 100u}) {
     SCOPED_TRACE(n);

@@ -250,6 +250,37 @@ std::vector<Job> StreamJobs(int) {
   return jobs;
 }
 
+// CZelAESStream and CZelDESStream: each thread its own instances, fed in pieces.
+std::vector<Job> CipherStreamJobs(int) {
+  const char* text = Input().data();
+  // Update and Final over 1000 bytes in pieces of 37, into one buffer.
+  const auto feed = [text](auto& s) {
+    std::string out(1100, '\0');
+    std::size_t at = 0, written = 0, filler = 0;
+    for (std::size_t in = 0; in < 1000; in += 37) {
+      const std::size_t n = std::min<std::size_t>(37, 1000 - in);
+      if (s->Update(text + in, n, &out[at], out.size() - at, written) != RESULT_OK) return std::string("refused");
+      at += written;
+    }
+    const int r = s->Final(&out[at], out.size() - at, written, filler);
+    return std::to_string(r) + ToHex(out.data(), at + written) + std::to_string(filler);
+  };
+  std::vector<Job> jobs;
+  for (const AesMode& m : kAesModes) {
+    CZelAESStream* made = nullptr;
+    EXPECT_EQ(RESULT_OK, CZelAESStream::CreateInstance(CIPHER_ENCRYPT, m.streamMode, AES_ZEROS_PADDING, 0, &made));
+    auto s = std::shared_ptr<CZelAESStream>(made, [](CZelAESStream* p) { CZelAESStream::FreeInstance(&p); });
+    jobs.push_back([s, feed] { return feed(s); });
+  }
+  for (const DesVariant& v : kDesVariants) {
+    CZelDESStream* made = nullptr;
+    EXPECT_EQ(RESULT_OK, CZelDESStream::CreateInstance(CIPHER_DECRYPT, v.streamVariant, 3, &made));
+    auto s = std::shared_ptr<CZelDESStream>(made, [](CZelDESStream* p) { CZelDESStream::FreeInstance(&p); });
+    jobs.push_back([s, feed] { return feed(s); });
+  }
+  return jobs;
+}
+
 // CZelBase64: the raw routines into the caller's buffer and both convenience pairs.
 std::vector<Job> Base64Jobs(int) {
   static const std::string text = CZelBase64::Encode(Input().data(), 1000);
@@ -465,6 +496,7 @@ std::vector<Job> CInterfaceJobs(int) {
 INSTANTIATE_TEST_SUITE_P(Families, Concurrency,
                          ::testing::Values(Family{"CZelAES", AesJobs}, Family{"CZelDES", DesJobs},
                                            Family{"Digests", DigestJobs}, Family{"CZelHashStream", StreamJobs},
+                                           Family{"CipherStreams", CipherStreamJobs},
                                            Family{"CZelBase64", Base64Jobs},
                                            Family{"CZelAES128", Aes128Jobs},
                                            Family{"CZelRSA", RsaJobs}, Family{"CInterface", CInterfaceJobs}),

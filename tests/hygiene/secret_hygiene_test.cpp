@@ -12,6 +12,8 @@
 
 #include <zelencrypt/CZelAES.h>
 #include <zelencrypt/CZelAES128.h>
+#include <zelencrypt/CZelAESStream.h>
+#include <zelencrypt/CZelDESStream.h>
 #include <zelencrypt/CZelBase64.h>
 #include <zelencrypt/CZelHashStream.h>
 #include <zelencrypt/CZelRSA.h>
@@ -138,6 +140,68 @@ TEST(SecretHygiene, HashStreamIsWipedOnFree) {
   EXPECT_GE(probe.blocks().size(), 2u);  // the instance and its state
   EXPECT_FALSE(probe.SawBytes(tail));
   EXPECT_FALSE(probe.SawBytes(chainBytes));
+}
+
+// A cipher stream holds the key (and its schedule, which starts with it), the chain and the
+// unfinished bytes of a message: plaintext while encrypting, and when decrypting the last
+// block's plaintext once a Final that lacked room has decrypted it. None of it may outlive
+// FreeInstance, in the inline buffer or in the one taken for a filler count above 16.
+TEST(SecretHygiene, CipherStreamsAreWipedOnFree) {
+  const std::string key(kKey.data(), 16), key24 = key + "8 more b";
+  const std::string tail = "an unfinished secret";  // 20 bytes: a block and 4 kept
+  struct Case {
+    CipherDirection direction;
+    AESMode mode;
+    AESBlockPadding padding;
+    std::size_t filler;
+  };
+  for (const Case& c : {Case{CIPHER_ENCRYPT, AES_MODE_ECB, AES_PKCS_PADDING, 0},
+                        Case{CIPHER_ENCRYPT, AES_MODE_CBC, AES_PKCS_PADDING, 0},
+                        Case{CIPHER_ENCRYPT, AES_MODE_CFB, AES_NO_PADDING, 0},
+                        Case{CIPHER_ENCRYPT, AES_MODE_OFB, AES_NO_PADDING, 0},
+                        Case{CIPHER_DECRYPT, AES_MODE_OFB, AES_NO_PADDING, 40}}) {
+    SCOPED_TRACE(c.mode);
+    CZelAESStream* s = nullptr;
+    ASSERT_EQ(RESULT_OK, CZelAESStream::CreateInstance(c.direction, c.mode, c.padding, key.data(), c.filler, &s));
+    char out[64];
+    std::size_t written = 0;
+    ASSERT_EQ(RESULT_OK, s->Update(tail.data(), tail.size(), out, sizeof out, written));
+    ReleaseProbe probe;
+    CZelAESStream::FreeInstance(&s);
+    probe.Stop();
+    EXPECT_GE(probe.blocks().size(), 2u);
+    EXPECT_FALSE(probe.SawBytes(key));
+    EXPECT_FALSE(probe.SawBytes(tail.substr(16)));
+    EXPECT_FALSE(probe.SawBytes(tail.substr(0, 16)));
+  }
+  // The last block decrypted by a Final refused for room: a PKCS block of 12 bytes' text.
+  const std::string secret = "twelve bytes";
+  Output sealed;
+  unsigned int length = 0, filler = 0;
+  ASSERT_EQ(RESULT_OK, CZelAES::AesCBCCipher(secret.data(), 12, AES_PKCS_PADDING, key.data(), sealed.slot(), length,
+                                             filler));
+  CZelAESStream* s = nullptr;
+  ASSERT_EQ(RESULT_OK,
+            CZelAESStream::CreateInstance(CIPHER_DECRYPT, AES_MODE_CBC, AES_PKCS_PADDING, key.data(), 0, &s));
+  char out[32];
+  std::size_t written = 0, removed = 0;
+  ASSERT_EQ(RESULT_OK, s->Update(sealed.get(), length, out, sizeof out, written));
+  ASSERT_EQ(RESULT_INVALID_SIZE, s->Final(out, 11, written, removed));
+  {
+    ReleaseProbe probe;
+    CZelAESStream::FreeInstance(&s);
+    probe.Stop();
+    EXPECT_FALSE(probe.SawBytes(secret));
+    EXPECT_FALSE(probe.SawBytes(key));
+  }
+  CZelDESStream* des = nullptr;
+  ASSERT_EQ(RESULT_OK, CZelDESStream::CreateInstance(CIPHER_ENCRYPT, DES_THREE_KEY, key24.data(), 0, &des));
+  ASSERT_EQ(RESULT_OK, des->Update(tail.data(), 13, out, sizeof out, written));  // 5 bytes kept
+  ReleaseProbe probe;
+  CZelDESStream::FreeInstance(&des);
+  probe.Stop();
+  EXPECT_FALSE(probe.SawBytes(tail.substr(8, 5)));
+  EXPECT_FALSE(probe.SawBytes(key24.substr(16)));
 }
 
 // The instance keeps the key, its schedule and the last block it worked on in its fields;

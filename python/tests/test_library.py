@@ -28,7 +28,8 @@ def canonical_c(decl, named):
 CTYPES = {ctypes.c_int: "int", ctypes.c_uint: "unsigned", ctypes.c_ushort: "unsigned short",
           ctypes.c_size_t: "size_t", ctypes.c_ubyte: "unsigned char", ctypes.c_char: "char",
           ctypes.c_char_p: "char*", ctypes.c_void_p: "void*", None: "void",
-          z._Md5Ctx: "zel_md5_ctx", z._Sha1Ctx: "zel_sha1_ctx", z._Rsa: "zel_rsa"}
+          z._Md5Ctx: "zel_md5_ctx", z._Sha1Ctx: "zel_sha1_ctx", z._Rsa: "zel_rsa",
+          z._AesCtx: "zel_aes_ctx", z._DesCtx: "zel_des_ctx"}
 
 
 def canonical_ctypes(t):

@@ -131,7 +131,16 @@ class _Rsa(ctypes.Structure):
     pass
 
 
+class _AesCtx(ctypes.Structure):
+    pass
+
+
+class _DesCtx(ctypes.Structure):
+    pass
+
+
 _md5p, _sha1p, _rsap = ctypes.POINTER(_Md5Ctx), ctypes.POINTER(_Sha1Ctx), ctypes.POINTER(_Rsa)
+_aesp, _desp = ctypes.POINTER(_AesCtx), ctypes.POINTER(_DesCtx)
 
 # name: (restype, argtypes), in the order of ZelCInterface.h.
 _DECLARATIONS = {
@@ -141,8 +150,19 @@ _DECLARATIONS = {
     "zel_aes_encrypt": (_int, [_int, _int, _u8p, _voidp, _size, _out_bytes, _sizep, _sizep]),
     "zel_aes_decrypt": (_int, [_int, _int, _u8p, _voidp, _size, _size, _out_bytes, _sizep]),
     "zel_aes_decrypt_exact": (_int, [_int, _int, _u8p, _voidp, _size, _out_bytes, _sizep]),
+    # The stream contexts are declared so that every call is typed; no Python API uses them yet.
+    "zel_aes_encrypt_create": (_int, [_int, _int, _u8p, ctypes.POINTER(_aesp)]),
+    "zel_aes_decrypt_create": (_int, [_int, _int, _u8p, _size, ctypes.POINTER(_aesp)]),
+    "zel_aes_update": (_int, [_aesp, _voidp, _size, _u8p, _size, _sizep]),
+    "zel_aes_final": (_int, [_aesp, _u8p, _size, _sizep, _sizep]),
+    "zel_aes_free": (None, [_aesp]),
     "zel_des_encrypt": (_int, [_int, _u8p, _voidp, _size, _out_bytes, _sizep, _sizep]),
     "zel_des_decrypt": (_int, [_int, _u8p, _voidp, _size, _size, _out_bytes, _sizep]),
+    "zel_des_encrypt_create": (_int, [_int, _u8p, ctypes.POINTER(_desp)]),
+    "zel_des_decrypt_create": (_int, [_int, _u8p, _size, ctypes.POINTER(_desp)]),
+    "zel_des_update": (_int, [_desp, _voidp, _size, _u8p, _size, _sizep]),
+    "zel_des_final": (_int, [_desp, _u8p, _size, _sizep, _sizep]),
+    "zel_des_free": (None, [_desp]),
     "zel_aes128_encrypt": (_int, [_u8p, _voidp, _size, _out_bytes, _sizep]),
     "zel_aes128_decrypt": (_int, [_u8p, _voidp, _size, _out_bytes, _sizep]),
     "zel_md5": (_int, [_voidp, _size, _u8p]),

@@ -222,6 +222,17 @@ ZEL_VBMI2 std::size_t CompactAlphabet(const std::uint8_t* in, std::size_t length
   std::size_t i = 0, kept = 0;
   // The compress goes to a register and then out as one full store: its memory form is
   // microcoded on some cores. The store ends at most at out + i + 64, inside the output.
+  // Two blocks per step, so that the two lookups and compresses overlap.
+  for (; i + 128 <= length; i += 128) {
+    const __m512i a = Load64(in + i), b = Load64(in + i + 64);
+    const __mmask64 keepA = ~_mm512_movepi8_mask(_mm512_or_si512(a, Values(t, a)));
+    const __mmask64 keepB = ~_mm512_movepi8_mask(_mm512_or_si512(b, Values(t, b)));
+    const __m512i packedA = _mm512_maskz_compress_epi8(keepA, a), packedB = _mm512_maskz_compress_epi8(keepB, b);
+    const auto countA = static_cast<std::size_t>(__builtin_popcountll(keepA));
+    _mm512_storeu_si512(out + kept, packedA);
+    _mm512_storeu_si512(out + kept + countA, packedB);
+    kept += countA + static_cast<std::size_t>(__builtin_popcountll(keepB));
+  }
   for (; i + 64 <= length; i += 64) {
     const __m512i chars = Load64(in + i);
     const __mmask64 keep = ~_mm512_movepi8_mask(_mm512_or_si512(chars, Values(t, chars)));

@@ -11,7 +11,7 @@ namespace {
 
 // Characters compacted at a time on the lenient path: small enough to stay in the
 // first-level cache with the bytes they decode to.
-constexpr std::size_t kCompactChunk = 16384;
+constexpr std::size_t kCompactChunk = 4096;
 // Characters validated and decoded at a time on the fast path; multiples of 4. The first
 // run is short, so that text with line breaks costs little before it takes the other path.
 constexpr std::size_t kFirstDirectChunk = 256;

@@ -25,7 +25,10 @@ std::size_t DecodeTail(Path path, unsigned char* out, const unsigned char* text,
   unsigned char group[4] = {'A', 'A', 'A', 'A'};
   std::memcpy(group, text, r);
   unsigned char bytes[3];
-  DecodeAlphabetGroups(path, group, 1, bytes);
+  // Through the raw routine, whose last group is plain arithmetic: no vector register
+  // holding the bytes is spilled to a stack that no wipe reaches.
+  unsigned long long written = 0;
+  (void)Decode(path, reinterpret_cast<char*>(bytes), reinterpret_cast<const char*>(group), 3, 4, &written);
   const std::size_t produced = 3 * r / 4;
   std::memcpy(out, bytes, produced);
   frame::SecureWipe(bytes, sizeof bytes);

@@ -69,7 +69,7 @@ std::size_t LenientDecode(Path path, CompactPath compact, unsigned char* out, co
   // Lenient path from `at` on (line breaks, junk, "="): the alphabet characters are copied
   // together a chunk at a time and their whole groups decoded without a second check; at
   // most 3 characters carry over to the next chunk.
-  unsigned char run[kCompactChunk];
+  alignas(64) unsigned char run[kCompactChunk];
   std::size_t kept = 0;
   while (at < body) {
     const std::size_t n = std::min(kCompactChunk - kept, body - at);

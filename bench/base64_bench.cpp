@@ -18,6 +18,7 @@
 #include <zelencrypt/CZelBase64.h>
 
 #include "encoding/Base64Codec.h"
+#include "encoding/Base64Lenient.h"
 
 #if ZEL_BENCH_HAVE_OPENSSL
 #include <openssl/evp.h>
@@ -222,7 +223,65 @@ void PairedDecode(benchmark::State& state, std::size_t n) {
   PairedRounds(state, contenders, n);
 }
 
+const char* Name(zel::base64::CompactPath p) {
+  switch (p) {
+    case zel::base64::CompactPath::kAvx512Vbmi2: return "avx512vbmi2";
+    case zel::base64::CompactPath::kAvx2: return "avx2";
+    case zel::base64::CompactPath::kPortable: break;
+  }
+  return "portable";
+}
+
+// Coreutils' layout: lines of 76 characters, each ended by "\n".
+std::string Wrap76(const std::string& text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size(); at += 76) out.append(text, at, 76).push_back('\n');
+  return out;
+}
+
+// The decoding that skips line breaks, on 76-column text, against the raw routine on the same
+// text in one line (both on the selected decode path, into buffers made once): "raw_vs_lines"
+// above 0.5 means the text with line breaks costs less than twice the one line. The label
+// names the compaction path that ran; an unavailable one says it was skipped.
+void PairedLines(benchmark::State& state, zel::base64::CompactPath compact, std::size_t n) {
+  if (!zel::base64::Supported(compact)) {
+    state.SkipWithError((std::string("skipped: ") + Name(compact) + " is not available here").c_str());
+    return;
+  }
+  const std::string text = Text(Data(n)), lines = Wrap76(text);
+  const Path path = zel::base64::SelectedPath();
+  std::vector<char> raw(text.size() / 4 * 3);
+  std::vector<unsigned char> out(lines.size() / 4 * 3);
+  ull length = 0;
+  std::vector<Contender> contenders;
+  contenders.push_back({"lines", [&] {
+                          const std::size_t body = zel::base64::BodyLength(lines.data(), lines.size());
+                          benchmark::DoNotOptimize(
+                              zel::base64::LenientDecode(path, compact, out.data(), lines.data(), body));
+                          benchmark::ClobberMemory();
+                        }});
+  contenders.push_back({"raw", [&] {
+                          if (zel::base64::Decode(path, raw.data(), text.data(), raw.size(), text.size(), &length) !=
+                              RB_OK)
+                            state.SkipWithError("failed");
+                          benchmark::ClobberMemory();
+                        }});
+  state.SetLabel(std::string("compaction ") + Name(compact) + ", decode " +
+                 (path == Path::kAvx512Vbmi ? "avx512vbmi" : path == Path::kAvx2 ? "avx2" : "portable"));
+  PairedRounds(state, contenders, n);
+}
+
 void Register() {
+  for (std::size_t n : {std::size_t{64 * 1024}, std::size_t{16 * 1024 * 1024}}) {
+    for (auto compact : {zel::base64::CompactPath::kAvx512Vbmi2, zel::base64::CompactPath::kAvx2,
+                         zel::base64::CompactPath::kPortable}) {
+      benchmark::RegisterBenchmark(("Paired/DecodeLines76/" + std::string(Name(compact)) + "/" + std::to_string(n))
+                                       .c_str(),
+                                   PairedLines, compact, n)
+          ->Iterations(41)
+          ->UseManualTime();
+    }
+  }
   for (std::size_t n : {std::size_t{64 * 1024}, std::size_t{16 * 1024 * 1024}}) {
     const std::string size = std::to_string(n);
     benchmark::RegisterBenchmark(("Paired/Encode/" + size).c_str(), PairedEncode, n)->Iterations(41)->UseManualTime();
@@ -392,6 +451,9 @@ void Register() {
       ->Iterations(rounds)
       ->UseManualTime();
   benchmark::RegisterBenchmark("Allocating/Decode/char**/wrapped76/65536", Decode, false, true)
+      ->Iterations(rounds)
+      ->UseManualTime();
+  benchmark::RegisterBenchmark("Allocating/Decode/string/wrapped76/65536", Decode, true, true)
       ->Iterations(rounds)
       ->UseManualTime();
 }

@@ -128,6 +128,10 @@ def main():
          "base64-decode"),
         ("base64 decode one line", os.path.getsize(line), [t, "base64", "decode", line, *null],
          ["base64", "-d", line], "base64-decode"),
+        # The coreutils form, to standard output as coreutils writes.
+        ("base64 -d / -d", os.path.getsize(text), [t, "base64", "-d", text], ["base64", "-d", text], "base64-decode"),
+        ("base64 -d one line", os.path.getsize(line), [t, "base64", "-d", line], ["base64", "-d", line],
+         "base64-decode"),
         ("aes ecb / openssl", size, [t, "aes", "encrypt", "--mode", "ecb", "--padding", "none", "--key-file", key, gib,
                                     *null],
          ["openssl", "enc", "-aes-128-ecb", "-nopad", "-K", KEY, "-in", gib, "-out", "/dev/null"], "aes-ecb"),

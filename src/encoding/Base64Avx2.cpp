@@ -3,9 +3,12 @@
 // functions carry their own target attribute, so the rest of the build stays baseline x86-64.
 #include "encoding/Base64Avx2.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(ZEL_PORTABLE_ONLY)
 
 #include <immintrin.h>
+
+#include <array>
+#include <cstring>
 
 #define ZEL_AVX2 __attribute__((target("avx2")))
 
@@ -204,6 +207,63 @@ ZEL_AVX2 std::size_t DecodeBlocks(const std::uint8_t* in, std::size_t groups, st
   return groups;
 }
 
+namespace {
+
+// For each set of kept bytes among eight (bit k for byte k): the shuffle that brings them
+// to the front, and their count.
+constexpr std::array<std::uint64_t, 256> kCompact8 = [] {
+  std::array<std::uint64_t, 256> t{};
+  for (unsigned m = 0; m < 256; ++m) {
+    std::uint64_t v = ~std::uint64_t{0};  // lanes past the kept bytes become zero
+    unsigned at = 0;
+    for (unsigned k = 0; k < 8; ++k) {
+      if ((m >> k & 1) == 0) continue;
+      v &= ~(std::uint64_t{0xFF} << (8 * at));
+      v |= std::uint64_t{k} << (8 * at);
+      ++at;
+    }
+    t[m] = v;
+  }
+  return t;
+}();
+
+constexpr std::array<std::uint8_t, 256> kCount8 = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (unsigned m = 0; m < 256; ++m)
+    for (unsigned k = 0; k < 8; ++k) t[m] = static_cast<std::uint8_t>(t[m] + (m >> k & 1));
+  return t;
+}();
+
+}  // namespace
+
+ZEL_AVX2 std::size_t CompactAlphabet(const std::uint8_t* in, std::size_t length, std::uint8_t* out,
+                                     std::size_t* consumed) {
+  std::size_t i = 0, kept = 0;
+  for (; i + 32 <= length; i += 32) {
+    const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    const auto keep = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(BadBytes(chars), _mm256_setzero_si256())));
+    if (keep == 0xFFFFFFFFu) {
+      Store32(out + kept, chars);
+      kept += 32;
+      continue;
+    }
+    // Eight bytes at a time through a shuffle; each store ends at most 8 bytes past where
+    // its bytes were read, so it stays behind what is still to be read.
+    for (unsigned q = 0; q < 4; ++q) {
+      const unsigned m = keep >> (8 * q) & 0xFF;
+      std::uint64_t eight, shuffle = kCompact8[m];
+      std::memcpy(&eight, in + i + 8 * q, 8);
+      const __m128i packed = _mm_shuffle_epi8(_mm_cvtsi64_si128(static_cast<long long>(eight)),
+                                              _mm_cvtsi64_si128(static_cast<long long>(shuffle)));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + kept), packed);
+      kept += kCount8[m];
+    }
+  }
+  *consumed = i;
+  return kept;
+}
+
 }  // namespace zel::base64::avx2
 
 #else
@@ -213,6 +273,10 @@ namespace zel::base64::avx2 {
 std::size_t EncodeBlocks(const std::uint8_t*, std::size_t, char*) { return 0; }
 bool AllInAlphabet(const std::uint8_t*, std::size_t) { return false; }
 std::size_t DecodeBlocks(const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t) { return 0; }
+std::size_t CompactAlphabet(const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t* consumed) {
+  *consumed = 0;
+  return 0;
+}
 }  // namespace zel::base64::avx2
 
 #endif

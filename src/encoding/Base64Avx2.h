@@ -23,4 +23,9 @@ bool AllInAlphabet(const std::uint8_t* in, std::size_t length);
 // there are fewer than kBlockGroups.
 std::size_t DecodeBlocks(const std::uint8_t* in, std::size_t groups, std::uint8_t* out, std::size_t outRoom);
 
+// Copies the bytes of the whole 32-byte blocks of in[0, length) that belong to the alphabet
+// to `out`, in their order; returns their count and sets `*consumed` to the bytes read (a
+// multiple of 32). Writes nothing at or past out + *consumed; `out` may be `in`.
+std::size_t CompactAlphabet(const std::uint8_t* in, std::size_t length, std::uint8_t* out, std::size_t* consumed);
+
 }  // namespace zel::base64::avx2

@@ -25,6 +25,7 @@
 #include "encoding/Base64Tables.h"
 
 #define ZEL_VBMI __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+#define ZEL_VBMI2 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt")))
 
 namespace zel::base64::avx512 {
 namespace {
@@ -216,6 +217,39 @@ ZEL_VBMI std::size_t DecodeBlocks(const std::uint8_t* in, std::size_t groups, st
   return groups;
 }
 
+ZEL_VBMI2 std::size_t CompactAlphabet(const std::uint8_t* in, std::size_t length, std::uint8_t* out) {
+  const DecodeTables t = LoadDecodeTables();
+  std::size_t i = 0, kept = 0;
+  // The compress goes to a register and then out as one full store: its memory form is
+  // microcoded on some cores. The store ends at most at out + i + 64, inside the output.
+  // Two blocks per step, so that the two lookups and compresses overlap.
+  for (; i + 128 <= length; i += 128) {
+    const __m512i a = Load64(in + i), b = Load64(in + i + 64);
+    const __mmask64 keepA = ~_mm512_movepi8_mask(_mm512_or_si512(a, Values(t, a)));
+    const __mmask64 keepB = ~_mm512_movepi8_mask(_mm512_or_si512(b, Values(t, b)));
+    const __m512i packedA = _mm512_maskz_compress_epi8(keepA, a), packedB = _mm512_maskz_compress_epi8(keepB, b);
+    const auto countA = static_cast<std::size_t>(__builtin_popcountll(keepA));
+    _mm512_storeu_si512(out + kept, packedA);
+    _mm512_storeu_si512(out + kept + countA, packedB);
+    kept += countA + static_cast<std::size_t>(__builtin_popcountll(keepB));
+  }
+  for (; i + 64 <= length; i += 64) {
+    const __m512i chars = Load64(in + i);
+    const __mmask64 keep = ~_mm512_movepi8_mask(_mm512_or_si512(chars, Values(t, chars)));
+    _mm512_storeu_si512(out + kept, _mm512_maskz_compress_epi8(keep, chars));
+    kept += static_cast<std::size_t>(__builtin_popcountll(keep));
+  }
+  if (i < length) {
+    const __mmask64 present = FirstBytes(length - i);
+    const __m512i chars = _mm512_maskz_loadu_epi8(present, in + i);
+    const __mmask64 keep = ~_mm512_movepi8_mask(_mm512_or_si512(chars, Values(t, chars))) & present;
+    const auto n = static_cast<std::size_t>(__builtin_popcountll(keep));
+    _mm512_mask_storeu_epi8(out + kept, FirstBytes(n), _mm512_maskz_compress_epi8(keep, chars));
+    kept += n;
+  }
+  return kept;
+}
+
 }  // namespace zel::base64::avx512
 
 #else
@@ -225,6 +259,7 @@ namespace zel::base64::avx512 {
 std::size_t EncodeBlocks(const std::uint8_t*, std::size_t, char*) { return 0; }
 bool AllInAlphabet(const std::uint8_t*, std::size_t) { return false; }
 std::size_t DecodeBlocks(const std::uint8_t*, std::size_t, std::uint8_t*) { return 0; }
+std::size_t CompactAlphabet(const std::uint8_t*, std::size_t, std::uint8_t*) { return 0; }
 }  // namespace zel::base64::avx512
 
 #endif

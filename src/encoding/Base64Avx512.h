@@ -22,4 +22,9 @@ bool AllInAlphabet(const std::uint8_t* in, std::size_t length);
 // exactly the 3 * `groups` bytes at `out` and nothing around them. Returns `groups`.
 std::size_t DecodeBlocks(const std::uint8_t* in, std::size_t groups, std::uint8_t* out);
 
+// AVX-512 VBMI2: copies the bytes of in[0, length) that belong to the alphabet to `out`, in
+// their order, and returns their count. Writes nothing at or past out + length; `out` may be
+// `in`. Call only when Cpu().avx512vbmi2 is set.
+std::size_t CompactAlphabet(const std::uint8_t* in, std::size_t length, std::uint8_t* out);
+
 }  // namespace zel::base64::avx512

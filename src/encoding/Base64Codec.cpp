@@ -177,6 +177,18 @@ void DecodeBody(Path path, const u8* in, std::size_t groups, u8* out, std::size_
   DecodeGroupsPortable(in + 4 * done, groups - done, out + 3 * done);
 }
 
+// Every character is written and kept only when it is in the alphabet: no branch to
+// mispredict, and the write at `kept` (never past `i`) stays inside the room.
+std::size_t CompactAlphabetPortable(const u8* in, std::size_t length, u8* out) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const u8 c = in[i];
+    out[kept] = c;
+    kept += kDecodeValue[c] != kInvalid;
+  }
+  return kept;
+}
+
 }  // namespace
 
 bool Avx2Supported() noexcept { return platform::Cpu().avx2; }
@@ -195,6 +207,34 @@ bool Supported(Path path) noexcept {
 Path SelectedPath() noexcept {
   if (Avx512VbmiSupported()) return Path::kAvx512Vbmi;
   return Avx2Supported() ? Path::kAvx2 : Path::kPortable;
+}
+
+bool Avx512Vbmi2Supported() noexcept { return platform::Cpu().avx512vbmi2; }
+
+bool Supported(CompactPath path) noexcept {
+  switch (path) {
+    case CompactPath::kAvx512Vbmi2: return Avx512Vbmi2Supported();
+    case CompactPath::kAvx2: return Avx2Supported();
+    case CompactPath::kPortable: return true;
+  }
+  return false;
+}
+
+CompactPath SelectedCompactPath() noexcept {
+  if (Avx512Vbmi2Supported()) return CompactPath::kAvx512Vbmi2;
+  return Avx2Supported() ? CompactPath::kAvx2 : CompactPath::kPortable;
+}
+
+std::size_t CompactAlphabet(CompactPath path, const char* text, std::size_t length, unsigned char* out) {
+  const auto* in = reinterpret_cast<const u8*>(text);
+  if (path == CompactPath::kAvx512Vbmi2) return avx512::CompactAlphabet(in, length, out);
+  std::size_t done = 0, kept = 0;
+  if (path == CompactPath::kAvx2) kept = avx2::CompactAlphabet(in, length, out, &done);
+  return kept + CompactAlphabetPortable(in + done, length - done, out + kept);
+}
+
+void DecodeAlphabetGroups(Path path, const unsigned char* in, std::size_t groups, unsigned char* out) {
+  DecodeBody(path, in, groups, out, 3 * groups);
 }
 
 RB_DECL_TYPE Encode(Path path, char* out, const char* in, u64 outCapacity, u64 inLength, u64* outLength) {

@@ -2,6 +2,8 @@
 // chosen explicitly so that each path can be tested and measured on its own.
 #pragma once
 
+#include <cstddef>
+
 #include <zelencrypt/CZelBase64.h>
 
 namespace zel::base64 {
@@ -31,5 +33,28 @@ enum class Path {
                                   unsigned long long inLength, unsigned long long* outLength);
 [[nodiscard]] RB_DECL_TYPE Decode(Path path, char* out, const char* in, unsigned long long outCapacity,
                                   unsigned long long inLength, unsigned long long* outLength);
+
+// The code paths that pick the alphabet characters out of a text (for the decoding that
+// skips every other character, line breaks first of all).
+enum class CompactPath {
+  kPortable,     // plain C++, one character at a time without a branch
+  kAvx2,         // AVX2 alphabet check, whole blocks copied, the others through a shuffle
+  kAvx512Vbmi2,  // AVX-512 VBMI lookup and a VBMI2 byte compress, 64 characters at a time
+};
+
+// True when this CPU and the operating system support AVX-512 VBMI2 along with VBMI.
+[[nodiscard]] bool Avx512Vbmi2Supported() noexcept;
+[[nodiscard]] bool Supported(CompactPath path) noexcept;
+// AVX-512 VBMI2 when supported, else AVX2 when supported (never in a ZEL_PORTABLE_ONLY build).
+[[nodiscard]] CompactPath SelectedCompactPath() noexcept;
+
+// Copies the characters of in[0, length) that belong to the alphabet to `out`, in their
+// order, and returns their count; `out` has room for `length` bytes, nothing past them is
+// written. All paths give the same bytes.
+std::size_t CompactAlphabet(CompactPath path, const char* in, std::size_t length, unsigned char* out);
+
+// Decodes `groups` groups of alphabet characters only (as CompactAlphabet gives them) into
+// exactly 3 * `groups` bytes at `out`, nothing around them.
+void DecodeAlphabetGroups(Path path, const unsigned char* in, std::size_t groups, unsigned char* out);
 
 }  // namespace zel::base64

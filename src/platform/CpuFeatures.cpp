@@ -35,6 +35,7 @@ CpuFeatures Detect() noexcept {
     features.avx2 = features.avx && (ebx & bit_AVX2) != 0;
     features.avx512 = zmmState && (ebx & bit_AVX512F) != 0 && (ebx & bit_AVX512BW) != 0 && (ebx & bit_AVX512VL) != 0;
     features.avx512vbmi = features.avx512 && (ecx & bit_AVX512VBMI) != 0;
+    features.avx512vbmi2 = features.avx512vbmi && (ecx & bit_AVX512VBMI2) != 0;
     features.vaes = features.avx2 && features.aesNi && (ecx & bit_VAES) != 0;
     features.vpclmulqdq = features.avx2 && features.pclmul && (ecx & bit_VPCLMULQDQ) != 0;
   }

@@ -167,6 +167,35 @@ TEST(Base64PipelineDiff, RandomTextsDecodeAsThePipeline) {
   }
 }
 
+// Text in lines (coreutils' 76 columns with LF, MIME's with CR LF, PEM's 64) of every length
+// to 400 and some long ones, as written and with an "=" inside, junk in a line, or a lone
+// character after the last line.
+TEST(Base64PipelineDiff, LinesOfManyLengthsDecodeAsThePipeline) {
+  auto lines = [](const std::string& text, std::size_t width, const char* eol) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); at += width) out.append(text, at, width).append(eol);
+    return out;
+  };
+  std::vector<std::size_t> sizes;
+  for (std::size_t n = 1; n <= 400; ++n) sizes.push_back(n);
+  for (std::size_t n : {12287u, 12288u, 12289u, 65536u, 100001u}) sizes.push_back(n);
+  for (std::size_t n : sizes) {
+    SCOPED_TRACE(n);
+    const Bytes b = Pattern(n, static_cast<unsigned>(n));
+    const std::string text = PipelineEncode(std::string(b.begin(), b.end()));
+    std::string oneLine;
+    for (char c : text)
+      if (c != '\n') oneLine.push_back(c);
+    const std::string lf = lines(oneLine, 76, "\n");
+    ASSERT_TRUE(DecodesAsPipeline(lf));
+    ASSERT_TRUE(DecodesAsPipeline(lines(oneLine, 76, "\r\n")));
+    ASSERT_TRUE(DecodesAsPipeline(lines(oneLine, 64, "\n")));
+    ASSERT_TRUE(DecodesAsPipeline(With(lf, lf.size() / 2, "==")));
+    ASSERT_TRUE(DecodesAsPipeline(With(lf, lf.size() / 3, "\x80 !")));
+    ASSERT_TRUE(DecodesAsPipeline(lf + "Q\n"));
+  }
+}
+
 TEST(Base64PipelineDiff, EncodeEveryLengthUpTo300AndRandomLongOnes) {
   for (std::size_t n = 1; n <= 300; ++n) {
     const Bytes b = Pattern(n, static_cast<unsigned>(n));

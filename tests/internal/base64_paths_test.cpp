@@ -14,6 +14,7 @@
 #include "encoding/Base64Avx2.h"
 #include "encoding/Base64Avx512.h"
 #include "encoding/Base64Codec.h"
+#include "encoding/Base64Lenient.h"
 #include "support/TestSupport.h"
 
 namespace zeltest {
@@ -427,6 +428,115 @@ TEST_P(Base64PathAvailable, MatchesPortableOnMisalignedBuffersAroundEveryVectorW
 
 INSTANTIATE_TEST_SUITE_P(Base64, Base64PathAvailable, ::testing::Values(Path::kAvx2, Path::kAvx512Vbmi),
                          [](const ::testing::TestParamInfo<Path>& info) { return std::string(Name(info.param)); });
+
+// ---- the decoding that skips characters outside the alphabet ------------------------------
+
+using zel::base64::CompactPath;
+
+const char* Name(CompactPath p) {
+  switch (p) {
+    case CompactPath::kAvx2: return "avx2";
+    case CompactPath::kAvx512Vbmi2: return "avx512vbmi2";
+    case CompactPath::kPortable: break;
+  }
+  return "portable";
+}
+
+std::string CryptoppDecode(const std::string& text) {
+  std::string bytes;
+  CryptoPP::StringSource(reinterpret_cast<const CryptoPP::byte*>(text.data()), text.size(), true,
+                         new CryptoPP::Base64Decoder(new CryptoPP::StringSink(bytes)));
+  return bytes;
+}
+
+// `text` cut into lines of `width` characters, each ended by `eol`.
+std::string Lines(const std::string& text, std::size_t width, const std::string& eol) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size(); at += width) out.append(text, at, width).append(eol);
+  return out;
+}
+
+// Texts with line breaks (coreutils' 76 columns, MIME's 76 with CR LF, PEM's 64) of many
+// lengths, and the same with junk, an "=" inside or a lone final character.
+std::vector<std::string> SkippingCases() {
+  std::vector<std::string> cases;
+  std::uint32_t x = 12345;
+  auto next = [&x] { return x = x * 1103515245u + 12345u, x >> 8; };
+  const std::string junk("=\r\n \t!-_\0\x80\xFF", 11);
+  for (std::size_t n : {1u, 2u, 3u, 4u, 5u, 56u, 57u, 58u, 100u, 767u, 3000u, 12287u, 12289u, 40000u}) {
+    const std::string text = CryptoppEncode(Pattern(n, static_cast<unsigned>(n)));
+    cases.push_back(Lines(text, 76, "\n"));
+    cases.push_back(Lines(text, 76, "\r\n"));
+    cases.push_back(Lines(text, 64, "\n"));
+    std::string inside = Lines(text, 76, "\n");
+    inside.insert(inside.size() / 2, "==");
+    cases.push_back(inside);
+    cases.push_back(Lines(text, 76, "\n") + "Q\n");
+    std::string junked = Lines(text, 76, "\n");
+    for (std::size_t k = 0; k < 1 + junked.size() / 50; ++k)
+      junked.insert(next() % (junked.size() + 1), 1, junk[next() % junk.size()]);
+    cases.push_back(junked);
+  }
+  return cases;
+}
+
+class Base64CompactPathAvailable : public ::testing::TestWithParam<CompactPath> {};
+
+// Every length up to 300 from several starts, with junk at densities from none to all, into
+// an output of exactly the text's length: the same count and bytes as the portable code.
+TEST_P(Base64CompactPathAvailable, CompactionMatchesPortableAtEveryLengthAndDensity) {
+  const CompactPath p = GetParam();
+  if (!zel::base64::Supported(p)) GTEST_SKIP() << Name(p) << " is not available (CPU, operating system or build)";
+  const Bytes source = Pattern(400, 5);
+  for (unsigned density : {0u, 1u, 8u, 50u, 100u}) {
+    for (std::size_t n = 0; n <= 300; ++n) {
+      for (std::size_t offset : {0u, 1u, 31u}) {
+        std::string text = CryptoppEncode(Pattern(n, static_cast<unsigned>(n + density))).substr(0, n);
+        for (std::size_t i = 0; i < text.size(); ++i)
+          if (static_cast<unsigned char>(source[(i * 7 + offset) % source.size()]) % 100 < density)
+            text[i] = source[(i + offset) % source.size()] & 1 ? '\n' : static_cast<char>(source[i % source.size()] | 0x80);
+        const std::string shifted = std::string(offset, '!') + text;
+        std::vector<unsigned char> expected(n + 1, 0xA5), got(n + 1, 0xA5);
+        const std::size_t a = zel::base64::CompactAlphabet(CompactPath::kPortable, text.data(), n, expected.data());
+        const std::size_t b = zel::base64::CompactAlphabet(p, shifted.data() + offset, n, got.data());
+        ASSERT_EQ(a, b) << Name(p) << " n=" << n << " density=" << density << " offset=" << offset;
+        ASSERT_EQ(std::string(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(a)),
+                  std::string(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(b)))
+            << Name(p) << " n=" << n << " density=" << density << " offset=" << offset;
+        ASSERT_EQ(0xA5, got[n]) << "written past the room";
+      }
+    }
+  }
+}
+
+// The skipping decoder on each compaction path with each decode path: Crypto++'s bytes.
+TEST_P(Base64CompactPathAvailable, SkippingDecodeGivesTheCryptoppBytesOnEveryDecodePath) {
+  const CompactPath p = GetParam();
+  if (!zel::base64::Supported(p)) GTEST_SKIP() << Name(p) << " is not available (CPU, operating system or build)";
+  for (const std::string& text : SkippingCases()) {
+    const std::string expected = CryptoppDecode(text);
+    const std::size_t body = zel::base64::BodyLength(text.data(), text.size());
+    for (Path decode : Paths()) {
+      std::vector<unsigned char> out(body * 3 / 4 + 1, 0xA5);
+      const std::size_t n = zel::base64::LenientDecode(decode, p, out.data(), text.data(), body);
+      ASSERT_EQ(expected.size(), n) << Name(p) << "/" << Name(decode) << " length " << text.size();
+      ASSERT_EQ(ToHex(expected.data(), expected.size()), ToHex(reinterpret_cast<const char*>(out.data()), n))
+          << Name(p) << "/" << Name(decode) << " length " << text.size();
+      ASSERT_EQ(0xA5, out.back()) << "written past the bound";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Base64, Base64CompactPathAvailable,
+                         ::testing::Values(CompactPath::kPortable, CompactPath::kAvx2, CompactPath::kAvx512Vbmi2),
+                         [](const ::testing::TestParamInfo<CompactPath>& info) { return std::string(Name(info.param)); });
+
+TEST(Base64Paths, SelectedCompactPathIsTheFastestSupported) {
+  const CompactPath expected = zel::base64::Avx512Vbmi2Supported() ? CompactPath::kAvx512Vbmi2
+                               : zel::base64::Avx2Supported()      ? CompactPath::kAvx2
+                                                                   : CompactPath::kPortable;
+  EXPECT_EQ(expected, zel::base64::SelectedCompactPath());
+}
 
 }  // namespace
 }  // namespace zeltest

@@ -2000,6 +2000,27 @@ class CoreutilsBase64(CoreutilsCase):
         self.write("text", foobar["ENCODED"].encode() + b"\n")
         self.same_as("base64", ["base64", "-d", "text"])
 
+    def test_decode_across_read_and_slice_boundaries(self):
+        # Text longer than one read piece (4 MiB) and many filtering slices (64 KiB), with the
+        # fault or the padded group just before, at and after those edges.
+        data = pattern(3 << 20 | 1234, seed=9)
+        wrapped = coreutils_run("base64", stdin=data).out
+        line = coreutils_run("base64", "-w", "0", stdin=data).out
+        edges = [65535, 65536, 65537, (4 << 20) - 1, 4 << 20, (4 << 20) + 2]
+        texts = [wrapped, line, wrapped.rstrip(b"\n"), wrapped.replace(b"\n", b"\r\n"), wrapped[:-2], line[:-1]]
+        for at in edges:
+            texts.append(wrapped[:at] + b"!" + wrapped[at:])
+            texts.append(line[:at] + b"\xc3\xa9" + line[at:])
+        start = (4 << 20) // 77 * 77  # a line's start, on a group boundary of the text less line feeds
+        texts.append(wrapped[:start] + b"QQ==\n" + wrapped[start:])
+        texts.append(wrapped[:start] + b"QQ=\n=" + wrapped[start:])
+        texts.append(line[:4 << 20] + b"QUI=" + line[4 << 20:])
+        texts.append(line[:4 << 20] + b"QUI=A" + line[4 << 20:])
+        for i, text in enumerate(texts):
+            for options in (("-d",), ("-d", "-i")):
+                with self.subTest(case=i, options=options):
+                    self.same_as("base64", ["base64", *options], stdin=text)
+
     def test_unreadable_input(self):
         for options in ((), ("-d",)):
             with self.subTest(options=options):

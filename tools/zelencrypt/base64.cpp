@@ -2,7 +2,14 @@
 // routines (RFC 4648 alphabet, "=" padding). Encoding writes coreutils' layout (lines of
 // 76 characters, --wrap). The decode action skips line breaks and blanks and refuses any
 // other character outside the alphabet; -d decodes exactly as coreutils does.
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <CLI/CLI.hpp>
 #include <zelencrypt/CZelBase64.h>
@@ -63,60 +70,160 @@ int Value(char c) {
   return -1;
 }
 
+// Which bytes -i keeps: the alphabet and "=".
+const std::array<bool, 256> kKeptByIgnoreGarbage = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = Value(static_cast<char>(c)) >= 0 || c == '=';
+  return t;
+}();
+
+// Copies `n` bytes of `in` less their line feeds to `out` and returns the count; `out` has
+// room for n + kFilterSlack bytes. Lines are usually 76 characters: sixteen bytes at a time,
+// those without a line feed stored whole, the others as the runs between their line feeds
+// (each run stored as sixteen bytes, the excess overwritten by the next).
+constexpr std::size_t kFilterSlack = 32;
+std::size_t WithoutLineFeeds(const char* in, std::size_t n, char* out) {
+  std::size_t i = 0, kept = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 32 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    auto feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept), block);
+    if (feeds == 0) {
+      kept += 16;
+      continue;
+    }
+    std::size_t at = static_cast<std::size_t>(__builtin_ctz(feeds));  // the first run ends here
+    kept += at;
+    while (feeds != 0) {
+      feeds &= feeds - 1;
+      const std::size_t end = feeds == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(feeds));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kept),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + at + 1)));
+      kept += end - at - 1;
+      at = end;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    out[kept] = in[i];
+    kept += in[i] != '\n';
+  }
+  return kept;
+}
+
+// The same for -i: only the alphabet and "=" are kept.
+std::size_t OnlyAlphabetAndPad(const char* in, std::size_t n, char* out) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    out[kept] = in[i];  // written always, kept only when wanted: no branch to mispredict
+    kept += kKeptByIgnoreGarbage[static_cast<unsigned char>(in[i])];
+  }
+  return kept;
+}
+
 // coreutils' base64 -d: the text less its line feeds (with -i, less every character outside
 // the alphabet but "=") is read in groups of four, and a padded group may come anywhere,
 // not only last. At the first invalid group it stops, having written what coreutils writes:
 // every group before it and the bytes of that group it could read.
+//
+// The text is filtered a slice at a time into a buffer that stays in the cache, and runs of
+// plain groups go from there to the library's raw routine; only at a group holding "=" or
+// another character outside the alphabet does it read group by group.
 class GnuDecoder {
  public:
-  explicit GnuDecoder(bool ignoreGarbage) : ignoreGarbage_(ignoreGarbage) {}
+  // Input characters filtered and decoded at a time.
+  static constexpr std::size_t kSlice = 64 * 1024;
+  // The most bytes Feed() writes for `n` characters.
+  static constexpr std::size_t Room(std::size_t n) { return (n + 3) / 4 * 3 + 3; }
 
-  bool Feed(const char* text, std::size_t n, std::string& out) {
-    for (std::size_t i = 0; i < n; ++i)
-      if (ignoreGarbage_ ? Value(text[i]) >= 0 || text[i] == '=' : text[i] != '\n') text_.push_back(text[i]);
-    const std::size_t whole = text_.size() / 4 * 4;
-    std::size_t at = 0;
-    while (at < whole) {
-      // Runs of plain groups go to the library in one call; a padded or invalid group is
-      // read here.
-      std::size_t run = at;
-      while (run < whole && Value(text_[run]) >= 0) ++run;
-      run = run / 4 * 4;
-      if (run > at) {
-        std::string bytes;
-        if (!FromBase64(text_.data() + at, run - at, bytes)) throw Failure(kRefused, "Base64 decoding failed");
-        out += bytes;
-        at = run;
-        continue;
-      }
-      if (!Group(text_.data() + at, 4, out)) return false;
-      at += 4;
+  explicit GnuDecoder(bool ignoreGarbage) : ignoreGarbage_(ignoreGarbage), text_(kSlice + 4 + kFilterSlack) {}
+
+  // Decodes what `n` characters complete into `out` (room for Room(n) bytes); sets
+  // `*written`. False at an invalid group, whose readable bytes are then written too.
+  bool Feed(const char* text, std::size_t n, char* out, std::size_t* written) {
+    *written = 0;
+    for (std::size_t at = 0; at < n; at += kSlice) {
+      const std::size_t slice = std::min(kSlice, n - at);
+      char* clean = text_.data();
+      const std::size_t kept =
+          held_ + (ignoreGarbage_ ? OnlyAlphabetAndPad(text + at, slice, clean + held_)
+                                  : WithoutLineFeeds(text + at, slice, clean + held_));
+      const std::size_t whole = kept / 4 * 4;
+      std::size_t done = 0;
+      const bool valid = Groups(clean, whole, out + *written, &done);
+      *written += done;
+      if (!valid) return false;
+      std::memmove(clean, clean + whole, kept - whole);
+      held_ = kept - whole;
     }
-    text_.erase(0, whole);
     return true;
   }
 
-  // False when the text ends in the middle of a group (coreutils writes its readable bytes).
-  bool Finish(std::string& out) { return text_.empty() || Group(text_.data(), text_.size(), out); }
+  // False when the text ends in the middle of a group (coreutils writes its readable bytes
+  // to `out`, room for 3).
+  bool Finish(char* out, std::size_t* written) {
+    *written = 0;
+    return held_ == 0 || Group(text_.data(), held_, out, written);
+  }
 
  private:
-  // One group as gnulib's decode_4 reads it, `n` being 4 or, at the end, fewer.
-  static bool Group(const char* g, std::size_t n, std::string& out) {
-    if (n < 2 || Value(g[0]) < 0 || Value(g[1]) < 0) return false;
-    out.push_back(static_cast<char>(Value(g[0]) << 2 | Value(g[1]) >> 4));
-    if (n == 2) return false;
-    if (g[2] == '=') return n == 4 && g[3] == '=';
-    if (Value(g[2]) < 0) return false;
-    out.push_back(static_cast<char>((Value(g[1]) << 4 & 0xF0) | Value(g[2]) >> 2));
-    if (n == 3) return false;
-    if (g[3] == '=') return true;
-    if (Value(g[3]) < 0) return false;
-    out.push_back(static_cast<char>((Value(g[2]) << 6 & 0xC0) | Value(g[3])));
+  // Whole groups of filtered text: runs through the library, the first group that is not
+  // plain read here. A run that fails is tried again shorter, so text with many padded
+  // groups does not check long runs over and over.
+  bool Groups(const char* clean, std::size_t whole, char* out, std::size_t* written) {
+    std::size_t at = 0;
+    while (at < whole) {
+      const std::size_t run = std::min(whole - at, try_);
+      unsigned long long n = 0;
+      if (CZelBase64::BASE64_Decode(out + *written, clean + at, run / 4 * 3, run, &n) == RB_OK && n == run / 4 * 3) {
+        *written += n;
+        at += run;
+        try_ = std::min<std::size_t>(try_ * 2, kSlice);
+        continue;
+      }
+      try_ = 256;
+      // The first character outside the alphabet; the plain groups before it, then its group.
+      std::size_t bad = at;
+      while (Value(clean[bad]) >= 0) ++bad;
+      const std::size_t group = at + (bad - at) / 4 * 4;
+      if (group > at) {
+        if (CZelBase64::BASE64_Decode(out + *written, clean + at, (group - at) / 4 * 3, group - at, &n) != RB_OK)
+          throw Failure(kRefused, "Base64 decoding failed");
+        *written += n;
+      }
+      if (!Group(clean + group, 4, out + *written, written)) return false;
+      at = group + 4;
+    }
     return true;
+  }
+
+  // One group as gnulib's decode_4 reads it, `n` being 4 or, at the end, fewer; its bytes
+  // are added to `*written`.
+  static bool Group(const char* g, std::size_t n, char* out, std::size_t* written) {
+    std::size_t k = 0;
+    const bool valid = [&] {
+      if (n < 2 || Value(g[0]) < 0 || Value(g[1]) < 0) return false;
+      out[k++] = static_cast<char>(Value(g[0]) << 2 | Value(g[1]) >> 4);
+      if (n == 2) return false;
+      if (g[2] == '=') return n == 4 && g[3] == '=';
+      if (Value(g[2]) < 0) return false;
+      out[k++] = static_cast<char>((Value(g[1]) << 4 & 0xF0) | Value(g[2]) >> 2);
+      if (n == 3) return false;
+      if (g[3] == '=') return true;
+      if (Value(g[3]) < 0) return false;
+      out[k++] = static_cast<char>((Value(g[2]) << 6 & 0xC0) | Value(g[3]));
+      return true;
+    }();
+    *written += k;
+    return valid;
   }
 
   bool ignoreGarbage_;
-  std::string text_;  // filtered text not yet decoded: less than a group between calls
+  Buffer text_;           // the filtered slice; its first held_ characters carry over
+  std::size_t held_ = 0;  // below a group between calls
+  std::size_t try_ = 256;  // characters of the next run tried in one call
 };
 
 void GnuDecode(const Options& o) {
@@ -125,13 +232,13 @@ void GnuDecode(const Options& o) {
   Writer out(sink, Format::kRaw, true);
   GnuDecoder decoder(o.ignoreGarbage);
   Buffer piece(kPieceSize);
-  std::string bytes;
+  Buffer bytes(GnuDecoder::Room(kPieceSize));
   bool valid = true;
   for (;;) {
     const std::size_t n = in.Read(piece.data(), kPieceSize);
-    bytes.clear();
-    valid = n ? decoder.Feed(piece.data(), n, bytes) : decoder.Finish(bytes);
-    out.Write(bytes.data(), bytes.size());
+    std::size_t written = 0;
+    valid = n ? decoder.Feed(piece.data(), n, bytes.data(), &written) : decoder.Finish(bytes.data(), &written);
+    out.Write(bytes.data(), written);
     if (!valid || n == 0) break;
   }
   // As coreutils, the bytes before the fault reach standard output; a file is not left.

@@ -109,7 +109,15 @@ AesChain::AesChain(Mode mode, bool encrypting, const std::uint8_t key[16], const
 }
 
 AesChain::~AesChain() {
-  frame::SecureWipe(state_, sizeof *state_);
+  // Only the schedule in use was written; at 64-byte messages a wipe of both shows.
+  State& s = *state_;
+  if (s.engine == Engine::kPortable) {
+    frame::SecureWipe(&s.planes, sizeof s.planes);
+  } else {
+    frame::SecureWipe(&s.keys, sizeof s.keys);
+  }
+  frame::SecureWipe(s.iv, sizeof s.iv);
+  frame::SecureWipe(s.chain, sizeof s.chain);
   delete state_;
 }
 

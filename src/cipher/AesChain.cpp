@@ -13,12 +13,14 @@ namespace zel::aes {
 namespace bs = aes128::bitsliced;
 using aes128::Engine;
 
+// The bitsliced schedule (1.4 KB) in a block of its own, made for the portable engine only:
+// at 64-byte messages, writing and wiping it on the others shows.
 struct AesChain::State {
   Mode mode;
   bool encrypting;
   Engine engine;
-  aes128::RoundKeys keys;  // the instruction engines'
-  bs::KeySchedule planes;  // the bitsliced engine's
+  aes128::RoundKeys keys;             // the instruction engines'
+  bs::KeySchedule* planes = nullptr;  // the bitsliced engine's
   std::uint8_t iv[16];
   std::uint8_t chain[16];
 };
@@ -96,7 +98,13 @@ AesChain::AesChain(Mode mode, bool encrypting, const std::uint8_t key[16], const
   s.engine = fast ? engine : Engine::kPortable;
   const bool inverse = UsesInverse(mode, encrypting);
   if (s.engine == Engine::kPortable) {
-    bs::ExpandKey(key, inverse ? bs::Direction::kDecrypt : bs::Direction::kEncrypt, s.planes);
+    try {
+      s.planes = new bs::KeySchedule;
+    } catch (...) {
+      delete state_;
+      throw;
+    }
+    bs::ExpandKey(key, inverse ? bs::Direction::kDecrypt : bs::Direction::kEncrypt, *s.planes);
   } else {
     aes128::ni::ExpandKeys(key, inverse, s.keys);
   }
@@ -109,15 +117,11 @@ AesChain::AesChain(Mode mode, bool encrypting, const std::uint8_t key[16], const
 }
 
 AesChain::~AesChain() {
-  // Only the schedule in use was written; at 64-byte messages a wipe of both shows.
-  State& s = *state_;
-  if (s.engine == Engine::kPortable) {
-    frame::SecureWipe(&s.planes, sizeof s.planes);
-  } else {
-    frame::SecureWipe(&s.keys, sizeof s.keys);
+  if (state_->planes != nullptr) {
+    frame::SecureWipe(state_->planes, sizeof *state_->planes);
+    delete state_->planes;
   }
-  frame::SecureWipe(s.iv, sizeof s.iv);
-  frame::SecureWipe(s.chain, sizeof s.chain);
+  frame::SecureWipe(state_, sizeof *state_);
   delete state_;
 }
 
@@ -128,14 +132,14 @@ void AesChain::Process(const std::uint8_t* in, std::uint8_t* out, std::size_t bl
   if (s.engine == Engine::kPortable) {
     if (s.mode == Mode::kECB) {
       if (s.encrypting) {
-        bs::Encrypt(s.planes, in, 16 * blocks, out);
+        bs::Encrypt(*s.planes, in, 16 * blocks, out);
       } else {
-        bs::Decrypt(s.planes, in, 16 * blocks, out);
+        bs::Decrypt(*s.planes, in, 16 * blocks, out);
       }
     } else if (serial) {
-      SerialPortable(s.planes, s.mode, s.chain, in, out, blocks);
+      SerialPortable(*s.planes, s.mode, s.chain, in, out, blocks);
     } else {
-      ParallelPortable(s.planes, s.mode, s.chain, in, out, blocks);
+      ParallelPortable(*s.planes, s.mode, s.chain, in, out, blocks);
     }
     return;
   }

@@ -17,7 +17,11 @@
 namespace zel::aes128::ni {
 namespace {
 
-constexpr std::size_t kLanes = 8;  // blocks in flight: enough to cover the instruction latency
+// Blocks in flight: eight cover the latency (four cycles, two rounds issued per cycle);
+// twelve measured 3-5% faster on Zen 5 and still fit the sixteen registers with a key. A
+// rest of eight or more goes as eight: the odd widths between spilled states to the stack.
+constexpr std::size_t kLanes = 12;
+constexpr std::size_t kRestLanes = 8;
 
 // A direction: its key schedule and its rounds.
 struct Enc {
@@ -38,27 +42,29 @@ ZEL_TARGET_AES_INLINE __m128i OneBlock(__m128i x, const __m128i k[11]) {
   return Op::Last(x, k[10]);
 }
 
+template <class Op, std::size_t N>
+ZEL_TARGET_AES_INLINE void Lanes(const __m128i k[11], const std::uint8_t* in, std::uint8_t* out) {
+  __m128i x[N];
+#pragma GCC unroll 12
+  for (std::size_t i = 0; i < N; ++i) x[i] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + i), k[0]);
+#pragma GCC unroll 9
+  for (int r = 1; r < 10; ++r) {
+#pragma GCC unroll 12
+    for (std::size_t i = 0; i < N; ++i) x[i] = Op::Step(x[i], k[r]);
+  }
+#pragma GCC unroll 12
+  for (std::size_t i = 0; i < N; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + i, Op::Last(x[i], k[10]));
+}
+
 template <class Op>
 ZEL_TARGET_AES void Run(const __m128i k[11], const std::uint8_t* in, std::size_t length, std::uint8_t* out) {
   std::size_t blocks = length / 16;
-  while (blocks >= kLanes) {
-    __m128i x[kLanes];
-#pragma GCC unroll 8
-    for (std::size_t i = 0; i < kLanes; ++i) {
-      x[i] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + i), k[0]);
-    }
-#pragma GCC unroll 9
-    for (int r = 1; r < 10; ++r) {
-#pragma GCC unroll 8
-      for (std::size_t i = 0; i < kLanes; ++i) x[i] = Op::Step(x[i], k[r]);
-    }
-#pragma GCC unroll 8
-    for (std::size_t i = 0; i < kLanes; ++i) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + i, Op::Last(x[i], k[10]));
-    }
-    in += 16 * kLanes;
-    out += 16 * kLanes;
-    blocks -= kLanes;
+  for (; blocks >= kLanes; blocks -= kLanes, in += 16 * kLanes, out += 16 * kLanes) Lanes<Op, kLanes>(k, in, out);
+  if (blocks >= kRestLanes) {
+    Lanes<Op, kRestLanes>(k, in, out);
+    blocks -= kRestLanes;
+    in += 16 * kRestLanes;
+    out += 16 * kRestLanes;
   }
   for (; blocks > 0; --blocks, in += 16, out += 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
@@ -130,18 +136,18 @@ template <class Op, bool kCfb, int N>
 ZEL_TARGET_AES_INLINE __m128i ChainGroup(const __m128i* k, __m128i carry, const std::uint8_t* in,
                                          std::uint8_t* out) {
   __m128i x[N];
-#pragma GCC unroll 8
+#pragma GCC unroll 12
   for (int i = 0; i < N; ++i) x[i] = _mm_xor_si128(kCfb ? Before(carry, in, i) : Load(in + 16 * i), k[0]);
 #pragma GCC unroll 9
   for (int r = 1; r < 10; ++r) {
-#pragma GCC unroll 8
+#pragma GCC unroll 12
     for (int i = 0; i < N; ++i) x[i] = Op::Step(x[i], k[r]);
   }
   const __m128i next = Load(in + 16 * (N - 1));
   // The xor of the mode folded into the last round key.
-#pragma GCC unroll 8
+#pragma GCC unroll 12
   for (int i = 0; i < N; ++i) x[i] = Op::Last(x[i], _mm_xor_si128(k[10], kCfb ? Load(in + 16 * i) : Before(carry, in, i)));
-#pragma GCC unroll 8
+#pragma GCC unroll 12
   for (int i = 0; i < N; ++i) Store(out + 16 * i, x[i]);
   return next;
 }
@@ -156,6 +162,12 @@ ZEL_TARGET_AES_INLINE void ChainRun(const RoundKeys& keys, std::uint8_t chain[16
   __m128i carry = Load(chain);
   for (; blocks >= kLanes; blocks -= kLanes, in += 16 * kLanes, out += 16 * kLanes) {
     carry = ChainGroup<Op, kCfb, kLanes>(k, carry, in, out);
+  }
+  if (blocks >= kRestLanes) {
+    carry = ChainGroup<Op, kCfb, kRestLanes>(k, carry, in, out);
+    blocks -= kRestLanes;
+    in += 16 * kRestLanes;
+    out += 16 * kRestLanes;
   }
   switch (blocks) {
     case 1: ChainGroup<Op, kCfb, 1>(k, carry, in, out); break;

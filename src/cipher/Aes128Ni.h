@@ -1,4 +1,4 @@
-// AES-128 with the x86-64 AES instructions, eight blocks in flight. Compiled for baseline
+// AES-128 with the x86-64 AES instructions, twelve blocks in flight. Compiled for baseline
 // x86-64: only these functions carry the instruction-set attributes, and they must be
 // called only when Supported() is true.
 #pragma once
@@ -34,7 +34,7 @@ void CfbEncrypt(const RoundKeys& keys, std::uint8_t chain[16], const std::uint8_
                 std::size_t blocks) noexcept;
 void Ofb(const RoundKeys& keys, std::uint8_t chain[16], const std::uint8_t* in, std::uint8_t* out,
          std::size_t blocks) noexcept;
-// The parallel chained decryptions, eight blocks in flight.
+// The parallel chained decryptions, twelve blocks in flight.
 void CbcDecrypt(const RoundKeys& inverseKeys, std::uint8_t chain[16], const std::uint8_t* in, std::uint8_t* out,
                 std::size_t blocks) noexcept;
 void CfbDecrypt(const RoundKeys& keys, std::uint8_t chain[16], const std::uint8_t* in, std::uint8_t* out,

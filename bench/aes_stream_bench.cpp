@@ -1,7 +1,8 @@
-// The AES stream engine in ECB, CBC, CFB-128 and OFB, both directions, against OpenSSL's EVP
-// in the same mode and direction: a fresh key per message (instance made, message ciphered
-// into a reused output buffer, instance freed; OpenSSL re-initialised with EVP_CipherInit_ex,
-// padding off), 64 B to 256 MiB, on each engine (forced; a missing one is skipped by name).
+// CZelAESStream in ECB, CBC, CFB-128 and OFB, both directions, against OpenSSL's EVP in the
+// same mode and direction: a fresh key per message (CreateInstance, one Update into a reused
+// output buffer, Final, FreeInstance, no padding; OpenSSL re-initialised with
+// EVP_CipherInit_ex, padding off), 64 B to 256 MiB, on each engine (forced with
+// OverrideEngine; a missing one is skipped by name).
 // Rows are paired rounds (support/PairedRounds.h): ratio = OpenSSL time / ours.
 //
 // The serial modes (CBC and CFB encryption, OFB) run the AES-NI loop on every instruction
@@ -24,8 +25,10 @@
 #include <string>
 #include <vector>
 
+#include <zelencrypt/CZelAESStream.h>
+
 #include "cipher/Aes128Dispatch.h"
-#include "cipher/AesChain.h"
+#include "cipher/AesPipeline.h"
 #include "support/PairedRounds.h"
 #include "zel_deployment_settings.h"
 
@@ -131,15 +134,49 @@ void Clock(benchmark::State& state) {
   state.counters["serial_bound_cycles_per_block"] = 10 * latency;
 }
 
-// One message of ours: instance made with a fresh key, whole blocks, instance freed.
+AESMode StreamModeOf(Mode mode) {
+  switch (mode) {
+    case Mode::kECB: return AES_MODE_ECB;
+    case Mode::kCBC: return AES_MODE_CBC;
+    case Mode::kCFB: return AES_MODE_CFB;
+    case Mode::kOFB: return AES_MODE_OFB;
+  }
+  return AES_MODE_ECB;
+}
+
+// One message of ours through the public stream: instance made with a fresh key, one
+// Update, Final, instance freed (on the engine forced with OverrideEngine). `out` holds
+// n + 16 bytes, the most an Update may write.
 struct Ours {
   const ModeCase& m;
-  Engine engine;
   KeySequence keys;
-  void operator()(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
-    zel::aes::AesChain chain(m.mode, m.encrypting, keys.Next(), zel::settings::kAesIv, engine);
-    chain.Process(in, out, n / 16);
+  bool operator()(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+    CZelAESStream* stream = nullptr;
+    if (CZelAESStream::CreateInstance(m.encrypting ? CIPHER_ENCRYPT : CIPHER_DECRYPT, StreamModeOf(m.mode),
+                                      AES_NO_PADDING, reinterpret_cast<const char*>(keys.Next()), 0,
+                                      &stream) != RESULT_OK) {
+      return false;
+    }
+    std::size_t written = 0, last = 0, filler = 0;
+    char* const o = reinterpret_cast<char*>(out);
+    const bool ok = stream->Update(reinterpret_cast<const char*>(in), n, o, n + 16, written) == RESULT_OK &&
+                    stream->Final(o + written, n + 16 - written, last, filler) == RESULT_OK && written + last == n;
+    CZelAESStream::FreeInstance(&stream);
+    return ok;
   }
+};
+
+// Forces an engine for the stream's instances while a row runs.
+class ForcedEngine {
+ public:
+  explicit ForcedEngine(Engine engine) : ok_(zel::aes128::OverrideEngine(engine)) {}
+  ~ForcedEngine() { zel::aes128::ClearEngineOverride(); }
+  ForcedEngine(const ForcedEngine&) = delete;
+  ForcedEngine& operator=(const ForcedEngine&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_;
 };
 
 // One message of OpenSSL's, likewise: the context re-initialised with a fresh key.
@@ -172,17 +209,21 @@ void Message(benchmark::State& state, const EngineCase& e, const ModeCase& m, st
     state.SkipWithError((std::string(e.name) + ": not available on this processor or in this build").c_str());
     return;
   }
+  ForcedEngine forced(e.engine);
+  if (!forced.ok()) {
+    state.SkipWithError((std::string(e.name) + ": the engine could not be forced").c_str());
+    return;
+  }
   const Buffer in = RandomBuffer(n, 5);
-  Buffer out(n);
-  Ours ours{m, e.engine, {}};
+  Buffer out(n + 16);
+  Ours ours{m, {}};
   Openssl reference(m);
   {
     // Both sides agree on the first message before anything is timed.
-    Buffer a(n), b(n);
-    Ours check{m, e.engine, {}};
+    Buffer a(n + 16), b(n + 16);
+    Ours check{m, {}};
     Openssl checkRef(m);
-    check(in.data(), a.data(), n);
-    if (!checkRef(in.data(), b.data(), n) || a != b) {
+    if (!check(in.data(), a.data(), n) || !checkRef(in.data(), b.data(), n) || a != b) {
       state.SkipWithError("ours and OpenSSL differ");
       return;
     }
@@ -210,18 +251,27 @@ void CbcPieces(benchmark::State& state, const EngineCase& e) {
   }
   constexpr std::size_t kTotal = 256 * kMiB, kPiece = kMiB;
   const Buffer in = RandomBuffer(kTotal, 6);
-  Buffer out(kPiece);
+  Buffer out(kPiece + 16);  // the stream may ask for a block more than the piece
   const std::uint8_t* key = zel::settings::kDefaultAesKey;
+  ForcedEngine forced(e.engine);
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   zelbench::PairedRounds(
       state, kTotal,
       [&] {
-        zel::aes::AesChain chain(Mode::kCBC, true, key, zel::settings::kAesIv, e.engine);
+        CZelAESStream* stream = nullptr;
+        if (CZelAESStream::CreateInstance(CIPHER_ENCRYPT, AES_MODE_CBC, AES_NO_PADDING,
+                                          reinterpret_cast<const char*>(key), 0, &stream) != RESULT_OK) {
+          return;
+        }
+        std::size_t written = 0, filler = 0;
+        char* const o = reinterpret_cast<char*>(out.data());
         for (std::size_t at = 0; at < kTotal; at += kPiece) {
-          chain.Process(in.data() + at, out.data(), kPiece / 16);
+          (void)stream->Update(reinterpret_cast<const char*>(in.data()) + at, kPiece, o, kPiece + 16, written);
           benchmark::DoNotOptimize(out.data());
           benchmark::ClobberMemory();
         }
+        (void)stream->Final(o, kPiece + 16, written, filler);
+        CZelAESStream::FreeInstance(&stream);
       },
       [&] {
         int produced = 0;

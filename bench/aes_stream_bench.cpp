@@ -255,6 +255,33 @@ void CbcPieces(benchmark::State& state, const EngineCase& e) {
   const std::uint8_t* key = zel::settings::kDefaultAesKey;
   ForcedEngine forced(e.engine);
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  {
+    // Both sides give the same 256 MiB, piece by piece, before anything is timed.
+    Buffer ours, theirs;
+    CZelAESStream* stream = nullptr;
+    bool ok = CZelAESStream::CreateInstance(CIPHER_ENCRYPT, AES_MODE_CBC, AES_NO_PADDING,
+                                            reinterpret_cast<const char*>(key), 0, &stream) == RESULT_OK;
+    int produced = 0;
+    ok = ok && EVP_EncryptInit_ex(ctx, EVP_aes_128_cbc(), nullptr, key, zel::settings::kAesIv) == 1 &&
+         EVP_CIPHER_CTX_set_padding(ctx, 0) == 1;
+    for (std::size_t at = 0; ok && at < kTotal; at += kPiece) {
+      std::size_t written = 0;
+      ok = stream->Update(reinterpret_cast<const char*>(in.data()) + at, kPiece, reinterpret_cast<char*>(out.data()),
+                          kPiece + 16, written) == RESULT_OK;
+      ours.insert(ours.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(written));
+      ok = ok && EVP_EncryptUpdate(ctx, out.data(), &produced, in.data() + at, static_cast<int>(kPiece)) == 1;
+      theirs.insert(theirs.end(), out.begin(), out.begin() + produced);
+    }
+    std::size_t written = 0, filler = 0;
+    ok = ok && stream->Final(reinterpret_cast<char*>(out.data()), kPiece + 16, written, filler) == RESULT_OK;
+    ours.insert(ours.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(written));
+    CZelAESStream::FreeInstance(&stream);
+    if (!ok || ours != theirs) {
+      EVP_CIPHER_CTX_free(ctx);
+      state.SkipWithError("ours and OpenSSL differ");
+      return;
+    }
+  }
   zelbench::PairedRounds(
       state, kTotal,
       [&] {

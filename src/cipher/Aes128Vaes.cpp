@@ -208,6 +208,183 @@ void Cipher(Width width, const std::uint8_t key[16], const std::uint8_t* in, std
   }
 }
 
+// The chained decryptions ------------------------------------------------------------------
+// out[i] = Cipher(src[i]) ^ mix[i]: for CBC src is the ciphertext block and mix the one
+// before it, for CFB the other way round. The block before the first comes from `carry`
+// (its top lane); every load of a group comes before its first store, so `in` may equal
+// `out`. The caller keeps the last input block as the next chaining value.
+
+ZEL_TARGET_AES_INLINE const __m128i* Schedule(const RoundKeys& keys) {
+  return ni::Opaque(reinterpret_cast<const __m128i*>(keys.bytes));
+}
+
+// The blocks one place back from register i: the last of the one before, three of this one.
+ZEL_TARGET_VAES512_INLINE __m512i Before512(const __m512i* cur, __m512i carry, int i) {
+  // The zero-masked form, as for the broadcasts: GCC 12 warns about the plain one.
+  return _mm512_maskz_alignr_epi64(0xFF, cur[i], i == 0 ? carry : cur[i - 1], 6);
+}
+
+// N registers of 4 blocks, all in registers (32 of them): the inputs, the states, the keys.
+// Masked, it reads and writes `bytes` (whole blocks) and zero-fills the rest.
+template <class Op, bool kCfb, int N, bool kMasked>
+ZEL_TARGET_VAES512_INLINE void ChainGroup512(const __m512i k[11], __m512i& carry, const std::uint8_t* in,
+                                             std::uint8_t* out, std::ptrdiff_t bytes) {
+  __m512i cur[N], x[N];
+#pragma GCC unroll 8
+  for (int i = 0; i < N; ++i) {
+    cur[i] = kMasked ? _mm512_maskz_loadu_epi8(ByteMask(bytes - 64 * i), in + 64 * i) : _mm512_loadu_si512(in + 64 * i);
+  }
+#pragma GCC unroll 8
+  for (int i = 0; i < N; ++i) x[i] = _mm512_xor_si512(kCfb ? Before512(cur, carry, i) : cur[i], k[0]);
+#pragma GCC unroll 9
+  for (int r = 1; r < 10; ++r) {
+#pragma GCC unroll 8
+    for (int i = 0; i < N; ++i) x[i] = Op::Step(x[i], k[r]);
+  }
+#pragma GCC unroll 8
+  for (int i = 0; i < N; ++i) {
+    const __m512i y = Op::Last(x[i], _mm512_xor_si512(k[10], kCfb ? cur[i] : Before512(cur, carry, i)));
+    if (kMasked) {
+      _mm512_mask_storeu_epi8(out + 64 * i, ByteMask(bytes - 64 * i), y);
+    } else {
+      _mm512_storeu_si512(out + 64 * i, y);
+    }
+  }
+  carry = cur[N - 1];
+}
+
+template <class Op, bool kCfb>
+ZEL_TARGET_VAES512 void ChainRun512(const RoundKeys& keys, std::uint8_t chain[16], const std::uint8_t* in,
+                                    std::uint8_t* out, std::size_t blocks) {
+  const __m128i* k128 = Schedule(keys);
+  __m512i k[11];
+#pragma GCC unroll 11
+  for (int r = 0; r < 11; ++r) k[r] = _mm512_maskz_broadcast_i32x4(0xFFFF, k128[r]);
+  const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * (blocks - 1)));
+  __m512i carry = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(chain)));
+  constexpr std::size_t kStride = 64 * kRegs;
+  std::size_t length = 16 * blocks;
+  for (; length >= kStride; length -= kStride, in += kStride, out += kStride) {
+    ChainGroup512<Op, kCfb, kRegs, false>(k, carry, in, out, 0);
+  }
+  if (length != 0) {
+    const auto bytes = static_cast<std::ptrdiff_t>(length);
+    switch ((bytes + 63) / 64) {
+      case 1: ChainGroup512<Op, kCfb, 1, true>(k, carry, in, out, bytes); break;
+      case 2: ChainGroup512<Op, kCfb, 2, true>(k, carry, in, out, bytes); break;
+      case 3: ChainGroup512<Op, kCfb, 3, true>(k, carry, in, out, bytes); break;
+      case 4: ChainGroup512<Op, kCfb, 4, true>(k, carry, in, out, bytes); break;
+      case 5: ChainGroup512<Op, kCfb, 5, true>(k, carry, in, out, bytes); break;
+      case 6: ChainGroup512<Op, kCfb, 6, true>(k, carry, in, out, bytes); break;
+      case 7: ChainGroup512<Op, kCfb, 7, true>(k, carry, in, out, bytes); break;
+      default: ChainGroup512<Op, kCfb, 8, true>(k, carry, in, out, bytes); break;
+    }
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(chain), last);
+}
+
+// N registers of 2 blocks; with sixteen registers only, the keys and the blocks one place
+// back are read from memory at each use (see Group256).
+ZEL_TARGET_VAES256_INLINE __m256i Load256(const std::uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+ZEL_TARGET_VAES256_INLINE __m256i Before256(__m256i carry, const std::uint8_t* in, int i) {
+  return i == 0 ? _mm256_permute2x128_si256(carry, Load256(in), 0x21) : Load256(in + 32 * i - 16);
+}
+
+template <class Op, bool kCfb, int N>
+ZEL_TARGET_VAES256_INLINE void ChainGroup256(const __m128i k[11], __m256i& carry, const std::uint8_t* in,
+                                             std::uint8_t* out) {
+  __m256i x[N];
+  const __m256i k0 = _mm256_broadcastsi128_si256(k[0]);
+#pragma GCC unroll 8
+  for (int i = 0; i < N; ++i) x[i] = _mm256_xor_si256(kCfb ? Before256(carry, in, i) : Load256(in + 32 * i), k0);
+#pragma GCC unroll 9
+  for (int r = 1; r < 10; ++r) {
+    const __m256i kr = _mm256_broadcastsi128_si256(k[r]);
+#pragma GCC unroll 8
+    for (int i = 0; i < N; ++i) x[i] = Op::Step(x[i], kr);
+  }
+  const __m256i next = Load256(in + 32 * (N - 1));
+  const __m256i k10 = _mm256_broadcastsi128_si256(k[10]);
+#pragma GCC unroll 8
+  for (int i = 0; i < N; ++i) x[i] = Op::Last(x[i], _mm256_xor_si256(k10, kCfb ? Load256(in + 32 * i) : Before256(carry, in, i)));
+#pragma GCC unroll 8
+  for (int i = 0; i < N; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out) + i, x[i]);
+  carry = next;
+}
+
+template <class Op, bool kCfb>
+ZEL_TARGET_VAES256 void ChainRun256(const RoundKeys& keys, std::uint8_t chain[16], const std::uint8_t* in,
+                                    std::uint8_t* out, std::size_t blocks) {
+  const __m128i* k = Schedule(keys);
+  const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * (blocks - 1)));
+  __m256i carry = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chain)));
+  constexpr std::size_t kStride = 32 * kRegs;
+  std::size_t length = 16 * blocks;
+  for (; length >= kStride; length -= kStride, in += kStride, out += kStride) {
+    ChainGroup256<Op, kCfb, kRegs>(k, carry, in, out);
+  }
+  if (length != 0) {
+    // As in Run256: the rest through a zero-filled buffer.
+    std::uint8_t block[kStride] = {};
+    std::memcpy(block, in, length);
+    switch ((length + 31) / 32) {
+      case 1: ChainGroup256<Op, kCfb, 1>(k, carry, block, block); break;
+      case 2: ChainGroup256<Op, kCfb, 2>(k, carry, block, block); break;
+      case 3: ChainGroup256<Op, kCfb, 3>(k, carry, block, block); break;
+      case 4: ChainGroup256<Op, kCfb, 4>(k, carry, block, block); break;
+      case 5: ChainGroup256<Op, kCfb, 5>(k, carry, block, block); break;
+      case 6: ChainGroup256<Op, kCfb, 6>(k, carry, block, block); break;
+      case 7: ChainGroup256<Op, kCfb, 7>(k, carry, block, block); break;
+      default: ChainGroup256<Op, kCfb, 8>(k, carry, block, block); break;
+    }
+    std::memcpy(out, block, length);
+    frame::SecureWipe(block, sizeof block);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(chain), last);
+}
+
+template <class Op512, class Op256, bool kCfb>
+void ChainRun(Width width, const RoundKeys& keys, std::uint8_t chain[16], const std::uint8_t* in,
+              std::uint8_t* out, std::size_t blocks) {
+  if (blocks == 0) return;
+  if (width == Width::k512) {
+    ChainRun512<Op512, kCfb>(keys, chain, in, out, blocks);
+  } else {
+    ChainRun256<Op256, kCfb>(keys, chain, in, out, blocks);
+  }
+}
+
+ZEL_TARGET_VAES512 void Blocks512(bool inverse, const RoundKeys& keys, const std::uint8_t* in, std::uint8_t* out,
+                                  std::size_t blocks) {
+  if (inverse) {
+    Run512<Dec512>(Schedule(keys), in, 16 * blocks, out);
+  } else {
+    Run512<Enc512>(Schedule(keys), in, 16 * blocks, out);
+  }
+}
+
+ZEL_TARGET_VAES256 void Blocks256(bool inverse, const RoundKeys& keys, const std::uint8_t* in, std::uint8_t* out,
+                                  std::size_t blocks) {
+  const __m128i* k = ni::Opaque(reinterpret_cast<const __m128i*>(keys.bytes));
+  if (inverse) {
+    Run256<Dec256>(k, in, 16 * blocks, out);
+  } else {
+    Run256<Enc256>(k, in, 16 * blocks, out);
+  }
+}
+
+void Blocks(Width width, bool inverse, const RoundKeys& keys, const std::uint8_t* in, std::uint8_t* out,
+            std::size_t blocks) {
+  if (blocks == 0) return;
+  if (width == Width::k512) {
+    Blocks512(inverse, keys, in, out, blocks);
+  } else {
+    Blocks256(inverse, keys, in, out, blocks);
+  }
+}
+
 }  // namespace
 
 bool Supported(Width width) noexcept {
@@ -225,6 +402,26 @@ void Decrypt(Width width, const std::uint8_t key[16], const std::uint8_t* in, st
   Cipher<Dec512, Dec256>(width, key, in, length, out);
 }
 
+void EncryptBlocks(Width width, const RoundKeys& keys, const std::uint8_t* in, std::uint8_t* out,
+                   std::size_t blocks) noexcept {
+  Blocks(width, false, keys, in, out, blocks);
+}
+
+void DecryptBlocks(Width width, const RoundKeys& inverseKeys, const std::uint8_t* in, std::uint8_t* out,
+                   std::size_t blocks) noexcept {
+  Blocks(width, true, inverseKeys, in, out, blocks);
+}
+
+void CbcDecrypt(Width width, const RoundKeys& inverseKeys, std::uint8_t chain[16], const std::uint8_t* in,
+                std::uint8_t* out, std::size_t blocks) noexcept {
+  ChainRun<Dec512, Dec256, false>(width, inverseKeys, chain, in, out, blocks);
+}
+
+void CfbDecrypt(Width width, const RoundKeys& keys, std::uint8_t chain[16], const std::uint8_t* in,
+                std::uint8_t* out, std::size_t blocks) noexcept {
+  ChainRun<Enc512, Enc256, true>(width, keys, chain, in, out, blocks);
+}
+
 }  // namespace zel::aes128::vaes
 
 #else  // no VAES path in this build
@@ -234,6 +431,10 @@ namespace zel::aes128::vaes {
 bool Supported(Width) noexcept { return false; }
 void Encrypt(Width, const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint8_t*) noexcept {}
 void Decrypt(Width, const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint8_t*) noexcept {}
+void EncryptBlocks(Width, const RoundKeys&, const std::uint8_t*, std::uint8_t*, std::size_t) noexcept {}
+void DecryptBlocks(Width, const RoundKeys&, const std::uint8_t*, std::uint8_t*, std::size_t) noexcept {}
+void CbcDecrypt(Width, const RoundKeys&, std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t) noexcept {}
+void CfbDecrypt(Width, const RoundKeys&, std::uint8_t*, const std::uint8_t*, std::uint8_t*, std::size_t) noexcept {}
 
 }  // namespace zel::aes128::vaes
 

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cipher/Aes128RoundKeys.h"
+
 namespace zel::aes128::vaes {
 
 enum class Width {
@@ -24,5 +26,16 @@ void Encrypt(Width width, const std::uint8_t key[16], const std::uint8_t* in, st
              std::uint8_t* out) noexcept;
 void Decrypt(Width width, const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
              std::uint8_t* out) noexcept;
+
+// The parallel modes under a schedule expanded once (ni::ExpandKeys), as in Aes128Ni.h:
+// ECB both ways, CBC and CFB decryption; whole blocks, `in` may equal `out`.
+void EncryptBlocks(Width width, const RoundKeys& keys, const std::uint8_t* in, std::uint8_t* out,
+                   std::size_t blocks) noexcept;
+void DecryptBlocks(Width width, const RoundKeys& inverseKeys, const std::uint8_t* in, std::uint8_t* out,
+                   std::size_t blocks) noexcept;
+void CbcDecrypt(Width width, const RoundKeys& inverseKeys, std::uint8_t chain[16], const std::uint8_t* in,
+                std::uint8_t* out, std::size_t blocks) noexcept;
+void CfbDecrypt(Width width, const RoundKeys& keys, std::uint8_t chain[16], const std::uint8_t* in,
+                std::uint8_t* out, std::size_t blocks) noexcept;
 
 }  // namespace zel::aes128::vaes

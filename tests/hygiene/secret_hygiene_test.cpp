@@ -19,6 +19,7 @@
 #include <zelencrypt/CZelRSA.h>
 
 #include "cipher/Aes128Dispatch.h"
+#include "cipher/AesChain.h"
 #include "digest/Md5.h"
 
 #include "frame/OutputBuffer.h"
@@ -243,6 +244,36 @@ TEST(SecretHygiene, Aes128InstanceIsWipedOnFree) {
     const std::string released = ReleasedInstance(probe, sizeof(CZelAES128));
     EXPECT_TRUE(released == fresh) << "bytes " << DifferingRanges(released, fresh)
                                    << " of the instance were not wiped";
+  }
+}
+
+// The chain engine under the AES streams keeps its key schedule and the chaining value in
+// blocks of its own (the bitsliced schedule in a second one), the only ones its destruction
+// releases: they must go back all zeros, on every engine.
+TEST(SecretHygiene, AesChainIsWipedOnDestruction) {
+  const auto* key = reinterpret_cast<const unsigned char*>(kKey.data());
+  const unsigned char iv[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+  const std::string plain(48, 's');
+  for (auto engine : {zel::aes128::Engine::kPortable, zel::aes128::Engine::kAesNi, zel::aes128::Engine::kVaes256,
+                      zel::aes128::Engine::kVaes512}) {
+    if (!zel::aes128::EngineAvailable(engine)) continue;
+    for (bool encrypting : {true, false}) {
+      auto* chain = new zel::aes::AesChain(zel::aes::Mode::kCBC, encrypting, key, iv, engine);
+      unsigned char out[48];
+      chain->Process(reinterpret_cast<const unsigned char*>(plain.data()), out, 3);
+      zel::aes::AesChain* const released = chain;
+      ReleaseProbe probe;
+      chain->~AesChain();
+      probe.Stop();
+      ::operator delete(static_cast<void*>(released));
+      ASSERT_EQ(engine == zel::aes128::Engine::kPortable ? 2u : 1u, probe.blocks().size()) << static_cast<int>(engine);
+      for (const auto& b : probe.blocks()) {
+        EXPECT_TRUE(AllZero(b.bytes)) << "engine " << static_cast<int>(engine)
+                                      << (encrypting ? " encrypting" : " decrypting") << ": bytes "
+                                      << DifferingRanges(b.bytes, std::string(b.bytes.size(), '\0')) << " of "
+                                      << b.bytes.size() << " not wiped";
+      }
+    }
   }
 }
 

@@ -945,6 +945,28 @@ class Rsa(ToolCase):
         self.fails(BAD_KEY, "rsa", "encrypt", "--key", pem, stdin=b"x", message="n (16385 bits)")
         self.assertFalse(os.path.exists(self.path("big.key")))
 
+    @unittest.skipUnless(has("base64"), "PEM carries Base64")
+    def test_pem_negative_component_refused(self):
+        # DER integers are signed: a negative n or e was once imported as "e = -3", a key file
+        # the tool then refused to read.
+        import base64
+
+        def tlv(tag, body):  # lengths below 65,536
+            return bytes([tag, 0x82]) + len(body).to_bytes(2, "big") + body
+
+        def integer(v):
+            return tlv(0x02, v.to_bytes((v + (v < 0)).bit_length() // 8 + 1, "big", signed=True))
+        n = int(self.components(self.pub)["n"])
+        for name, key in (("e", integer(n) + integer(-3)), ("n", integer(-n) + integer(17))):
+            with self.subTest(negative=name):
+                body = base64.encodebytes(tlv(0x30, key)).decode()
+                pem = self.write("neg.pem", f"-----BEGIN RSA PUBLIC KEY-----\n{body}-----END RSA PUBLIC KEY-----\n"
+                                 .encode())
+                message = f"{name} is negative: not an RSA key"
+                self.fails(BAD_KEY, "rsa", "import", "--pem", pem, "-o", self.path("neg.key"), message=message)
+                self.assertFalse(os.path.exists(self.path("neg.key")))
+                self.fails(BAD_KEY, "rsa", "encrypt", "--key", pem, stdin=b"x", message=message)
+
     def test_key_files_are_replaced_only_with_force(self):
         pem = self.path("alice.pem")
         if has("base64"):

@@ -38,6 +38,12 @@ void CheckComponentBits(const Integer& value, const std::string& name, const std
     throw TooLargeComponent(source, name, std::to_string(value.BitCount()) + " bits");
 }
 
+// DER integers are signed; a negative component is no key, and its "-" would make a key
+// file the tool refuses to read back.
+void CheckComponentSign(const Integer& value, const std::string& name, const std::string& source) {
+  if (value.IsNegative()) throw Failure(kBadKey, source + ": " + name + " is negative: not an RSA key");
+}
+
 // On the text alone where the digit count decides; a number of exactly as many digits as
 // 2^16384 is converted to tell (a cheap conversion at that size).
 void CheckComponentDigits(const std::string& decimal, const std::string& name, const std::string& source) {
@@ -79,8 +85,11 @@ KeyText FromPem(const std::string& text, const std::string& source) {
       if (label == "PRIVATE KEY") k.BERDecode(queue);
       else k.BERDecodePrivateKey(queue, false, queue.MaxRetrievable());
       CheckComponentBits(k.GetModulus(), "n", source);
+      CheckComponentSign(k.GetModulus(), "n", source);
       CheckComponentBits(k.GetPublicExponent(), "e", source);
+      CheckComponentSign(k.GetPublicExponent(), "e", source);
       CheckComponentBits(k.GetPrivateExponent(), "d", source);
+      CheckComponentSign(k.GetPrivateExponent(), "d", source);
       key.n = Decimal(k.GetModulus());
       key.e = Decimal(k.GetPublicExponent());
       key.d = Decimal(k.GetPrivateExponent());
@@ -89,7 +98,9 @@ KeyText FromPem(const std::string& text, const std::string& source) {
       if (label == "PUBLIC KEY") k.BERDecode(queue);
       else k.BERDecodePublicKey(queue, false, queue.MaxRetrievable());
       CheckComponentBits(k.GetModulus(), "n", source);
+      CheckComponentSign(k.GetModulus(), "n", source);
       CheckComponentBits(k.GetPublicExponent(), "e", source);
+      CheckComponentSign(k.GetPublicExponent(), "e", source);
       key.n = Decimal(k.GetModulus());
       key.e = Decimal(k.GetPublicExponent());
     } else {

@@ -1976,6 +1976,19 @@ class CoreutilsDigests(CoreutilsCase):
         self.assertIn("'standard input': 2: improperly formatted CRC16 checksum line", r.err)
         self.assertIn("WARNING: 1 computed checksum did NOT match", r.err)
 
+    def test_empty_name_is_no_file(self):
+        # "MD5 () = ..." and a name cut to nothing at a NUL byte name no file, as md5sum finds
+        # on opening it; the tool once read standard input for them.
+        for family, tool in self.TOOLS:
+            digest = self.ok(family, stdin=b"piped").out.split(b" ")[0]
+            tag = family.upper().encode()
+            for listing in (tag + b" () = " + digest + b"\n", digest + b"  \x00x\n",
+                            tag + b" () = " + digest + b"\n" + self.ok(family, "plain").out):
+                for options in ((), ("--ignore-missing",), ("--status",)):
+                    with self.subTest(family=family, listing=listing, options=options):
+                        self.write("list", listing)
+                        self.same_as(tool, [family, "-c", *options, "list"], stdin=b"piped")
+
     def test_long_lines_do_not_hold_the_list(self):
         # A line of 3 MiB is malformed, and the lines after it still count.
         digest = self.ok("md5", "plain").out.split(b" ")[0]

@@ -4,6 +4,7 @@
 // piece by piece): inputs of any size in constant memory.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -161,6 +162,9 @@ void Checker::CheckLine(const std::string& digest, const std::string& name) {
   const std::string shown = escaped ? "\\" + Escape(name) : name;
   std::string actual;
   try {
+    // An empty name is no file (open("") fails with ENOENT, as md5sum reports it), never the
+    // standard input InputFile takes "" for.
+    if (name.empty()) throw Failure(kIo, "-: " + std::string(std::strerror(ENOENT)));
     actual = DigestOf(a_, name, false);
   } catch (const Failure& f) {
     if (o_.ignoreMissing && PathMissing(name)) return;

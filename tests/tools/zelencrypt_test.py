@@ -1989,6 +1989,14 @@ class CoreutilsDigests(CoreutilsCase):
                         self.write("list", listing)
                         self.same_as(tool, [family, "-c", *options, "list"], stdin=b"piped")
 
+    def test_names_quoted_with_escapes_before_an_apostrophe(self):
+        # An apostrophe right after a $'...' run closes it within its own '\'' (coreutils'
+        # quoting); the tool once wrote an empty '' between them.
+        names = ["new\n'line", "\n'", "a\t''b", "'\n'", "x\x01'\x02'y", "caf\u00e9\n'"]
+        for family, tool in self.TOOLS:
+            with self.subTest(family=family):
+                self.same_as(tool, [family, *names])
+
     def test_long_lines_do_not_hold_the_list(self):
         # A line of 3 MiB is malformed, and the lines after it still count.
         digest = self.ok("md5", "plain").out.split(b" ")[0]

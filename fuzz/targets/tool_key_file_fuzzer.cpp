@@ -1,8 +1,8 @@
 // A key file that may hold anything, read as --key-file FILE and --key-fd N read it for a
-// key of a size the families ask (8, 16, 24, 32 bytes, or any). Only Failure(kBadKey) may
-// come out; a key that loads has exactly the size asked, and is the hex text decoded when
-// the contents, less blanks and line breaks around them, are hex digits only, else the
-// contents byte for byte.
+// key of a size the families ask (8, 16, 24, 32 bytes, or any), or grown past the size a
+// key file may have. Only Failure(kBadKey) may come out; a key that loads has exactly the
+// size asked, and is the hex text decoded when the contents, less blanks and line breaks
+// around them, are hex digits only, else the contents byte for byte.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -87,9 +87,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   zelfuzz::Input in(bytes, size);
   static const std::size_t kSizes[] = {8, 16, 24, 32};
   const std::uint8_t pick = in.Byte();
-  const std::size_t keySize = pick < 128 ? kSizes[pick % 4] : pick - 128;
+  const std::size_t keySize = pick < 128 ? kSizes[pick % 4] : pick == 255 ? 16 : pick - 128;
   const std::vector<char> raw = in.Rest();
-  const std::string contents(raw.begin(), raw.end());
+  std::string contents(raw.begin(), raw.end());
+  if (pick == 255) {
+    // Past the 64 KiB a key file may hold: refused however it starts.
+    contents.resize(std::size_t{1} << 16 | 1, ' ');
+    const TempFile file(contents);
+    zeltool::KeyOptions options;
+    options.file = file.path();
+    std::string key;
+    ZEL_FUZZ_CHECK(!Load(options, keySize, key));
+    return 0;
+  }
 
   std::string expected;
   const bool meaningful = Expected(contents, expected);

@@ -22,7 +22,10 @@ struct Algorithm {
   std::size_t hexDigits;
 };
 
-const Algorithm kAlgorithms[] = {{"MD5", 32}, {"SHA1", 40}, {"CRC16", 4}};
+// As digest.cpp takes them from the family table; crc16 is the tool's own.
+const Algorithm kAlgorithms[] = {{zel::families::kMd5.label, 2 * std::size_t{zel::families::kMd5.size}},
+                                 {zel::families::kSha1.label, 2 * std::size_t{zel::families::kSha1.size}},
+                                 {"CRC16", 4}};
 
 std::vector<zeltool::ListLine> ReadAll(const zeltool::ListSource& source, const Algorithm& a, bool fromStdin,
                                        std::size_t piece) {

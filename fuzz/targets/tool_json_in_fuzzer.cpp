@@ -37,7 +37,7 @@ const std::vector<FamilyParams>& Families() {
   static const std::vector<FamilyParams> kFamilies = {
       {"aes", {{"mode", Names(zel::families::kAesModes)}, {"padding", Names(zel::families::kAesPaddings)}}},
       {"des", {{"variant", Names(zel::families::kDesVariants)}}},
-      {"rsa", {{"scheme", {"oaep", "pkcs1v15"}}}},
+      {"rsa", {{"scheme", {"oaep", "pkcs1v15"}}}},  // the tool's spelling (rsa.cpp), not the table's
       {"aes128", {}},
   };
   return kFamilies;

@@ -3,7 +3,7 @@
 // Only Failure(kBadKey) may come out. A key that is read must be written again as a key
 // file that reads back to the same components, and export's PEM of it (public, and
 // private where it has d) must read back to the same numbers and export again to the same
-// text.
+// text; the public one must be the DER of its numbers as written apart here.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +11,7 @@
 #include <cryptopp/integer.h>
 
 #include "FuzzSupport.h"
+#include "Text.h"
 #include "RsaKey.h"
 #include "Tool.h"
 
@@ -59,11 +60,54 @@ bool Export(const KeyText& k, bool publicOnly, std::string& pem) {
   }
 }
 
-// Exported, read back and exported again: the same numbers and the same text.
+// DER, written here apart from Crypto++: a length, an element, a non-negative INTEGER.
+std::string Length(std::size_t n) {
+  if (n < 128) return std::string(1, static_cast<char>(n));
+  std::string bytes;
+  for (; n; n >>= 8) bytes.insert(bytes.begin(), static_cast<char>(n & 0xFF));
+  return static_cast<char>(0x80 | bytes.size()) + bytes;
+}
+std::string Element(int tag, const std::string& body) { return static_cast<char>(tag) + Length(body.size()) + body; }
+std::string DerInteger(const std::string& decimal) {
+  const CryptoPP::Integer value = zeltool::FromDecimal(decimal);
+  std::string bytes(value.MinEncodedSize(), '\0');
+  value.Encode(reinterpret_cast<CryptoPP::byte*>(bytes.data()), bytes.size());
+  if (static_cast<unsigned char>(bytes[0]) & 0x80) bytes.insert(bytes.begin(), '\0');  // stays positive
+  return Element(0x02, bytes);
+}
+
+// The SubjectPublicKeyInfo of n and e: rsaEncryption with NULL parameters, RSAPublicKey in
+// a BIT STRING.
+std::string Spki(const KeyText& k) {
+  const std::string rsaEncryption = Element(0x06, "\x2a\x86\x48\x86\xf7\x0d\x01\x01\x01") + std::string("\x05\x00", 2);
+  return Element(0x30, Element(0x30, rsaEncryption) +
+                           Element(0x03, std::string(1, '\0') + Element(0x30, DerInteger(k.n) + DerInteger(k.e))));
+}
+
+// The PEM's DER, its lines checked: the label's header and footer, 64 characters a line.
+std::string DerOf(const std::string& pem, const std::string& label) {
+  const std::string header = "-----BEGIN " + label + "-----\n", footer = "-----END " + label + "-----\n";
+  ZEL_FUZZ_CHECK(pem.compare(0, header.size(), header) == 0);
+  ZEL_FUZZ_CHECK(pem.size() >= header.size() + footer.size() &&
+                 pem.compare(pem.size() - footer.size(), footer.size(), footer) == 0);
+  const std::string body = pem.substr(header.size(), pem.size() - header.size() - footer.size());
+  for (std::size_t at = 0; at < body.size();) {
+    const std::size_t end = body.find('\n', at);
+    ZEL_FUZZ_CHECK(end != std::string::npos && end - at <= 64 && (end - at == 64 || end + 1 == body.size()));
+    at = end + 1;
+  }
+  std::string der;
+  ZEL_FUZZ_CHECK(zeltool::FromBase64(body.data(), body.size(), der));
+  return der;
+}
+
+// Exported, read back and exported again: the same numbers and the same text. A public key
+// is written as the DER of its numbers, byte for byte: a canonical input comes back as it was.
 void CheckExport(const KeyText& k, bool publicOnly) {
   std::string pem;
   if (!Export(k, publicOnly, pem)) return;
-  ZEL_FUZZ_CHECK(pem.compare(0, 11, "-----BEGIN ") == 0);
+  if (publicOnly) ZEL_FUZZ_CHECK(DerOf(pem, "PUBLIC KEY") == Spki(k));
+  else DerOf(pem, "PRIVATE KEY");
   KeyText back;
   ZEL_FUZZ_CHECK(Read(pem, back));
   KeyText expected;

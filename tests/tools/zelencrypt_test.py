@@ -945,6 +945,28 @@ class Rsa(ToolCase):
         self.fails(BAD_KEY, "rsa", "encrypt", "--key", pem, stdin=b"x", message="n (16385 bits)")
         self.assertFalse(os.path.exists(self.path("big.key")))
 
+    @unittest.skipUnless(has("base64"), "PEM carries Base64")
+    def test_pem_negative_component_refused(self):
+        # DER integers are signed: a negative n or e was once imported as "e = -3", a key file
+        # the tool then refused to read.
+        import base64
+
+        def tlv(tag, body):  # lengths below 65,536
+            return bytes([tag, 0x82]) + len(body).to_bytes(2, "big") + body
+
+        def integer(v):
+            return tlv(0x02, v.to_bytes((v + (v < 0)).bit_length() // 8 + 1, "big", signed=True))
+        n = int(self.components(self.pub)["n"])
+        for name, key in (("e", integer(n) + integer(-3)), ("n", integer(-n) + integer(17))):
+            with self.subTest(negative=name):
+                body = base64.encodebytes(tlv(0x30, key)).decode()
+                pem = self.write("neg.pem", f"-----BEGIN RSA PUBLIC KEY-----\n{body}-----END RSA PUBLIC KEY-----\n"
+                                 .encode())
+                message = f"{name} is negative: not an RSA key"
+                self.fails(BAD_KEY, "rsa", "import", "--pem", pem, "-o", self.path("neg.key"), message=message)
+                self.assertFalse(os.path.exists(self.path("neg.key")))
+                self.fails(BAD_KEY, "rsa", "encrypt", "--key", pem, stdin=b"x", message=message)
+
     def test_key_files_are_replaced_only_with_force(self):
         pem = self.path("alice.pem")
         if has("base64"):
@@ -1953,6 +1975,27 @@ class CoreutilsDigests(CoreutilsCase):
         self.assertEqual(r.out, self.path("plain").encode() + b": FAILED\n")
         self.assertIn("'standard input': 2: improperly formatted CRC16 checksum line", r.err)
         self.assertIn("WARNING: 1 computed checksum did NOT match", r.err)
+
+    def test_empty_name_is_no_file(self):
+        # "MD5 () = ..." and a name cut to nothing at a NUL byte name no file, as md5sum finds
+        # on opening it; the tool once read standard input for them.
+        for family, tool in self.TOOLS:
+            digest = self.ok(family, stdin=b"piped").out.split(b" ")[0]
+            tag = family.upper().encode()
+            for listing in (tag + b" () = " + digest + b"\n", digest + b"  \x00x\n",
+                            tag + b" () = " + digest + b"\n" + self.ok(family, "plain").out):
+                for options in ((), ("--ignore-missing",), ("--status",)):
+                    with self.subTest(family=family, listing=listing, options=options):
+                        self.write("list", listing)
+                        self.same_as(tool, [family, "-c", *options, "list"], stdin=b"piped")
+
+    def test_names_quoted_with_escapes_before_an_apostrophe(self):
+        # An apostrophe right after a $'...' run closes it within its own '\'' (coreutils'
+        # quoting); the tool once wrote an empty '' between them.
+        names = ["new\n'line", "\n'", "a\t''b", "'\n'", "x\x01'\x02'y", "caf\u00e9\n'"]
+        for family, tool in self.TOOLS:
+            with self.subTest(family=family):
+                self.same_as(tool, [family, *names])
 
     def test_long_lines_do_not_hold_the_list(self):
         # A line of 3 MiB is malformed, and the lines after it still count.

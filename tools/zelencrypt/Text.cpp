@@ -222,7 +222,9 @@ std::string QuoteName(const std::string& name) {
       }
       continue;
     }
-    if (inEscapes) out += "''", inEscapes = false;
+    // An apostrophe after a $'...' run closes it within its own '\'' (as coreutils writes it).
+    if (inEscapes && name[i] != '\'') out += "''";
+    inEscapes = false;
     if (name[i] == '\'') out += "'\\''";
     else out.append(name, i, n);
     i += n;

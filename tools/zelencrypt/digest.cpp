@@ -4,6 +4,7 @@
 // piece by piece): inputs of any size in constant memory.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <zelencrypt/CZelHashStream.h>
 #include <ZelFamilies.h>
 
+#include "ChecksumLines.h"
 #include "Family.h"
 #include "Stream.h"
 #include "Tool.h"
@@ -93,49 +95,6 @@ struct Options {
   bool ignoreMissing = false;
 };
 
-bool IsWhite(char c) { return c == ' ' || c == '\t'; }
-
-// The name as md5sum writes it when a line must be escaped.
-std::string Escape(const std::string& name) {
-  std::string out;
-  for (char c : name) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out += c;
-  }
-  return out;
-}
-
-// md5sum's reading of an escaped name: only \\, \n and \r, and no NUL byte.
-bool Unescape(std::string& name) {
-  std::string out;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == '\0') return false;
-    if (name[i] != '\\') {
-      out += name[i];
-      continue;
-    }
-    if (++i == name.size()) return false;
-    if (name[i] == '\\') out += '\\';
-    else if (name[i] == 'n') out += '\n';
-    else if (name[i] == 'r') out += '\r';
-    else return false;
-  }
-  name = out;
-  return true;
-}
-
-// md5sum reads a line as a C string: an unescaped name or a digest ends at a NUL byte.
-std::string UpToNul(const std::string& text) { return text.substr(0, text.find('\0')); }
-
-bool HexDigits(const std::string& digest, std::size_t n) {
-  if (digest.size() != n) return false;
-  for (char c : digest)
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-  return true;
-}
-
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -154,11 +113,7 @@ std::string Unreadable(const std::string& name, const Failure& f, bool list = fa
 }
 
 std::string SumLine(const Algorithm& a, const std::string& digest, const std::string& name, const Options& o) {
-  const bool escaped = name.find_first_of("\\\n\r") != std::string::npos;
-  const std::string shown = escaped ? Escape(name) : name;
-  const std::string mark = escaped ? "\\" : "";
-  if (o.tag) return mark + a.tag + " (" + shown + ") = " + digest + "\n";
-  return mark + digest + (o.binary == 1 ? " *" : "  ") + shown + "\n";
+  return zeltool::SumLine(a.tag, digest, name, o.tag, o.binary == 1);
 }
 
 int Sum(const Algorithm& a, const Options& o) {
@@ -181,115 +136,24 @@ int Sum(const Algorithm& a, const Options& o) {
   return ok ? kOk : kMismatch;
 }
 
-// The lines of a checksum list, read in pieces so that only the current line is held. A
-// line longer than any file name allows is passed over (it is malformed), keeping only its
-// first byte.
-class Lines {
- public:
-  static constexpr std::size_t kLongest = std::size_t{1} << 20;
-  explicit Lines(InputFile& in) : in_(in), piece_(std::size_t{64} << 10) {}
-
-  // The next line with its line feed, if it has one; false at the end of the list.
-  bool Next(std::string& line, bool& tooLong) {
-    line.clear();
-    tooLong = false;
-    for (;;) {
-      if (at_ == end_) {
-        end_ = eof_ ? 0 : in_.Read(piece_.data(), piece_.size());
-        at_ = 0;
-        if (end_ == 0) {
-          eof_ = true;
-          return !line.empty();
-        }
-      }
-      const char* from = piece_.data() + at_;
-      const void* feed = std::memchr(from, '\n', end_ - at_);
-      const std::size_t take = feed ? static_cast<const char*>(feed) - from + 1 : end_ - at_;
-      if (!tooLong && line.size() + take > kLongest) tooLong = true, line.resize(std::min<std::size_t>(line.size(), 1));
-      if (!tooLong) line.append(from, take);
-      else if (line.empty()) line.push_back(*from);
-      at_ += take;
-      if (feed) return true;
-    }
-  }
-
- private:
-  InputFile& in_;
-  std::vector<char> piece_;
-  std::size_t at_ = 0, end_ = 0;
-  bool eof_ = false;
-};
-
-// One list's checking. `bsdReversed` is md5sum's memory, across every list, of whether
-// lines read "DIGEST NAME" (BSD's md5 -r): -1 not yet known, 0 no, 1 yes.
+// One list's checking. The splitter keeps md5sum's memory, across every list, of whether
+// lines read "DIGEST NAME" (BSD's md5 -r).
 class Checker {
  public:
-  Checker(const Algorithm& a, const Options& o, Sink& sink) : a_(a), o_(o), sink_(sink) {}
+  Checker(const Algorithm& a, const Options& o, Sink& sink)
+      : a_(a), o_(o), sink_(sink), splitter_(a.tag, a.hexDigits) {}
   bool CheckList(const std::string& list);
 
  private:
-  bool Split(const std::string& line, std::string& digest, std::string& name);
-  bool SplitBsd(const std::string& rest, bool escaped, std::string& digest, std::string& name);
   void CheckLine(const std::string& digest, const std::string& name);
 
   const Algorithm& a_;
   const Options& o_;
   Sink& sink_;
-  int bsdReversed_ = -1;
+  LineSplitter splitter_;
   std::uintmax_t malformed_ = 0, mismatched_ = 0, unreadable_ = 0;
   bool wellFormed_ = false, matched_ = false;
 };
-
-// "DIGEST  NAME", "DIGEST *NAME", "TAG (NAME) = DIGEST", after blanks and an optional
-// backslash that marks an escaped name: md5sum's parsing, corner for corner.
-bool Checker::Split(const std::string& s, std::string& digest, std::string& name) {
-  auto at = [&s](std::size_t i) { return i < s.size() ? s[i] : '\0'; };
-  std::size_t i = 0;
-  while (IsWhite(at(i))) ++i;
-  const bool escaped = at(i) == '\\';
-  if (escaped) ++i;
-  const std::size_t tagLength = std::strlen(a_.tag);
-  if (s.compare(i, tagLength, a_.tag) == 0) {
-    i += tagLength;
-    if (at(i) == ' ') ++i;
-    if (at(i) != '(') return false;
-    return SplitBsd(s.substr(i + 1), escaped, digest, name);
-  }
-  if (s.size() - i < a_.hexDigits + 2 + (at(i) == '\\')) return false;
-  digest = s.substr(i, a_.hexDigits);
-  i += a_.hexDigits;
-  if (!IsWhite(at(i++)) || !HexDigits(digest, a_.hexDigits)) return false;
-  if (s.size() - i == 1 || (at(i) != ' ' && at(i) != '*')) {
-    // One blank only: BSD's reversed form, never mixed with the other in one run.
-    if (bsdReversed_ == 0) return false;
-    bsdReversed_ = 1;
-  } else if (bsdReversed_ != 1) {
-    bsdReversed_ = 0;
-    ++i;
-  }
-  name = s.substr(i);
-  if (escaped) return Unescape(name);
-  name = UpToNul(name);
-  return true;
-}
-
-bool Checker::SplitBsd(const std::string& rest, bool escaped, std::string& digest, std::string& name) {
-  if (rest.empty()) return false;
-  // The name ends at the last ")", so that a name may hold one.
-  std::size_t i = rest.size() - 1;
-  while (i && rest[i] != ')') --i;
-  if (rest[i] != ')') return false;
-  name = rest.substr(0, i);
-  if (!escaped) name = UpToNul(name);
-  else if (!Unescape(name)) return false;
-  auto at = [&rest](std::size_t k) { return k < rest.size() ? rest[k] : '\0'; };
-  ++i;
-  while (IsWhite(at(i))) ++i;
-  if (at(i++) != '=') return false;
-  while (IsWhite(at(i))) ++i;
-  digest = UpToNul(rest.substr(std::min(i, rest.size())));
-  return HexDigits(digest, a_.hexDigits);
-}
 
 void Checker::CheckLine(const std::string& digest, const std::string& name) {
   wellFormed_ = true;
@@ -298,6 +162,9 @@ void Checker::CheckLine(const std::string& digest, const std::string& name) {
   const std::string shown = escaped ? "\\" + Escape(name) : name;
   std::string actual;
   try {
+    // An empty name is no file (open("") fails with ENOENT, as md5sum reports it), never the
+    // standard input InputFile takes "" for.
+    if (name.empty()) throw Failure(kIo, "-: " + std::string(std::strerror(ENOENT)));
     actual = DigestOf(a_, name, false);
   } catch (const Failure& f) {
     if (o_.ignoreMissing && PathMissing(name)) return;
@@ -323,23 +190,16 @@ bool Checker::CheckList(const std::string& list) {
   wellFormed_ = matched_ = false;
   try {
     InputFile in(list);
-    Lines lines(in);
-    std::string line, digest, name;
-    bool tooLong = false;
-    for (std::uintmax_t number = 1; lines.Next(line, tooLong); ++number) {
-      if (line[0] == '#') continue;
-      std::size_t length = line.size();
-      if (line[length - 1] == '\n') --length;
-      if (length && line[length - 1] == '\r') --length;
-      if (length == 0) continue;
-      line.resize(length);
-      if (tooLong || !Split(line, digest, name) || (fromStdin && name == "-")) {
+    ChecksumList lines([&in](char* out, std::size_t n) { return in.Read(out, n); }, splitter_, fromStdin);
+    ListLine line;
+    while (lines.Next(line)) {
+      if (!line.wellFormed) {
         ++malformed_;
         if (o_.warn)
-          Notice(label + ": " + std::to_string(number) + ": improperly formatted " + a_.tag + " checksum line");
+          Notice(label + ": " + std::to_string(line.number) + ": improperly formatted " + a_.tag + " checksum line");
         continue;
       }
-      CheckLine(digest, name);
+      CheckLine(line.digest, line.name);
     }
   } catch (const Failure& f) {
     // Names in the list are read in CheckLine, which reports its own failures; what lands

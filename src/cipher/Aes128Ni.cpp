@@ -20,7 +20,13 @@ namespace {
 // Blocks in flight: eight cover the latency (four cycles, two rounds issued per cycle);
 // twelve measured 3-5% faster on Zen 5 and still fit the sixteen registers with a key. A
 // rest of eight or more goes as eight: the odd widths between spilled states to the stack.
+// The 64-bit Windows ABI keeps xmm6 to xmm15 for the caller: there twelve spill key
+// material to slots no wipe reaches, so Windows stays at eight.
+#if defined(_WIN32)
+constexpr std::size_t kLanes = 8;
+#else
 constexpr std::size_t kLanes = 12;
+#endif
 constexpr std::size_t kRestLanes = 8;
 
 // A direction: its key schedule and its rounds.

@@ -59,8 +59,9 @@ class Reader {
   const std::string& name() const { return file_.name(); }
   // The number of bytes a raw regular file holds; -1 when not known before reading.
   std::int64_t KnownSize() const { return format_ == Format::kRaw ? file_.KnownSize() : -1; }
-  // A raw regular file whole and without a copy (see InputFile::MapWhole); null otherwise.
-  const char* MapWhole(std::size_t& n) { return format_ == Format::kRaw ? file_.MapWhole(n) : nullptr; }
+  // The next bytes of a raw input where they lie (see InputFile::View); null for the text
+  // forms, which only Read decodes.
+  const char* View(std::size_t& n) { return format_ == Format::kRaw ? file_.View(n) : nullptr; }
 
  private:
   InputFile file_;

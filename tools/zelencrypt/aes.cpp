@@ -218,7 +218,7 @@ KnownAnswers SelfTest() {
 }
 
 Family Entry() {
-  Family f("aes", 10, "AES-128 in ECB, CBC, CFB or OFB mode (CZelAES)");
+  Family f("aes", 10, "AES-128 in ECB, CBC, CFB or OFB mode (CZelAESStream)");
   f.cipher.emplace(EncryptPlan, DecryptPlan,
                    "decrypt FILE (--filler N only where the padding does not record it: zeros)",
                    std::vector<Choice>{{"mode", "ecb, cbc, cfb or ofb", NamesOf(kAesModes), "cbc"},

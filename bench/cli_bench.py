@@ -86,6 +86,7 @@ def main():
 
     gib = os.path.join(args.dir, "zelencrypt-bench-1GiB")
     small = os.path.join(args.dir, "zelencrypt-bench-64MiB")
+    cbc = gib + ".aes-cbc"  # the default key's CBC ciphertext, for decryption
     text = gib + ".b64"
     line = gib + ".b64-w0"  # one line: the text the library's decoder takes in one call
     key = os.path.join(args.dir, "zelencrypt-bench.key")
@@ -95,6 +96,8 @@ def main():
         subprocess.run(f"head -c {1 << 30} /dev/urandom > {gib}", shell=True, check=True)
     if not os.path.exists(small):
         subprocess.run(f"head -c {64 << 20} {gib} > {small}", shell=True, check=True)
+    if not os.path.exists(cbc):
+        subprocess.run(["openssl", "enc", "-aes-128-cbc", "-K", KEY, "-iv", IV, "-in", gib, "-out", cbc], check=True)
     if not os.path.exists(text):
         subprocess.run(f"base64 {gib} > {text}", shell=True, check=True)
     if not os.path.exists(line):
@@ -105,7 +108,7 @@ def main():
         f.write(DES3 + "\n")
     if not os.path.exists(rsa_key):
         subprocess.run([t, "rsa", "keygen", "--bits", "2048", "-o", rsa_key], check=True, capture_output=True)
-    for f in (gib, text, line, small):
+    for f in (gib, cbc, text, line, small):
         # Into the page cache as a file read from disk is: readahead fills it in large
         # folios, which map cheaply (a file just written sits in small pages). Every
         # contender then reads from memory.
@@ -137,6 +140,16 @@ def main():
          ["openssl", "enc", "-aes-128-ecb", "-nopad", "-K", KEY, "-in", gib, "-out", "/dev/null"], "aes-ecb"),
         ("aes cbc / openssl", size, [t, "aes", "encrypt", "--default-key", "--mode", "cbc", gib, *null],
          ["openssl", "enc", "-aes-128-cbc", "-K", KEY, "-iv", IV, "-in", gib, "-out", "/dev/null"], "aes-cbc"),
+        ("aes cbc -d / openssl -d", os.path.getsize(cbc),
+         [t, "aes", "decrypt", "--default-key", "--mode", "cbc", cbc, *null],
+         ["openssl", "enc", "-d", "-aes-128-cbc", "-K", KEY, "-iv", IV, "-in", cbc, "-out", "/dev/null"],
+         "aes-cbc-decrypt"),
+        ("aes cfb / openssl", size, [t, "aes", "encrypt", "--mode", "cfb", "--padding", "none", "--key-file", key, gib,
+                                    *null],
+         ["openssl", "enc", "-aes-128-cfb", "-K", KEY, "-iv", IV, "-in", gib, "-out", "/dev/null"], "aes-cfb"),
+        ("aes ofb / openssl", size, [t, "aes", "encrypt", "--mode", "ofb", "--padding", "none", "--key-file", key, gib,
+                                    *null],
+         ["openssl", "enc", "-aes-128-ofb", "-K", KEY, "-iv", IV, "-in", gib, "-out", "/dev/null"], "aes-ofb"),
         ("aes128 / openssl ecb", size, [t, "aes128", "encrypt", "--key-file", key, gib, *null],
          ["openssl", "enc", "-aes-128-ecb", "-nopad", "-K", KEY, "-in", gib, "-out", "/dev/null"], "aes128"),
         ("des3 / openssl", 64 << 20, [t, "des", "encrypt", "--key-file", des_key, small, *null],
@@ -147,7 +160,7 @@ def main():
     for name, length, ours, theirs, op in cases:
         if not wanted(name):
             continue
-        source = small if op == "des3" else gib
+        source = small if op == "des3" else cbc if op == "aes-cbc-decrypt" else gib
         measure(name, length, ours, theirs, (source, op), args.rounds, cpu, args)
     rsa_in = os.path.join(args.dir, "zelencrypt-bench-4MiB")
     subprocess.run(f"head -c {4 << 20} {gib} > {rsa_in}", shell=True, check=True)
@@ -173,6 +186,12 @@ def main():
             ("aes ecb / openssl", [t, "aes", "encrypt", "--mode", "ecb", "--padding", "none", "--key-file", key,
                                    sparse, *null],
              ["openssl", "enc", "-aes-128-ecb", "-nopad", "-K", KEY, "-in", sparse, "-out", "/dev/null"]),
+            ("aes cbc / openssl", [t, "aes", "encrypt", "--default-key", "--mode", "cbc", sparse, *null],
+             ["openssl", "enc", "-aes-128-cbc", "-K", KEY, "-iv", IV, "-in", sparse, "-out", "/dev/null"]),
+            ("aes cbc piped round trip", f"cat {sparse} | {t} aes encrypt --default-key --mode cbc 2>/dev/null"
+             f" | {t} aes decrypt --default-key --mode cbc > /dev/null",
+             f"cat {sparse} | openssl enc -aes-128-cbc -K {KEY} -iv {IV} | openssl enc -d -aes-128-cbc -K {KEY}"
+             f" -iv {IV} > /dev/null"),
             ("aes128 / openssl ecb", [t, "aes128", "encrypt", "--key-file", key, sparse, *null],
              ["openssl", "enc", "-aes-128-ecb", "-nopad", "-K", KEY, "-in", sparse, "-out", "/dev/null"]),
         ]

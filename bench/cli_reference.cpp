@@ -81,6 +81,26 @@ int main(int argc, char** argv) {
          if (CZelAES::AesCBCCipher(data.data(), length, &out, n, filler) != RESULT_OK) std::abort();
          Use(out);
        }},
+      {"aes-cbc-decrypt", [&] {  // the file is a ciphertext of the default key
+         char* out = nullptr;
+         unsigned int n = 0;
+         if (CZelAES::AesCBCInvCipherExact(data.data(), length, &out, n) != RESULT_OK) std::abort();
+         Use(out);
+       }},
+      {"aes-cfb", [&] {
+         char* out = nullptr;
+         unsigned int n = 0, filler = 0;
+         if (CZelAES::AesCFBCipher(data.data(), length, AES_NO_PADDING, key, &out, n, filler) != RESULT_OK)
+           std::abort();
+         Use(out);
+       }},
+      {"aes-ofb", [&] {
+         char* out = nullptr;
+         unsigned int n = 0, filler = 0;
+         if (CZelAES::AesOFBCipher(data.data(), length, AES_NO_PADDING, key, &out, n, filler) != RESULT_OK)
+           std::abort();
+         Use(out);
+       }},
       {"aes128", [&] {
          CZelAES128* engine = CZelAES128::CreateInstance();
          unsigned char* out = nullptr;

@@ -11,6 +11,7 @@ by the C++ reader: --vector-cases names its zel_vector_cases program (by default
 the build the tool is in, <build>/support/).
 """
 import argparse
+import base64
 import functools
 import json
 import os
@@ -265,17 +266,22 @@ class Frame(ToolCase):
         big = self.path("sparse")
         with open(big, "wb") as f:
             f.truncate(2 ** 32)  # sparse: one byte more than a call takes
-        # The modes that cannot be cut say so at once, before reading or writing anything: an
-        # input the library would refuse, exit 5.
+        # Every mode streams: its first MiB comes out at once, as openssl makes it from the
+        # same zeros (the whole round trip is the Large case).
+        first = 1 << 20
         for mode in ("cbc", "cfb", "ofb"):
-            with self.subTest(mode=mode):
-                self.fails(REFUSED, "aes", "encrypt", "--default-key", "--mode", mode, big, "-o", self.path("out"),
-                           message="more than the 4294967295")
-                r = self.fails(REFUSED, "aes", "decrypt", "--default-key", "--mode", mode, "--filler", "0", big,
-                               "-o", self.path("out"))
-                self.assertIn("cannot be cut into pieces", r.err)
-                self.assertIn("--mode ecb streams", r.err)
-        self.assertFalse(os.path.exists(self.path("out")))
+            for direction in ("encrypt", "decrypt"):
+                with self.subTest(mode=mode, direction=direction):
+                    filler = "--filler 0" if direction == "decrypt" else ""
+                    script = f'"$T" aes {direction} --default-key --mode {mode} {filler} "$F" 2>"$E" | head -c {first}'
+                    p = subprocess.run(["bash", "-c", script], capture_output=True, timeout=120,
+                                       env={**os.environ, "T": ARGS.tool, "F": big, "E": self.path("err")})
+                    self.assertNotIn("more than", self.read("err").decode(errors="replace"))
+                    ossl = ["openssl", "enc", f"-aes-128-{mode}", "-K", ARGS.aes_key, "-iv", ARGS.aes_iv, "-nopad"]
+                    if direction == "decrypt":
+                        ossl.append("-d")
+                    expected = subprocess.run(ossl, input=bytes(first), capture_output=True, check=True).stdout
+                    self.assertEqual(p.stdout, expected)
         # A --json-in object longer than the Base64 text of one call's input: exit 5 as well.
         with open(big, "r+b") as f:
             f.truncate((2 ** 32 - 1) // 3 * 4 + 4096 + 1)
@@ -552,6 +558,28 @@ class Aes(ToolCase):
                 padding = "pkcs" if mode == "ecb" else "none"
                 ours = self.ok("aes", "encrypt", "--mode", mode, "--padding", padding, "--key-file", key, stdin=data)
                 self.assertEqual(ours.out, self.openssl(cipher, "-K", self.KEY, *extra, stdin=data))
+
+    def test_openssl_beyond_one_piece(self):
+        """Every chained mode over an input of several pieces, both ways, as openssl does it in one."""
+        key = self.key_file(self.KEY)
+        data = pattern(9 * (1 << 20) + 5, seed=9)
+        src = self.write("plain", data)
+        for mode, padding, key_args, hex_key, extra in (
+                ("cbc", "pkcs", ["--key-file", key], self.KEY, []),
+                ("cbc", "default", ["--default-key"], ARGS.aes_key, []),
+                ("cfb", "none", ["--key-file", key], self.KEY, []),
+                ("ofb", "none", ["--key-file", key], self.KEY, [])):
+            with self.subTest(mode=mode, padding=padding):
+                args = ["--mode", mode, "--padding", padding, *key_args]
+                ossl = [f"-aes-128-{mode}", "-K", hex_key, "-iv", ARGS.aes_iv, *extra]
+                r = self.ok("aes", "encrypt", *args, src, "-o", self.path("ct"))
+                ours = self.read("ct")
+                theirs = self.openssl(*ossl, stdin=data)
+                self.assertEqual(ours, theirs)
+                self.assertIn(f"filler: {len(theirs) - len(data)}", r.err)
+                self.assertEqual(self.openssl("-d", *ossl, stdin=ours), data)
+                # Piped, so that the length is not known in advance.
+                self.assertEqual(self.ok("aes", "decrypt", *args, stdin=theirs).out, data)
 
     @unittest.skipUnless(has("base64"), "JSON carries Base64")
     def test_json_round_trip(self):
@@ -1296,6 +1324,38 @@ class Exactness(ToolCase):
                     # Piped, so that the length is not known in advance.
                     self.assertEqual(self.ok(*dec, "--filler", filler, stdin=ct).out, data)
 
+    @unittest.skipUnless(has("base64"), "JSON carries Base64")
+    def test_json_in_over_several_pieces(self):
+        """A --json-in object's bytes are handed over in pieces where they lie: every piece
+        decrypts to its own plaintext, whatever the family does around it."""
+        aes, des3 = self.key_file(self.KEY), self.key_file("0123456789abcdef23456789abcdef01456789abcdef0123", "d")
+        cases = []
+        if has("aes"):
+            for mode in ("ecb", "cbc"):
+                cases.append((["aes", "--mode", mode, "--default-key"], PIECE))
+                cases += [(["aes", "--mode", mode, "--padding", p, "--key-file", aes], PIECE)
+                          for p in ("pkcs", "zeros")]
+        if has("aes128"):
+            cases.append((["aes128", "--key-file", aes], PIECE))
+        if has("des"):
+            cases.append((["des", "--key-file", des3], PIECE))
+        if has("rsa"):
+            key = self.path("rsa.key")
+            self.ok("rsa", "keygen", "--bits", "512", "-o", key)
+            cases.append((["rsa", "--key", key], 256 * (64 - 42)))  # 256 chunks of OAEP under 512 bits a call
+        for args, piece in cases:
+            with self.subTest(args=args):
+                data = pattern(2 * piece + 21, seed=piece % 251)
+                src = self.write("plain", data)
+                r = self.ok(args[0], "encrypt", *args[1:], "--json", src, "-o", self.path("ct.json"))
+                obj = json.loads(self.read("ct.json"))
+                if args[0] != "rsa":  # RSA's padding is random: no two ciphertexts are alike
+                    self.ok(args[0], "encrypt", *args[1:], src, "-o", self.path("ct"))
+                    self.assertEqual(base64.b64decode(obj["output"]), self.read("ct"))
+                self.assertIn(f"filler: {obj['fillerCount']}", r.err)
+                back = self.ok(args[0], "decrypt", *args[1:], "--json-in", self.path("ct.json"))
+                self.assertEqual(back.out, data)
+
     @unittest.skipUnless(has("rsa"), "rsa family not built")
     def test_rsa_pieces(self):
         key = self.path("rsa.key")
@@ -1708,6 +1768,7 @@ class Large(ToolCase):
     test pays for our side only:
         md5sum F; sha1sum F; base64 F | sha1sum;
         head -c 4294971392 F | openssl enc -aes-128-ecb -nopad -K 000102030405060708090a0b0c0d0e0f | sha1sum
+        head -c 5G /dev/zero | md5sum
     Decoding beyond 4 GiB is left to the piece tests: its state has no length in it.
     """
     SIZE = (1 << 32) + 4099
@@ -1715,6 +1776,7 @@ class Large(ToolCase):
     SHA1 = "4aa4aa7dcaac66eafd690e0b585a071f572ecbac"
     BASE64_SHA1 = "fdf62c6161822e253e4a756e378507d8c608a072"
     AES_ECB_SHA1 = "d8a6d04b8e69ed8a0db6fb5585d2a7cbb9456f81"
+    ZEROS_5GIB_MD5 = "ec4bcc8776ea04479b786e063a9ace45"
     KEY = "000102030405060708090a0b0c0d0e0f"
 
     @classmethod
@@ -1772,6 +1834,13 @@ class Large(ToolCase):
         aligned = self.aligned_path
         self.assertEqual(self.sha1_of(f'"$T" aes encrypt --mode ecb --padding none --key-file {key} {aligned} '
                                       f'2>/dev/null'), self.AES_ECB_SHA1)
+
+    @unittest.skipUnless(has("aes"), "aes family not built")
+    def test_aes_cbc_round_trip_from_a_pipe(self):
+        # Beyond 4 GiB through both directions, nothing on disk and no size known in advance.
+        script = ('head -c 5G /dev/zero | "$T" aes encrypt --default-key --mode cbc 2>/dev/null'
+                  ' | "$T" aes decrypt --default-key --mode cbc | md5sum')
+        self.assertEqual(self.shell(script), self.ZEROS_5GIB_MD5)
 
 
 def re_upper_digests(listing):

@@ -17,7 +17,8 @@ namespace {
 
 const std::vector<std::string> kFormats = {"raw", "hex", "base64"};
 
-// Largest --json-in object read: the Base64 text of one library call's input and a margin.
+// Largest --json-in object read (it is read whole): the Base64 text of one library call's
+// input and a margin.
 constexpr std::uint64_t kMaxJsonText = kMaxCallLength / 3 * 4 + 4096;
 
 using Source = std::function<std::size_t(char* out, std::size_t n)>;
@@ -47,42 +48,79 @@ Source FromReader(Reader& reader) {
   return [&reader](char* out, std::size_t n) { return reader.Read(out, n); };
 }
 
-// An input too large for one call is an input the library would refuse (RESULT_INVALID_SIZE):
-// exit 5, as every input the library refuses; key problems alone exit 4.
-std::string TooLarge(const std::string& name, const CipherPlan& plan, std::int64_t size) {
-  return name + ": " + std::to_string(size) + " bytes, more than the " + std::to_string(kMaxCallLength) +
-         " one library call takes; " + plan.whole;
-}
-
-// Runs `step` over the input as the plan cuts it: in pieces, or whole in one call.
-// `memory`, when not null, already holds the whole input (a --json-in object's bytes): its
-// pieces are handed over where they lie. Otherwise a raw regular file is mapped for the one
-// call without a copy, and any other input is read into a buffer of its size. The plan
-// writes into a piece's data only for calls that are not the last.
+// Runs `step` over the input in the plan's pieces. `memory`, when not null, already holds
+// the whole input (a --json-in object's bytes): its pieces are handed over where they lie,
+// and are only read.
 template <typename Step>
 std::uint64_t RunPieces(const CipherPlan& plan, Reader& in, Step&& step, Buffer* memory = nullptr) {
   if (memory) {
     const std::size_t size = memory->size();
-    const std::size_t piece = plan.piece ? plan.piece : size;
-    for (std::size_t at = 0; at < size; at += piece) {
-      const std::size_t n = std::min(piece, size - at);
+    for (std::size_t at = 0; at < size; at += plan.piece) {
+      const std::size_t n = std::min(plan.piece, size - at);
       step(memory->data() + at, n, at + n == size);
     }
     return size;
   }
-  if (plan.piece) return ForEachPiece(FromReader(in), plan.piece, step);
-  std::size_t size = 0;
-  if (const char* whole = in.MapWhole(size)) {
-    if (size > kMaxCallLength) throw Failure(kRefused, TooLarge(in.name(), plan, static_cast<std::int64_t>(size)));
-    step(const_cast<char*>(whole), size, true);
-    return size;
+  return ForEachPiece(FromReader(in), plan.piece, step);
+}
+
+// Hands `step` the input in slices of at most `piece` bytes where they lie: a --json-in
+// object's bytes in memory, a raw regular file's mapped windows (no copy), anything else
+// read into one buffer (wiped after, as it may be plaintext).
+template <typename Step>
+std::uint64_t ForEachSlice(Reader& in, std::size_t piece, Buffer* memory, Step&& step) {
+  auto slices = [&](const char* data, std::size_t n) {
+    for (std::size_t at = 0; at < n; at += piece) step(data + at, std::min(piece, n - at));
+  };
+  if (memory) {
+    slices(memory->data(), memory->size());
+    return memory->size();
   }
-  Buffer whole = ReadWhole(in, kMaxCallLength, [&](const std::string&) {
-    return in.name() + ": more than the " + std::to_string(kMaxCallLength) + " bytes one library call takes; " +
-           plan.whole;
+  std::uint64_t total = 0;
+  if (in.KnownSize() >= 0) {
+    std::size_t n = 0;
+    while (const char* view = in.View(n)) {
+      if (!n) break;
+      slices(view, n);
+      total += n;
+    }
+    return total;
+  }
+  Buffer buffer(piece);
+  while (std::size_t n = in.Read(buffer.data(), piece)) {
+    buffer.Resize(n);
+    step(buffer.data(), n);
+    total += n;
+  }
+  return total;
+}
+
+// What one message through a stream came to.
+struct Streamed {
+  std::uint64_t read = 0, written = 0;
+  std::size_t filler = 0;  // Final's count; 0 for an empty input, which makes no stream
+};
+
+// Runs one message through the plan's stream into `out`: every slice updated into one
+// reused buffer, `beforeFinal(bytes read)` called, then Final.
+Streamed RunStream(const CipherPlan& plan, Reader& in, Buffer* memory, std::size_t streamFiller, Writer& out,
+                   const std::function<void(std::uint64_t)>& beforeFinal) {
+  constexpr std::size_t kHeadroom = 16, kFinal = 32;  // what the streams write beyond a piece, and at Final
+  std::unique_ptr<CipherStream> stream;
+  Buffer output(plan.piece + kHeadroom);
+  Streamed r;
+  r.read = ForEachSlice(in, plan.piece, memory, [&](const char* data, std::size_t n) {
+    if (!stream) stream = plan.stream(streamFiller);
+    const std::size_t written = stream->Update(data, n, output.data(), plan.piece + kHeadroom);
+    out.Write(output.data(), written);
+    r.written += written;
   });
-  if (whole.size()) step(whole.data(), whole.size(), true);
-  return whole.size();
+  if (!stream) return r;
+  beforeFinal(r.read);
+  const std::size_t written = stream->Final(output.data(), kFinal, r.filler);
+  out.Write(output.data(), written);
+  r.written += written;
+  return r;
 }
 
 std::string Quoted(const std::string& text) { return nlohmann::json(text).dump(); }
@@ -147,8 +185,6 @@ CipherPlan ZeroFilledBlocks(std::size_t block, const std::string& why, const std
 void RunEncrypt(const std::string& command, const std::string& family, const CipherIo& io,
                 const std::vector<Param>& params, const CipherPlan& plan) {
   Reader in(io.input, ParseFormat(io.inFormat));
-  if (!plan.piece && in.KnownSize() >= 0 && static_cast<std::uint64_t>(in.KnownSize()) > kMaxCallLength)
-    throw Failure(kRefused, TooLarge(in.name(), plan, in.KnownSize()));
   Sink sink(io.output);
   Writer out(sink, io.json ? Format::kBase64 : ParseFormat(io.outFormat), false, !io.json);
   if (io.json) {
@@ -164,9 +200,17 @@ void RunEncrypt(const std::string& command, const std::string& family, const Cip
     length += r.length;
     filler = r.filler;
   };
-  const std::uint64_t total = RunPieces(plan, in, [&](char* data, std::size_t n, bool last) {
-    emit(plan.encrypt(data, static_cast<unsigned int>(n), last));
-  });
+  std::uint64_t total = 0;
+  if (plan.stream) {
+    const Streamed r = RunStream(plan, in, nullptr, 0, out, [](std::uint64_t) {});
+    total = r.read;
+    length = r.written;
+    filler = static_cast<unsigned int>(r.filler);
+  } else {
+    total = RunPieces(plan, in, [&](char* data, std::size_t n, bool last) {
+      emit(plan.encrypt(data, static_cast<unsigned int>(n), last));
+    });
+  }
   if (total == 0) emit(plan.empty());
   out.Finish();
   if (io.json)
@@ -194,9 +238,9 @@ void RunDecrypt(const std::string& command, const std::string& family, const Cip
                               "wrote)");
   if (plan.rule == FillerRule::kNone && fillerGiven && filler != 0)
     throw Failure(kRefused, command + ": " + given + " contradicts the scheme, which adds no filler");
-  // In pieces the filler count is taken from the last one: it must fit there, as every
-  // count encrypt gives does.
-  if (plan.rule == FillerRule::kRequired && plan.piece && filler > plan.maxFiller)
+  // A count above the plan's largest is refused (in pieces the last one takes it and must
+  // hold it, as every count encrypt gives fits).
+  if (plan.rule == FillerRule::kRequired && filler > plan.maxFiller)
     throw Failure(kRefused, command + ": " + given + " is more than the " + std::to_string(plan.maxFiller) +
                                 " bytes of filler encrypt ever adds");
 
@@ -208,25 +252,36 @@ void RunDecrypt(const std::string& command, const std::string& family, const Cip
   };
   // A file's length is checked before anything is written.
   const std::int64_t known = io.jsonIn ? static_cast<std::int64_t>(json.size()) : in.KnownSize();
-  if (known >= 0) {
-    refuseLength(static_cast<std::uint64_t>(known));
-    if (!plan.piece && static_cast<std::uint64_t>(known) > kMaxCallLength)
-      throw Failure(kRefused, TooLarge(in.name(), plan, known));
-  }
+  if (known >= 0) refuseLength(static_cast<std::uint64_t>(known));
 
   Sink sink(io.output);
   Writer out(sink, ParseFormat(io.outFormat), true);
-  std::uint64_t seen = 0, removed = 0;
-  const std::uint64_t total = RunPieces(plan, in, [&](char* data, std::size_t n, bool last) {
-    seen += n;
-    if (last) refuseLength(seen);
-    CipherResult r = plan.decrypt(data, static_cast<unsigned int>(n), last, last ? filler : 0);
-    removed += r.filler;
-    if (last && plan.rule == FillerRule::kRecorded && fillerGiven && removed != filler)
+  auto checkRemoved = [&](std::uint64_t removed) {
+    if (plan.rule == FillerRule::kRecorded && fillerGiven && removed != filler)
       throw Failure(kRefused, command + ": " + given + " contradicts the padding, which says " +
                                   std::to_string(removed) + ": the ciphertext is not what was encrypted with it");
-    out.Write(r.bytes.get(), r.length);
-  }, io.jsonIn ? &json : nullptr);
+  };
+  std::uint64_t total = 0;
+  if (plan.stream) {
+    // More filler than a file holds: refused as the one-shot call refuses it, before the
+    // stream takes memory to hold that many bytes back.
+    if (plan.rule == FillerRule::kRequired && known >= 0 && filler > static_cast<std::uint64_t>(known))
+      ThrowCipherResult(command, RESULT_NOT_BLOCK_ALIGNED, true);
+    const Streamed r = RunStream(plan, in, io.jsonIn ? &json : nullptr,
+                                 plan.rule == FillerRule::kRequired ? filler : 0, out, refuseLength);
+    total = r.read;
+    if (total) checkRemoved(r.filler);
+  } else {
+    std::uint64_t seen = 0, removed = 0;
+    total = RunPieces(plan, in, [&](char* data, std::size_t n, bool last) {
+      seen += n;
+      if (last) refuseLength(seen);
+      CipherResult r = plan.decrypt(data, static_cast<unsigned int>(n), last, last ? filler : 0);
+      removed += r.filler;
+      if (last) checkRemoved(removed);
+      out.Write(r.bytes.get(), r.length);
+    }, io.jsonIn ? &json : nullptr);
+  }
   if (total == 0) refuseLength(0);
   out.Finish();
   sink.Commit();

@@ -1,7 +1,6 @@
-// The flow shared by every encrypt and decrypt action: the input read in pieces (or whole,
-// where the family cannot split its work), one library call per piece, the --in/--out
-// forms, the filler count on standard error or in JSON, and the JSON round trip
-// (--json, --json-in).
+// The flow shared by every encrypt and decrypt action: the input read in pieces, one
+// library call per piece or one library stream over them all, the --in/--out forms, the
+// filler count on standard error or in JSON, and the JSON round trip (--json, --json-in).
 #pragma once
 
 #include <cstdint>
@@ -57,20 +56,33 @@ enum class FillerRule {
   kRequired,  // nobody but the encrypting side knows it: --filler or --json-in
 };
 
-// How one action is cut into library calls. `data` has Buffer::kSpare writable bytes
-// behind its `length`; `last` marks the final call, the only one that pads (encrypting)
-// or takes the filler count (decrypting).
+// One message through a library stream object, piece by piece into the caller's buffer:
+// Update writes at most `length` + 16 bytes, Final at most 32. A result other than
+// RESULT_OK is thrown as ThrowCipherResult words it.
+class CipherStream {
+ public:
+  virtual ~CipherStream() = default;
+  virtual std::size_t Update(const char* data, std::size_t length, char* out, std::size_t capacity) = 0;
+  // The message's last bytes; `filler` gets the count added (encrypting) or removed.
+  virtual std::size_t Final(char* out, std::size_t capacity, std::size_t& filler) = 0;
+};
+
+// How one action is cut into library calls. `last` marks the final call, the only one that
+// pads (encrypting) or takes the filler count (decrypting). A plan with `stream` hands every
+// piece to one stream object instead, and `encrypt` and `decrypt` are not used.
 struct CipherPlan {
-  std::size_t piece = 0;  // bytes per call, a multiple of the block; 0: the whole input in one call
-  std::string whole;      // why the input cannot be cut, for the message above one call's limit
+  std::size_t piece = kPieceSize;  // bytes per call, a multiple of the block
   std::size_t block = 0;  // decrypting: the ciphertext must be whole blocks of this size (0: any)
-  std::size_t maxFiller = 0;  // kRequired and cut into pieces: the largest filler encrypt gives
+  std::size_t maxFiller = 0;  // kRequired: the largest filler count taken
   FillerRule rule = FillerRule::kRequired;
   std::string why;        // kRequired: why the filler cannot be found out
   std::function<CipherResult(char* data, unsigned int length, bool last)> encrypt;
   // Encrypting an empty input: the ciphertext, or a Failure saying there is none.
   std::function<CipherResult()> empty;
   std::function<CipherResult(char* data, unsigned int length, bool last, unsigned int filler)> decrypt;
+  // Made at the first piece of a non-empty input; `filler` is the count a decryption under
+  // kRequired leaves off (0 otherwise: a recorded padding is checked after Final).
+  std::function<std::unique_ptr<CipherStream>(std::size_t filler)> stream;
 };
 
 void RunEncrypt(const std::string& command, const std::string& family, const CipherIo& io,

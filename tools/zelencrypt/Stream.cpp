@@ -42,7 +42,8 @@ Buffer& Buffer::operator=(Buffer&& other) noexcept {
 
 void Buffer::Reserve(std::size_t capacity) {
   if (capacity <= capacity_ && data_) return;
-  void* grown = std::realloc(data_, capacity + kSpare);
+  // Never 0 bytes: realloc may then free the block and return null.
+  void* grown = std::realloc(data_, std::max<std::size_t>(capacity, 1));
   if (!grown) throw std::bad_alloc();
   data_ = static_cast<char*>(grown);
   capacity_ = capacity;

@@ -19,12 +19,10 @@ void Wipe(void* p, std::size_t n) noexcept;
 // The largest input one library call takes (lengths are unsigned 32-bit).
 inline constexpr std::uint64_t kMaxCallLength = 0xFFFFFFFFu;
 
-// Bytes held by the tool: grown with realloc (large blocks are remapped, not copied), with
-// a few spare bytes behind the data for the families that append a block, and wiped when
-// released since they may be plaintext.
+// Bytes held by the tool: grown with realloc (large blocks are remapped, not copied), and
+// wiped when released since they may be plaintext.
 class Buffer {
  public:
-  static constexpr std::size_t kSpare = 16;
   Buffer() = default;
   explicit Buffer(std::size_t capacity) { Reserve(capacity); }
   ~Buffer();
@@ -37,7 +35,7 @@ class Buffer {
   const char* data() const { return data_; }
   std::size_t size() const { return size_; }
   std::size_t capacity() const { return capacity_; }
-  // Room for `capacity` bytes plus the spare ones; keeps the contents.
+  // Room for `capacity` bytes; keeps the contents.
   void Reserve(std::size_t capacity);
   void Resize(std::size_t size) { size_ = size; }
   void Append(const char* bytes, std::size_t n);
@@ -59,8 +57,9 @@ class Reader {
   const std::string& name() const { return file_.name(); }
   // The number of bytes a raw regular file holds; -1 when not known before reading.
   std::int64_t KnownSize() const { return format_ == Format::kRaw ? file_.KnownSize() : -1; }
-  // A raw regular file whole and without a copy (see InputFile::MapWhole); null otherwise.
-  const char* MapWhole(std::size_t& n) { return format_ == Format::kRaw ? file_.MapWhole(n) : nullptr; }
+  // The next bytes of a raw input where they lie (see InputFile::View); null for the text
+  // forms, which only Read decodes.
+  const char* View(std::size_t& n) { return format_ == Format::kRaw ? file_.View(n) : nullptr; }
 
  private:
   InputFile file_;

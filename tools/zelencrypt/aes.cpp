@@ -1,10 +1,14 @@
-// aes encrypt|decrypt: CZelAES in ECB, CBC, CFB and OFB mode.
+// aes encrypt|decrypt: CZelAESStream in ECB, CBC, CFB and OFB mode, CZelAES for the known
+// answers and the padding block of an empty message.
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <ZelFamilies.h>
 #include <zelencrypt/CZelAES.h>
+#include <zelencrypt/CZelAESStream.h>
 
 #include "Family.h"
 #include "Text.h"
@@ -57,14 +61,47 @@ bool AddsNothing(const Settings& s) {
   return p == AES_NO_PADDING || (!s.mode.blockMode && (p == AES_PKCS_PADDING || p == AES_ONE_AND_ZEROS_PADDING));
 }
 
-// How the input is cut, in both directions. ECB ciphers every block on its own, so it is
-// cut into pieces; the other modes restart from the deployment's IV at every call and
-// take the whole input in one.
-CipherPlan Cut(const Settings& s) {
+// The library's stream over one message, in the action's direction, mode and padding.
+class AesStream final : public CipherStream {
+ public:
+  AesStream(const Settings& s, CipherDirection direction, std::size_t filler)
+      : command_(s.command), decrypting_(direction == CIPHER_DECRYPT) {
+    const auto mode = static_cast<AESMode>(s.mode.cMode);  // the C interface's values are the modes'
+    const int rc = s.key ? CZelAESStream::CreateInstance(direction, mode, s.padding.value, s.key->data(), filler,
+                                                         &stream_)
+                         : CZelAESStream::CreateInstance(direction, mode, s.padding.value, filler, &stream_);
+    Check(rc);
+  }
+  ~AesStream() override { CZelAESStream::FreeInstance(&stream_); }
+  AesStream(const AesStream&) = delete;
+  AesStream& operator=(const AesStream&) = delete;
+
+  std::size_t Update(const char* data, std::size_t length, char* out, std::size_t capacity) override {
+    std::size_t n = 0;
+    Check(stream_->Update(data, length, out, capacity, n));
+    return n;
+  }
+  std::size_t Final(char* out, std::size_t capacity, std::size_t& filler) override {
+    std::size_t n = 0;
+    Check(stream_->Final(out, capacity, n, filler));
+    return n;
+  }
+
+ private:
+  void Check(int rc) const {
+    if (rc != RESULT_OK) ThrowCipherResult(command_, rc, decrypting_);
+  }
+  std::string command_;
+  bool decrypting_;
+  CZelAESStream* stream_ = nullptr;
+};
+
+// Every mode streams: the library's stream carries the chaining value from piece to piece.
+CipherPlan StreamPlan(const Settings& s, CipherDirection direction) {
   CipherPlan plan;
-  if (s.modeName == "ecb") plan.piece = kPieceSize;
-  plan.whole = "CBC, CFB and OFB restart from the deployment's IV at every library call, so they cannot be "
-               "cut into pieces (--mode ecb streams inputs of any size)";
+  plan.stream = [s, direction](std::size_t filler) -> std::unique_ptr<CipherStream> {
+    return std::make_unique<AesStream>(s, direction, filler);
+  };
   return plan;
 }
 
@@ -91,70 +128,20 @@ CipherResult EmptyCiphertext(const Settings& s) {
 
 CipherPlan EncryptPlan(const CipherRequest& request) {
   const Settings s(request);
-  CipherPlan plan = Cut(s);
-  plan.encrypt = [key = s.key, &mode = s.mode, padding = s.padding.value, command = s.command](
-                     char* data, unsigned int length, bool last) {
-    CipherResult r;
-    char* out = nullptr;
-    unsigned int n = 0, filler = 0;
-    // Only the last piece is padded; the others are whole blocks.
-    int rc = key ? mode.cipher(data, length, last ? padding : AES_NO_PADDING, key->data(), &out, n, filler)
-                 : mode.shortCipher(data, length, &out, n, filler);
-    r = CallResult(command, rc, out, false);
-    r.length = n;
-    r.filler = filler;
-    // The default key pads every call: an earlier piece's block of padding is dropped.
-    if (!key && !last) r.length = length, r.filler = 0;
-    return r;
-  };
+  CipherPlan plan = StreamPlan(s, CIPHER_ENCRYPT);
   plan.empty = [s] { return EmptyCiphertext(s); };
   return plan;
 }
 
 CipherPlan DecryptPlan(const CipherRequest& request) {
   const Settings s(request);
-  CipherPlan plan = Cut(s);
+  CipherPlan plan = StreamPlan(s, CIPHER_DECRYPT);
   plan.block = s.mode.blockMode ? 16 : 0;
-  plan.maxFiller = 16;  // zeros: a whole block of them behind an aligned input
+  // ECB was always cut into calls, the last of which took at most a block of zeros; the
+  // chained modes took any count up to the ciphertext's length, and still do.
+  plan.maxFiller = s.mode.chained ? std::numeric_limits<unsigned int>::max() : 16;
   plan.rule = RecordsLength(s) ? FillerRule::kRecorded : AddsNothing(s) ? FillerRule::kNone : FillerRule::kRequired;
   plan.why = "--padding " + s.paddingName + " does not record how many bytes it added";
-  // The default key's ciphertext of a block of padding, for the pieces before the last:
-  // appended to a piece, it lets the keyless exact operation take the piece whole.
-  auto padBlock = std::make_shared<std::string>();
-  if (!s.key && plan.rule == FillerRule::kRecorded && plan.piece) {
-    char zeros[16] = {};
-    char* out = nullptr;
-    unsigned int n = 0, filler = 0;
-    const int rc = s.mode.shortCipher(zeros, 16, &out, n, filler);
-    CipherResult r = CallResult(s.command, rc, out, false);
-    padBlock->assign(r.bytes.get() + 16, 16);
-  }
-  plan.decrypt = [key = s.key, &mode = s.mode, padding = s.padding.value, rule = plan.rule, padBlock,
-                  command = s.command](char* data, unsigned int length, bool last, unsigned int filler) {
-    char* out = nullptr;
-    unsigned int n = 0;
-    int rc;
-    if (rule == FillerRule::kRecorded && (last || !key)) {
-      unsigned int in = length;
-      if (!last) {
-        std::memcpy(data + length, padBlock->data(), 16);  // the piece's spare bytes
-        in += 16;
-      }
-      // The block modes only: the stream modes' paddings record nothing.
-      rc = key ? mode.invCipherExact(data, in, padding, key->data(), &out, n)
-               : mode.shortInvCipherExact(data, in, &out, n);
-      CipherResult r = CallResult(command, rc, out, true);
-      r.length = n;
-      r.filler = last ? length - n : 0;
-      return r;
-    }
-    const AESBlockPadding p = rule == FillerRule::kRecorded ? AES_NO_PADDING : padding;
-    rc = key ? mode.invCipher(data, length, filler, p, key->data(), &out, n)
-             : mode.shortInvCipher(data, length, filler, &out, n);
-    CipherResult r = CallResult(command, rc, out, true);
-    r.length = n;
-    return r;
-  };
   return plan;
 }
 
@@ -231,7 +218,7 @@ KnownAnswers SelfTest() {
 }
 
 Family Entry() {
-  Family f("aes", 10, "AES-128 in ECB, CBC, CFB or OFB mode (CZelAES)");
+  Family f("aes", 10, "AES-128 in ECB, CBC, CFB or OFB mode (CZelAESStream)");
   f.cipher.emplace(EncryptPlan, DecryptPlan,
                    "decrypt FILE (--filler N only where the padding does not record it: zeros)",
                    std::vector<Choice>{{"mode", "ecb, cbc, cfb or ofb", NamesOf(kAesModes), "cbc"},

@@ -30,7 +30,7 @@ const char* const kExitCodes =
     "Exit codes: 0 success; 1 checksum mismatch (--check) or self-test failure; 2 usage;\n"
     "3 input/output (unreadable input, unwritable output, input not in its declared form);\n"
     "4 bad key (missing, unreadable, malformed, wrong or unsupported size); 5 refused by the library\n"
-    "(including an input too large for one library call).\n"
+    "(including a --json-in object larger than one library call takes).\n"
     "Keys never go on the command line: use --key-file FILE (- for standard input), --key-fd N or\n"
     "--key-env NAME; --default-key asks for the deployment's default key.";
 

@@ -20,8 +20,8 @@ namespace {
 // Blocks in flight: eight cover the latency (four cycles, two rounds issued per cycle);
 // twelve measured 3-5% faster on Zen 5 and still fit the sixteen registers with a key. A
 // rest of eight or more goes as eight: the odd widths between spilled states to the stack.
-// The 64-bit Windows ABI keeps xmm6 to xmm15 for the caller: there twelve spill key
-// material to slots no wipe reaches, so Windows stays at eight.
+// On 64-bit Windows, where xmm6 to xmm15 are the caller's, the chained engine stays at
+// the eight that the stack hygiene tests verified there.
 #if defined(_WIN32)
 constexpr std::size_t kLanes = 8;
 #else
@@ -62,15 +62,30 @@ ZEL_TARGET_AES_INLINE void Lanes(const __m128i k[11], const std::uint8_t* in, st
   for (std::size_t i = 0; i < N; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + i, Op::Last(x[i], k[10]));
 }
 
+// CZelAES128's whole buffers keep the eight-lane loop they were verified with: on 64-bit
+// Windows a wider or restructured loop left the key in stack slots no wipe reaches.
 template <class Op>
 ZEL_TARGET_AES void Run(const __m128i k[11], const std::uint8_t* in, std::size_t length, std::uint8_t* out) {
+  constexpr std::size_t kBufferLanes = 8;
   std::size_t blocks = length / 16;
-  for (; blocks >= kLanes; blocks -= kLanes, in += 16 * kLanes, out += 16 * kLanes) Lanes<Op, kLanes>(k, in, out);
-  if (blocks >= kRestLanes) {
-    Lanes<Op, kRestLanes>(k, in, out);
-    blocks -= kRestLanes;
-    in += 16 * kRestLanes;
-    out += 16 * kRestLanes;
+  while (blocks >= kBufferLanes) {
+    __m128i x[kBufferLanes];
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < kBufferLanes; ++i) {
+      x[i] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + i), k[0]);
+    }
+#pragma GCC unroll 9
+    for (int r = 1; r < 10; ++r) {
+#pragma GCC unroll 8
+      for (std::size_t i = 0; i < kBufferLanes; ++i) x[i] = Op::Step(x[i], k[r]);
+    }
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < kBufferLanes; ++i) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + i, Op::Last(x[i], k[10]));
+    }
+    in += 16 * kBufferLanes;
+    out += 16 * kBufferLanes;
+    blocks -= kBufferLanes;
   }
   for (; blocks > 0; --blocks, in += 16, out += 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
@@ -98,6 +113,24 @@ ZEL_TARGET_AES_INLINE void Cipher(const std::uint8_t key[16], const std::uint8_t
 }
 
 // The chained modes ------------------------------------------------------------------------
+
+// The chained engine's ECB: whole blocks from a schedule kept in its object, twelve in
+// flight (eight on Windows, see kLanes).
+template <class Op>
+ZEL_TARGET_AES void RunBlocks(const __m128i k[11], const std::uint8_t* in, std::size_t blocks, std::uint8_t* out) {
+  for (; blocks >= kLanes; blocks -= kLanes, in += 16 * kLanes, out += 16 * kLanes) Lanes<Op, kLanes>(k, in, out);
+  if (blocks >= kRestLanes) {
+    Lanes<Op, kRestLanes>(k, in, out);
+    blocks -= kRestLanes;
+    in += 16 * kRestLanes;
+    out += 16 * kRestLanes;
+  }
+  for (; blocks > 0; --blocks, in += 16, out += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), OneBlock<Op>(x, k));
+  }
+}
+
 
 ZEL_TARGET_AES_INLINE const __m128i* Keys(const RoundKeys& keys) {
   return Opaque(reinterpret_cast<const __m128i*>(keys.bytes));
@@ -217,13 +250,13 @@ ZEL_TARGET_AES void ExpandKeys(const std::uint8_t key[16], bool inverse, RoundKe
 ZEL_TARGET_AES void EncryptBlocks(const RoundKeys& keys, const std::uint8_t* in, std::uint8_t* out,
                                   std::size_t blocks) noexcept {
   platform::ClearUpperVectorState();
-  Run<Enc>(Keys(keys), in, 16 * blocks, out);
+  RunBlocks<Enc>(Keys(keys), in, blocks, out);
 }
 
 ZEL_TARGET_AES void DecryptBlocks(const RoundKeys& inverseKeys, const std::uint8_t* in, std::uint8_t* out,
                                   std::size_t blocks) noexcept {
   platform::ClearUpperVectorState();
-  Run<Dec>(Keys(inverseKeys), in, 16 * blocks, out);
+  RunBlocks<Dec>(Keys(inverseKeys), in, blocks, out);
 }
 
 // c[i] = E(c[i-1] ^ p[i]). The last round's key carries the next plaintext block and the

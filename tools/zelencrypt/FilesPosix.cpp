@@ -18,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "Stream.h"
 #include "Text.h"
 #include "Tool.h"
 
@@ -225,8 +226,12 @@ InputFile::~InputFile() {
   const int fd = Fd(handle_);
   g_inputs.erase(std::remove_if(g_inputs.begin(), g_inputs.end(), [fd](const FileId& f) { return f.fd == fd; }),
                  g_inputs.end());
-  if (viewMapped_) ::munmap(view_, viewSize_);
-  else std::free(view_);
+  if (viewMapped_) {
+    ::munmap(view_, viewSize_);
+  } else if (view_) {
+    Wipe(view_, kViewSize);  // bytes read into it may be plaintext
+    std::free(view_);
+  }
   if (owned_) ::close(Fd(handle_));
 }
 

@@ -23,6 +23,7 @@
 #include <memory>
 #include <random>
 
+#include "Stream.h"
 #include "Text.h"
 #include "Tool.h"
 
@@ -233,7 +234,10 @@ InputFile::InputFile(const std::string& path) : name_(path.empty() ? "-" : path)
 }
 
 InputFile::~InputFile() {
-  std::free(view_);
+  if (view_) {
+    Wipe(view_, kViewSize);  // bytes read into it may be plaintext
+    std::free(view_);
+  }
   if (owned_) ::CloseHandle(Handle(handle_));
 }
 

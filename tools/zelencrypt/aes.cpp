@@ -66,7 +66,7 @@ class AesStream final : public CipherStream {
  public:
   AesStream(const Settings& s, CipherDirection direction, std::size_t filler)
       : command_(s.command), decrypting_(direction == CIPHER_DECRYPT) {
-    const auto mode = static_cast<AESMode>(s.mode.cMode);  // the C interface's values are the modes'
+    const AESMode mode = s.mode.streamMode;
     const int rc = s.key ? CZelAESStream::CreateInstance(direction, mode, s.padding.value, s.key->data(), filler,
                                                          &stream_)
                          : CZelAESStream::CreateInstance(direction, mode, s.padding.value, filler, &stream_);

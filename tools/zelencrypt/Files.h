@@ -30,10 +30,6 @@ class InputFile {
   // reads its input (the digests), for which copying it would be a measurable part.
   const char* View(std::size_t& n);
   static constexpr std::size_t kViewSize = std::size_t{16} << 20;
-  // The whole of a regular file, mapped read-only for the life of this object, for work
-  // that must take its input in one piece; null where it cannot be mapped (a pipe, a file
-  // with holes, after reading has begun, or on a system that reads instead).
-  const char* MapWhole(std::size_t& n);
   // The size of a regular file, known before reading; -1 for pipes, terminals and devices.
   std::int64_t KnownSize() const { return knownSize_; }
   // The name for messages and checksum lines: the path, or "-" for standard input.

@@ -270,20 +270,6 @@ const char* InputFile::View(std::size_t& n) {
   return static_cast<const char*>(view_);
 }
 
-const char* InputFile::MapWhole(std::size_t& n) {
-  if (!mappable_ || knownSize_ <= 0 || offset_ != 0 || viewMapped_) return nullptr;
-  const auto size = static_cast<std::size_t>(knownSize_);
-  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, Fd(handle_), 0);
-  if (map == MAP_FAILED) return nullptr;
-  ::madvise(map, size, MADV_SEQUENTIAL);
-  view_ = map;
-  viewSize_ = n = size;
-  viewMapped_ = true;
-  offset_ = size;
-  mappable_ = false;
-  return static_cast<const char*>(map);
-}
-
 std::size_t InputFile::Read(char* buffer, std::size_t n) {
   std::size_t done = 0;
   while (done < n) {

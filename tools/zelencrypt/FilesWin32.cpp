@@ -241,9 +241,6 @@ InputFile::~InputFile() {
   if (owned_) ::CloseHandle(Handle(handle_));
 }
 
-// Files are read rather than mapped (see View).
-const char* InputFile::MapWhole(std::size_t&) { return nullptr; }
-
 // Read into the file's own buffer: a mapped view would keep the file from being replaced
 // when it is also the output, which the rename into place needs.
 const char* InputFile::View(std::size_t& n) {

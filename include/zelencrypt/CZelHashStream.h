@@ -39,6 +39,10 @@ class ZEL_API CZelHashStream {
   // when `instance` or `*instance` is null. The buffered message bytes and the chaining
   // state are overwritten with zeros first.
   static void FreeInstance(CZelHashStream** instance);
+  // Returns a new instance holding the same algorithm and the same message so far, so that
+  // one common prefix can end in several digests (as HMAC's inner and outer states do).
+  // Release it with FreeInstance; the two instances are independent from then on.
+  [[nodiscard]] CZelHashStream* Clone() const;
 
   // Discards what was fed so far and starts a new message.
   void Init();

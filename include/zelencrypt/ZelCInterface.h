@@ -224,12 +224,18 @@ ZEL_API int zel_md5_update(zel_md5_ctx* ctx, const void* data, size_t length);
 /* Writes the digest of the pieces since the create or the last final to `digest`; the
  * context then starts a new message. RESULT_INVALID_PARAM for a null argument. */
 ZEL_API int zel_md5_final(zel_md5_ctx* ctx, unsigned char digest[16]);
+/* Makes `*copy` a new context holding the pieces `ctx` has had since its create or last
+ * final, so that both can go on independently (hashlib's copy(), HMAC's saved states).
+ * RESULT_INVALID_PARAM for a null argument, and `*copy` is then left as it was. A context
+ * that is being updated on another thread must not be copied. */
+ZEL_API int zel_md5_copy(const zel_md5_ctx* ctx, zel_md5_ctx** copy);
 /* Releases a context, its state overwritten first; does nothing for null. */
 ZEL_API void zel_md5_free(zel_md5_ctx* ctx);
 
 ZEL_API int zel_sha1_create(zel_sha1_ctx** ctx);
 ZEL_API int zel_sha1_update(zel_sha1_ctx* ctx, const void* data, size_t length);
 ZEL_API int zel_sha1_final(zel_sha1_ctx* ctx, unsigned char digest[20]);
+ZEL_API int zel_sha1_copy(const zel_sha1_ctx* ctx, zel_sha1_ctx** copy);
 ZEL_API void zel_sha1_free(zel_sha1_ctx* ctx);
 
 /* ---- Base64 (RFC 4648 alphabet, "=" padding, no line breaks) ---- */

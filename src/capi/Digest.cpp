@@ -47,6 +47,14 @@ int Final(Context* ctx, unsigned char* digest) {
   return RESULT_OK;
 }
 
+template <typename Context>
+int Copy(const Context* ctx, Context** copy) {
+  return zel::capi::Guarded([&] {
+    if (AnyNull(ctx, copy)) return RESULT_INVALID_PARAM;
+    return zel::capi::Adopt(copy, [&] { return ctx->instance->Clone(); });
+  });
+}
+
 }  // namespace
 
 int zel_md5(const void* data, size_t length, unsigned char digest[16]) {
@@ -68,9 +76,11 @@ unsigned short zel_crc16(const void* data, size_t length) { return zel_crc16_upd
 int zel_md5_create(zel_md5_ctx** ctx) { return Create(HASH_MD5, ctx); }
 int zel_md5_update(zel_md5_ctx* ctx, const void* data, size_t length) { return Update(ctx, data, length); }
 int zel_md5_final(zel_md5_ctx* ctx, unsigned char digest[16]) { return Final(ctx, digest); }
+int zel_md5_copy(const zel_md5_ctx* ctx, zel_md5_ctx** copy) { return Copy(ctx, copy); }
 void zel_md5_free(zel_md5_ctx* ctx) { delete ctx; }
 
 int zel_sha1_create(zel_sha1_ctx** ctx) { return Create(HASH_SHA1, ctx); }
 int zel_sha1_update(zel_sha1_ctx* ctx, const void* data, size_t length) { return Update(ctx, data, length); }
 int zel_sha1_final(zel_sha1_ctx* ctx, unsigned char digest[20]) { return Final(ctx, digest); }
+int zel_sha1_copy(const zel_sha1_ctx* ctx, zel_sha1_ctx** copy) { return Copy(ctx, copy); }
 void zel_sha1_free(zel_sha1_ctx* ctx) { delete ctx; }

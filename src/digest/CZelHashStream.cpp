@@ -36,6 +36,12 @@ CZelHashStream* CZelHashStream::CreateInstance(HashAlgorithm algorithm) {
   return new CZelHashStream(algorithm);
 }
 
+CZelHashStream* CZelHashStream::Clone() const {
+  auto* copy = new CZelHashStream(state_->algorithm);
+  *copy->state_ = *state_;
+  return copy;
+}
+
 void CZelHashStream::FreeInstance(CZelHashStream** instance) {
   if (instance == nullptr || *instance == nullptr) return;
   delete *instance;

@@ -33,10 +33,13 @@ struct Contexts {
   int (*update)(Context*, const void*, std::size_t);
   int (*finish)(Context*, unsigned char*);
   void (*release)(Context*);
+  int (*copy)(const Context*, Context**);
 };
 
-const Contexts<zel_md5_ctx> kMd5Contexts{&zel_md5_create, &zel_md5_update, &zel_md5_final, &zel_md5_free};
-const Contexts<zel_sha1_ctx> kSha1Contexts{&zel_sha1_create, &zel_sha1_update, &zel_sha1_final, &zel_sha1_free};
+const Contexts<zel_md5_ctx> kMd5Contexts{&zel_md5_create, &zel_md5_update, &zel_md5_final, &zel_md5_free,
+                                         &zel_md5_copy};
+const Contexts<zel_sha1_ctx> kSha1Contexts{&zel_sha1_create, &zel_sha1_update, &zel_sha1_final, &zel_sha1_free,
+                                           &zel_sha1_copy};
 
 // The message fed in the pieces of `split`, then the digest; the context is released.
 template <typename Context, const Contexts<Context>& api, std::size_t kSize>
@@ -126,6 +129,49 @@ TEST(CDigestContexts, FinalStartsANewMessage) {
   ASSERT_EQ(RESULT_OK, zel_sha1_final(ctx, digest));
   EXPECT_EQ(OneShot(kCDigests[1], second), ToHex(reinterpret_cast<char*>(digest), 20));
   zel_sha1_free(ctx);
+}
+
+// A copy taken at any point, inside a block or on its edge, holds the prefix: the copy and
+// the original each finish their own message, and neither disturbs the other.
+template <typename Context, const Contexts<Context>& api, std::size_t kSize>
+void CheckCopies(const CDigest& d) {
+  SCOPED_TRACE(d.kind->label);
+  const Bytes message = Pattern(200, 9), tail = Pattern(77, 10);
+  for (std::size_t at : {0, 1, 55, 56, 63, 64, 65, 128, 199, 200}) {
+    SCOPED_TRACE(at);
+    Context* ctx = nullptr;
+    ASSERT_EQ(RESULT_OK, api.create(&ctx));
+    ASSERT_EQ(RESULT_OK, api.update(ctx, message.data(), at));
+    Context* copy = nullptr;
+    ASSERT_EQ(RESULT_OK, api.copy(ctx, &copy));
+    ASSERT_NE(nullptr, copy);
+    ASSERT_EQ(RESULT_OK, api.update(ctx, message.data() + at, message.size() - at));
+    ASSERT_EQ(RESULT_OK, api.update(copy, tail.data(), tail.size()));
+    unsigned char whole[kSize], branched[kSize];
+    ASSERT_EQ(RESULT_OK, api.finish(ctx, whole));
+    ASSERT_EQ(RESULT_OK, api.finish(copy, branched));
+    api.release(ctx);
+    api.release(copy);
+    Bytes prefixed(message.begin(), message.begin() + static_cast<std::ptrdiff_t>(at));
+    prefixed.insert(prefixed.end(), tail.begin(), tail.end());
+    EXPECT_EQ(OneShot(d, message), ToHex(reinterpret_cast<char*>(whole), kSize));
+    EXPECT_EQ(OneShot(d, prefixed), ToHex(reinterpret_cast<char*>(branched), kSize));
+  }
+  // Refused without a context or a place for the copy, which keeps what it held.
+  char mark = 'c';
+  Context* const sentinel = reinterpret_cast<Context*>(&mark);
+  Context* copy = sentinel;
+  EXPECT_EQ(RESULT_INVALID_PARAM, api.copy(nullptr, &copy));
+  EXPECT_EQ(sentinel, copy);
+  Context* ctx = nullptr;
+  ASSERT_EQ(RESULT_OK, api.create(&ctx));
+  EXPECT_EQ(RESULT_INVALID_PARAM, api.copy(ctx, nullptr));
+  api.release(ctx);
+}
+
+TEST(CDigestContexts, CopiesBranchAtAnyPoint) {
+  CheckCopies<zel_md5_ctx, kMd5Contexts, 16>(kCDigests[0]);
+  CheckCopies<zel_sha1_ctx, kSha1Contexts, 20>(kCDigests[1]);
 }
 
 // ---- CRC ---------------------------------------------------------------------------------

@@ -1,5 +1,3 @@
-"""Makes the module in python/ importable when pytest runs from anywhere."""
-import os
-import sys
-
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+"""The package under test is the one on sys.path: the build tree's (PYTHONPATH=<build>/python,
+as CTest sets it) or an installed one. The source folder python/ holds no compiled module,
+so it is never put on the path here."""

@@ -50,7 +50,7 @@ if("address" IN_LIST ZEL_SANITIZE)
   endforeach()
   list(JOIN zel_preload ":" zel_preload)
   list(APPEND zel_python_env "LD_PRELOAD=${zel_preload}"
-                             "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1")
+                             "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1:quarantine_size_mb=16")
 endif()
 
 foreach(file IN LISTS zel_python_test_files)

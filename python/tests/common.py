@@ -24,3 +24,22 @@ def xor(a, b):
 
 def blocks(data, size):
     return [data[i:i + size] for i in range(0, len(data), size)]
+
+
+# In a table of refusals: an argument the package refuses with ValueError before calling
+# the library (an unknown mode, padding, variant or scheme), rather than a library code.
+BEFORE_CALL = "refused before the library is called"
+
+
+def expect_refusal(call, code):
+    """Runs `call` and checks that it is refused with `code`, or before the library when
+    `code` is BEFORE_CALL (a ValueError that is no library Error)."""
+    import zelencrypt as z
+    if code == BEFORE_CALL:
+        with pytest.raises(ValueError) as e:
+            call()
+        assert not isinstance(e.value, z.Error), e.value
+        return
+    with pytest.raises(z.Error) as e:
+        call()
+    assert e.value.code == code

@@ -4,7 +4,7 @@ engine's single blocks, the default key, and the refusals."""
 import pytest
 
 import zelencrypt as z
-from common import blocks, pattern, setting, xor
+from common import BEFORE_CALL, blocks, expect_refusal, pattern, setting, xor
 
 M, P = z.AesMode, z.AesPadding
 KEY = bytes((7 * i + 3) & 0xFF for i in range(16))
@@ -164,24 +164,24 @@ def zero_block_ciphertext():
 
 
 REFUSALS = [
-    *[(f"encrypt-mode{m}", lambda m=m: z.aes_encrypt(m, P.PKCS, b"abc", key=KEY), z.RESULT_INVALID_PARAM)
+    *[(f"encrypt-mode{m}", lambda m=m: z.aes_encrypt(m, P.PKCS, b"abc", key=KEY), BEFORE_CALL)
       for m in BAD_MODES],
-    *[(f"encrypt-padding{p}", lambda p=p: z.aes_encrypt(M.CBC, p, b"abc", key=KEY), z.RESULT_INVALID_PARAM)
+    *[(f"encrypt-padding{p}", lambda p=p: z.aes_encrypt(M.CBC, p, b"abc", key=KEY), BEFORE_CALL)
       for p in BAD_PADDINGS],
-    *[(f"decrypt-mode{m}", lambda m=m: z.aes_decrypt(m, P.NONE, bytes(16), 0, key=KEY), z.RESULT_INVALID_PARAM)
+    *[(f"decrypt-mode{m}", lambda m=m: z.aes_decrypt(m, P.NONE, bytes(16), 0, key=KEY), BEFORE_CALL)
       for m in BAD_MODES],
-    *[(f"decrypt-padding{p}", lambda p=p: z.aes_decrypt(M.ECB, p, bytes(16), 0, key=KEY), z.RESULT_INVALID_PARAM)
+    *[(f"decrypt-padding{p}", lambda p=p: z.aes_decrypt(M.ECB, p, bytes(16), 0, key=KEY), BEFORE_CALL)
       for p in BAD_PADDINGS],
-    *[(f"exact-mode{m}", lambda m=m: z.aes_decrypt_exact(m, P.PKCS, bytes(16), key=KEY), z.RESULT_INVALID_PARAM)
+    *[(f"exact-mode{m}", lambda m=m: z.aes_decrypt_exact(m, P.PKCS, bytes(16), key=KEY), BEFORE_CALL)
       for m in BAD_MODES],
     *[(f"exact-padding{p}", lambda p=p: z.aes_decrypt_exact(M.ECB, p, bytes(16), key=KEY),
-       z.RESULT_INVALID_PARAM) for p in BAD_PADDINGS],
+       BEFORE_CALL) for p in BAD_PADDINGS],
     *[(f"exact-{m.name}", lambda m=m: z.aes_decrypt_exact(m, P.DEFAULT, bytes(16), key=KEY),
        z.RESULT_INVALID_PARAM) for m in (M.CFB, M.OFB)],
     *[(f"exact-{p.name}", lambda p=p: z.aes_decrypt_exact(M.CBC, p, bytes(16), key=KEY), z.RESULT_INVALID_PARAM)
       for p in (P.NONE, P.ZEROS)],
     *[(f"encrypt-empty-{m.name}", lambda m=m: z.aes_encrypt(m, P.DEFAULT, b"", key=KEY), z.RESULT_INVALID_PARAM)
-      for m in M],
+      for m in (M.CFB, M.OFB)],
     *[(f"unaligned-{m.name}", lambda m=m: z.aes_encrypt(m, P.NONE, bytes(17), key=KEY), z.RESULT_NOT_BLOCK_ALIGNED)
       for m in (M.ECB, M.CBC)],
     *[(f"decrypt-unaligned-{m.name}", lambda m=m: z.aes_decrypt(m, P.PKCS, bytes(33), 0, key=KEY),
@@ -207,9 +207,7 @@ REFUSALS = [
 
 @pytest.mark.parametrize("name, call, code", REFUSALS, ids=[r[0] for r in REFUSALS])
 def test_refusals(name, call, code):
-    with pytest.raises(z.ZelError) as e:
-        call()
-    assert e.value.code == code
+    expect_refusal(call, code)
 
 
 @pytest.mark.parametrize("call", [

@@ -4,7 +4,7 @@ key, and the refusals."""
 import pytest
 
 import zelencrypt as z
-from common import blocks, pattern, setting
+from common import BEFORE_CALL, blocks, expect_refusal, pattern, setting
 
 V = z.DesVariant
 KEY = bytes((11 * i + 5) & 0xFF for i in range(24))
@@ -70,10 +70,10 @@ def test_no_key_is_the_default_key(variant):
 
 
 REFUSALS = [
-    *[(f"encrypt-variant{v}", lambda v=v: z.des_encrypt(v, b"abc"), z.RESULT_INVALID_PARAM) for v in (0, 4, -1, 99)],
-    *[(f"encrypt-variant{v}-key", lambda v=v: z.des_encrypt(v, b"abc", key=KEY), z.RESULT_INVALID_PARAM)
+    *[(f"encrypt-variant{v}", lambda v=v: z.des_encrypt(v, b"abc"), BEFORE_CALL) for v in (0, 4, -1, 99)],
+    *[(f"encrypt-variant{v}-key", lambda v=v: z.des_encrypt(v, b"abc", key=KEY), BEFORE_CALL)
       for v in (0, 4, -1, 99)],
-    *[(f"decrypt-variant{v}", lambda v=v: z.des_decrypt(v, bytes(8), 0), z.RESULT_INVALID_PARAM)
+    *[(f"decrypt-variant{v}", lambda v=v: z.des_decrypt(v, bytes(8), 0), BEFORE_CALL)
       for v in (0, 4, -1, 99)],
     *[(f"encrypt-empty-{v.name}", lambda v=v: z.des_encrypt(v, b""), z.RESULT_INVALID_PARAM) for v in V],
     *[(f"filler-beyond-data-{v.name}", lambda v=v: z.des_decrypt(v, bytes(8), 9), z.RESULT_NOT_BLOCK_ALIGNED)
@@ -86,9 +86,7 @@ REFUSALS = [
 
 @pytest.mark.parametrize("name, call, code", REFUSALS, ids=[r[0] for r in REFUSALS])
 def test_refusals(name, call, code):
-    with pytest.raises(z.ZelError) as e:
-        call()
-    assert e.value.code == code
+    expect_refusal(call, code)
 
 
 @pytest.mark.parametrize("variant", list(V), ids=[v.name for v in V])

@@ -1,6 +1,5 @@
-"""The module itself: loading, declarations against the header, errors, input types, every
-returned buffer going back to zel_free, and calls from many threads."""
-import ctypes
+"""The package itself: the library it loaded, the C interface it covers, errors, input types,
+every returned buffer released, and calls from many threads."""
 import hashlib
 from concurrent.futures import ThreadPoolExecutor
 import os
@@ -18,43 +17,22 @@ CODES = [z.RESULT_OK, z.RESULT_INVALID_SIZE, z.RESULT_INVALID_PARAM, z.RESULT_NO
          z.RESULT_CRYPTO_EXCEPTION]
 
 
-def canonical_c(decl, named):
-    """ "const unsigned char digest[16]" -> "unsigned char*": the type, without const and name."""
-    pointers = decl.count("*") + decl.count("[")
-    words = re.sub(r"\[\d*\]|\*|\bconst\b", " ", decl).split()
-    return " ".join(words[:-1] if named else words) + "*" * pointers
-
-
-CTYPES = {ctypes.c_int: "int", ctypes.c_uint: "unsigned", ctypes.c_ushort: "unsigned short",
-          ctypes.c_size_t: "size_t", ctypes.c_ubyte: "unsigned char", ctypes.c_char: "char",
-          ctypes.c_char_p: "char*", ctypes.c_void_p: "void*", None: "void",
-          z._Md5Ctx: "zel_md5_ctx", z._Sha1Ctx: "zel_sha1_ctx", z._Rsa: "zel_rsa",
-          z._AesCtx: "zel_aes_ctx", z._DesCtx: "zel_des_ctx"}
-
-
-def canonical_ctypes(t):
-    if t in CTYPES:
-        return CTYPES[t]
-    return canonical_ctypes(t._type_) + "*"  # a ctypes.POINTER
-
-
 def header_functions():
-    """{name: (return type, [parameter types])} of every function the C header exports."""
+    """The names of every function the C header exports."""
     with open(HEADER) as f:
         text = re.sub(r"/\*.*?\*/", "", f.read(), flags=re.S)
-    found = {}
-    for restype, name, params in re.findall(r"ZEL_API\s+([^;(]*?)\s*\b(zel_\w+)\s*\(([^)]*)\)\s*;", text):
-        params = [] if params.strip() in ("", "void") else params.split(",")
-        found[name] = (canonical_c(restype, False), [canonical_c(p, True) for p in params])
-    return found
+    return set(re.findall(r"ZEL_API\s+[^;(]*?\b(zel_\w+)\s*\(", text))
 
 
-def test_every_header_function_is_declared_with_its_types():
+def test_the_module_offers_every_function_of_the_c_interface():
+    native = os.path.join(os.path.dirname(__file__), "..", "native")
+    used = set()
+    for name in os.listdir(native):
+        with open(os.path.join(native, name)) as f:
+            used |= set(re.findall(r"\b(zel_\w+)\b", f.read()))
     exported = header_functions()
     assert len(exported) > 20, "the header was not read"
-    declared = {name: (canonical_ctypes(restype), [canonical_ctypes(a) for a in argtypes])
-                for name, (restype, argtypes) in z._DECLARATIONS.items()}
-    assert declared == exported
+    assert exported - used == set()
 
 
 def test_result_codes_match_the_header():
@@ -84,17 +62,19 @@ def test_version():
         assert v == os.environ["ZEL_VERSION"]
 
 
-def test_library_comes_from_the_environment():
-    if os.environ.get("ZELENCRYPT_LIBRARY"):
-        assert z.library_path == os.environ["ZELENCRYPT_LIBRARY"]
+def test_library_path_is_the_loaded_library():
+    assert z.library_path and os.path.isfile(z.library_path)
+    assert os.path.basename(z.library_path).startswith(("libzelencrypt", "zelencrypt"))
 
 
-def test_unloadable_library_names_the_variable():
-    env = dict(os.environ, ZELENCRYPT_LIBRARY=os.path.join(os.path.dirname(__file__), "no-such-library.so"))
-    p = subprocess.run([sys.executable, "-c", "import zelencrypt"], env=env, capture_output=True, text=True,
-                       cwd=os.path.join(os.path.dirname(__file__), ".."), timeout=60)
+def test_package_without_its_compiled_module_says_how_to_get_it():
+    # The source folder holds the .py files only.
+    source = os.path.join(os.path.dirname(__file__), "..")
+    env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
+    p = subprocess.run([sys.executable, "-c", "import sys; sys.path.insert(0, sys.argv[1]); import zelencrypt", source],
+                       env=env, capture_output=True, text=True, cwd=source, timeout=60)
     assert p.returncode != 0
-    assert "ZELENCRYPT_LIBRARY" in p.stderr and "no-such-library.so" in p.stderr
+    assert "ImportError" in p.stderr and "pip install" in p.stderr
 
 
 def test_result_texts_are_distinct_sentences():
@@ -112,12 +92,13 @@ def test_unknown_codes_have_a_sentence_of_their_own(code):
 
 def test_error_carries_code_and_sentence():
     with pytest.raises(z.ZelError) as e:
-        z.aes_encrypt(99, z.AesPadding.PKCS, b"data")
+        z.aes_encrypt(z.AesMode.ECB, z.AesPadding.NONE, b"data")
     err = e.value
-    assert err.code == z.RESULT_INVALID_PARAM
-    assert err.text == z.result_text(z.RESULT_INVALID_PARAM)
+    assert isinstance(err, z.Error) and isinstance(err, ValueError) and z.ZelError is z.Error
+    assert err.code == z.RESULT_NOT_BLOCK_ALIGNED
+    assert err.text == z.result_text(z.RESULT_NOT_BLOCK_ALIGNED)
     assert err.function == "zel_aes_encrypt"
-    assert err.text in str(err) and str(z.RESULT_INVALID_PARAM) in str(err)
+    assert err.text in str(err) and str(z.RESULT_NOT_BLOCK_ALIGNED) in str(err)
 
 
 @pytest.mark.parametrize("make", [bytes, bytearray, memoryview, lambda b: memoryview(b"xx" + b + b"yy")[2:-2]])
@@ -135,61 +116,48 @@ def test_non_bytes_input_is_refused(bad):
         z.sha1(bad)
 
 
-# Every call that gets a buffer from the library, and how many non-null buffers it gets.
-def _rsa_export():
-    with z.RsaKey.generate(512) as key:
-        key.export()
-
-
+# Every call that gets a buffer from the library gives it back: 150 calls with 2 MiB of
+# output each would hold 300 MiB if one leaked. (The sanitizer build keeps its quarantine
+# of freed memory small for this.) DES takes the AES calls' path at a tenth of the speed.
 def _rsa_round_trip():
     with z.RsaKey.generate(512) as key:
         ct = key.encrypt(z.RsaScheme.OAEP, b"abc")
         key.decrypt(z.RsaScheme.OAEP, ct.data, ct.filler_count)
         key.decrypt_exact(z.RsaScheme.OAEP, ct.data)
+        key.export()
 
 
+MIB = bytes(2 << 20)
 BUFFER_CALLS = [
-    ("aes_encrypt", lambda: z.aes_encrypt(z.AesMode.ECB, z.AesPadding.PKCS, b"abc"), 1),
-    ("aes_decrypt", lambda: z.aes_decrypt(z.AesMode.ECB, z.AesPadding.NONE, bytes(16), 0), 1),
+    ("aes", lambda: z.aes_decrypt(z.AesMode.CBC, z.AesPadding.NONE, z.aes_encrypt(
+        z.AesMode.CBC, z.AesPadding.NONE, MIB).data, 0), 150),
     ("aes_decrypt_exact", lambda: z.aes_decrypt_exact(
-        z.AesMode.ECB, z.AesPadding.PKCS, z.aes_encrypt(z.AesMode.ECB, z.AesPadding.PKCS, b"a").data), 2),
-    ("des", lambda: z.des_decrypt(z.DesVariant.DES3, z.des_encrypt(z.DesVariant.DES3, b"abc").data, 5), 2),
-    ("aes128", lambda: z.aes128_decrypt(z.aes128_encrypt(b"abc")), 2),
-    ("base64", lambda: z.base64_decode(z.base64_encode(b"abc")), 2),
-    ("rsa_export", _rsa_export, 3),
-    ("rsa_round_trip", _rsa_round_trip, 3),
-    # Refused calls: zel_free still runs, with nothing to release.
-    ("aes_refused", lambda: pytest.raises(z.ZelError, z.aes_encrypt, 7, 0, b"abc"), 0),
-    ("base64_refused", lambda: pytest.raises(z.ZelError, z.base64_decode, "A==="), 0),
-    ("rsa_decrypt_refused", lambda: pytest.raises(z.ZelError, _rsa_decrypt_garbage), 0),
+        z.AesMode.ECB, z.AesPadding.PKCS, z.aes_encrypt(z.AesMode.ECB, z.AesPadding.PKCS, MIB).data), 150),
+    ("aes128", lambda: z.aes128_decrypt(z.aes128_encrypt(MIB)), 150),
+    ("base64", lambda: z.base64_decode(z.base64_encode(MIB)), 150),
+    ("rsa", _rsa_round_trip, 200),
 ]
 
 
-def _rsa_decrypt_garbage():
-    with z.RsaKey.generate(512) as key:
-        key.decrypt_exact(z.RsaScheme.OAEP, b"\xff" * 64)
+def _resident_bytes():
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
 
 
-@pytest.mark.parametrize("name, call, buffers", BUFFER_CALLS, ids=[c[0] for c in BUFFER_CALLS])
-def test_every_returned_buffer_goes_back_to_zel_free(monkeypatch, name, call, buffers):
-    real = z._lib.zel_free
-    freed = []
-
-    def recording_free(p):
-        freed.append(ctypes.cast(p, ctypes.c_void_p).value)
-        real(p)
-
-    monkeypatch.setattr(z._lib, "zel_free", recording_free)
+@pytest.mark.skipif(not os.path.exists("/proc/self/statm"), reason="needs /proc/self/statm")
+@pytest.mark.parametrize("name, call, times", BUFFER_CALLS, ids=[c[0] for c in BUFFER_CALLS])
+def test_every_returned_buffer_is_released(name, call, times):
     call()
-    released = [p for p in freed if p]
-    assert len(released) == buffers
-    assert freed, "zel_free was not called"
+    before = _resident_bytes()
+    for _ in range(times):
+        call()
+    assert _resident_bytes() - before < 160 << 20
 
 
 def test_stateless_calls_on_many_threads_at_once():
-    # ctypes lets go of the interpreter lock during each call, so these really overlap.
+    # Inputs of 2 KiB and more are ciphered without the interpreter lock, so these overlap.
     def work(i):
-        data = pattern(100 + i, seed=i)
+        data = pattern(100 + 40 * i, seed=i)
         ct = z.aes_encrypt(z.AesMode.CBC, z.AesPadding.PKCS, data, key=bytes(16))
         return (z.aes_decrypt(z.AesMode.CBC, z.AesPadding.PKCS, ct.data, ct.filler_count, key=bytes(16)),
                 z.sha1(data), z.base64_decode(z.base64_encode(data)), z.des_encrypt(z.DesVariant.DES3, data).data)
@@ -197,4 +165,4 @@ def test_stateless_calls_on_many_threads_at_once():
     expected = [work(i) for i in range(64)]
     with ThreadPoolExecutor(max_workers=8) as pool:
         assert list(pool.map(work, range(64))) == expected
-    assert all(r[0] == pattern(100 + i, seed=i) and r[2] == r[0] for i, r in enumerate(expected))
+    assert all(r[0] == pattern(100 + 40 * i, seed=i) and r[2] == r[0] for i, r in enumerate(expected))

@@ -7,7 +7,7 @@ import random
 import pytest
 
 import zelencrypt as z
-from common import blocks, pattern, xor
+from common import BEFORE_CALL, blocks, expect_refusal, pattern, xor
 
 S = z.RsaScheme
 HLEN = 20  # SHA-1
@@ -208,9 +208,7 @@ def test_unknown_scheme_is_refused(key, bad):
     m, _ = sizes(key, S.PKCS1V15)
     for call in (lambda: key.encrypt(bad, b"abc"), lambda: key.decrypt(bad, bytes(m), 0),
                  lambda: key.decrypt_exact(bad, bytes(m))):
-        with pytest.raises(z.ZelError) as e:
-            call()
-        assert e.value.code == z.RESULT_INVALID_PARAM
+        expect_refusal(call, BEFORE_CALL)
 
 
 def test_modulus_too_short_for_oaep():

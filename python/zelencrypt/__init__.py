@@ -1,28 +1,44 @@
-"""ZelEncrypt from Python: the library's C interface (zelencrypt.h) through ctypes.
+"""ZelEncrypt for Python: AES, DES, the library's own AES-128 engine, RSA, MD5, SHA-1,
+CRC-16 and Base64 over any bytes-like object.
 
-The shared library is the one named by the ZELENCRYPT_LIBRARY environment variable (a path),
-else the first the system loader finds of libzelencrypt.so.1 (Linux), libzelencrypt.1.dylib
-(macOS) or zelencrypt.dll (Windows).
+The package carries a compiled module over the library's C interface (zelencrypt.h). Data
+arguments are read in place through the buffer protocol (bytes, bytearray, memoryview,
+array.array, numpy arrays...), never copied; calls on large inputs release the GIL.
 
-Every operation takes bytes-like data and returns new bytes; a refusal of the library raises
-ZelError with its result code. Keys and deployment settings are the library's: a key of None
-means the deployment's default key.
+- Digests in hashlib's shape: ``MD5()``, ``SHA1()``, ``new("md5")``, for ``hmac`` and
+  ``hashlib.file_digest`` too; one-shot ``md5()``, ``sha1()``, ``crc16()``.
+- Ciphers in cryptography's shape: ``AES(mode, padding, key).encryptor()`` and
+  ``.decryptor()``, ``DES(variant, key)``; and the one-shot ``aes_encrypt()`` and friends.
+- Every refusal raises ``Error`` (a ``ValueError``); a wrong type raises ``TypeError``.
+
+A key of None is the deployment's default key, set when the library was built.
+WARNING: nothing here authenticates data, the IV is fixed by the build, and MD5, SHA-1,
+single DES and ECB are weak by design; use them where a format imposes them.
 """
-import ctypes
-import ctypes.util
+from __future__ import annotations
+
 import enum
 import operator
-import os
-import sys
-from typing import NamedTuple, Optional, Union
+from typing import TYPE_CHECKING, Any, NamedTuple, Optional, Union
+
+try:
+    from . import _native
+except ImportError as e:  # the source folder, or a build that did not make the module
+    raise ImportError("zelencrypt's compiled module is missing: install the package "
+                      "(pip install ./python) or put <build>/python on PYTHONPATH") from e
+from ._native import MD5, SHA1, CipherContext, base64_encode, crc16, md5, sha1
+
+if TYPE_CHECKING:
+    from ._native import Buffer
 
 __all__ = [
-    "ZelError", "AesMode", "AesPadding", "DesVariant", "RsaScheme", "Encrypted", "RsaComponents",
-    "RESULT_OK", "RESULT_INVALID_SIZE", "RESULT_INVALID_PARAM", "RESULT_NOT_BLOCK_ALIGNED",
-    "RESULT_CRYPTO_EXCEPTION", "version", "result_text", "library_path",
+    "Error", "ZelError", "AlreadyFinalized", "AesMode", "AesPadding", "DesVariant", "RsaScheme",
+    "Encrypted", "RsaComponents", "RESULT_OK", "RESULT_INVALID_SIZE", "RESULT_INVALID_PARAM",
+    "RESULT_NOT_BLOCK_ALIGNED", "RESULT_CRYPTO_EXCEPTION", "version", "result_text", "library_path",
     "aes_encrypt", "aes_decrypt", "aes_decrypt_exact", "des_encrypt", "des_decrypt",
-    "aes128_encrypt", "aes128_decrypt", "md5", "sha1", "Md5Stream", "Sha1Stream",
-    "crc16", "crc16_update", "base64_encode", "base64_decode", "RsaKey",
+    "aes128_encrypt", "aes128_decrypt", "md5", "sha1", "MD5", "SHA1", "new", "Md5Stream",
+    "Sha1Stream", "crc16", "crc16_update", "base64_encode", "base64_decode", "AES", "DES",
+    "CipherContext", "RsaKey",
 ]
 
 RESULT_OK = 0
@@ -33,6 +49,7 @@ RESULT_CRYPTO_EXCEPTION = -99999
 
 
 class AesMode(enum.IntEnum):
+    """The AES modes; CBC, CFB (CFB-128) and OFB use the deployment's IV."""
     ECB = 0
     CBC = 1
     CFB = 2
@@ -40,6 +57,8 @@ class AesMode(enum.IntEnum):
 
 
 class AesPadding(enum.IntEnum):
+    """How AES completes the last block. PKCS, ONE_AND_ZEROS and DEFAULT record the length
+    in ECB and CBC, so that decryption needs no filler count there."""
     NONE = 0
     ZEROS = 1
     PKCS = 2
@@ -48,12 +67,14 @@ class AesPadding(enum.IntEnum):
 
 
 class DesVariant(enum.IntEnum):
+    """Single DES and triple DES, in ECB with zero filler."""
     DES = 1   # single DES, 8-byte key
     DES2 = 2  # two-key triple DES, 16-byte key
     DES3 = 3  # three-key triple DES, 24-byte key
 
 
 class RsaScheme(enum.IntEnum):
+    """The RSA encryption schemes: RSAES-OAEP-SHA1 and RSAES-PKCS1-v1_5."""
     OAEP = 0
     PKCS1V15 = 1
 
@@ -71,454 +92,290 @@ class RsaComponents(NamedTuple):
     d: int
 
 
-class ZelError(Exception):
-    """A refusal of the library: `code` is the RESULT_* value, `text` the library's sentence for it."""
+class Error(ValueError):
+    """A refusal: ``code`` is the library's RESULT_* value, ``text`` the sentence for it and
+    ``function`` the call that refused."""
 
-    def __init__(self, code: int, function: str = ""):
+    code: int
+    text: str
+    function: str
+
+    def __init__(self, code: int, function: str = "", message: Optional[str] = None) -> None:
         self.code = code
-        self.text = result_text(code)
+        self.text = message if message is not None else result_text(code)
         self.function = function
         super().__init__(f"{function + ': ' if function else ''}{self.text} ({code})")
 
 
-# ---- Loading and declarations ----
-
-def _candidates():
-    path = os.environ.get("ZELENCRYPT_LIBRARY")
-    if path:
-        return [path]
-    if sys.platform == "win32":
-        names = ["zelencrypt.dll"]
-    elif sys.platform == "darwin":
-        names = ["libzelencrypt.1.dylib", "libzelencrypt.dylib"]
-    else:
-        names = ["libzelencrypt.so.1", "libzelencrypt.so"]
-    found = ctypes.util.find_library("zelencrypt")
-    return names + ([found] if found and found not in names else [])
+ZelError = Error  # the name of earlier releases
 
 
-def _load():
-    errors = []
-    for name in _candidates():
-        try:
-            return ctypes.CDLL(name), name
-        except OSError as e:
-            errors.append(f"{name}: {e}")
-    raise OSError("cannot load the ZelEncrypt library (set ZELENCRYPT_LIBRARY to its path): " + "; ".join(errors))
+class AlreadyFinalized(Error):
+    """A cipher context used after finalize()."""
+
+    def __init__(self, message: str = "the context is already finalized") -> None:
+        super().__init__(RESULT_INVALID_PARAM, "", message)
 
 
-_lib, library_path = _load()
-
-_u8p = ctypes.POINTER(ctypes.c_ubyte)
-_charp = ctypes.POINTER(ctypes.c_char)
-_size = ctypes.c_size_t
-_sizep = ctypes.POINTER(ctypes.c_size_t)
-_int, _uint, _ushort = ctypes.c_int, ctypes.c_uint, ctypes.c_ushort
-_voidp = ctypes.c_void_p
-_out_bytes = ctypes.POINTER(_u8p)
-_out_text = ctypes.POINTER(_charp)
-
-
-class _Md5Ctx(ctypes.Structure):
-    pass
-
-
-class _Sha1Ctx(ctypes.Structure):
-    pass
-
-
-class _Rsa(ctypes.Structure):
-    pass
-
-
-class _AesCtx(ctypes.Structure):
-    pass
-
-
-class _DesCtx(ctypes.Structure):
-    pass
-
-
-_md5p, _sha1p, _rsap = ctypes.POINTER(_Md5Ctx), ctypes.POINTER(_Sha1Ctx), ctypes.POINTER(_Rsa)
-_aesp, _desp = ctypes.POINTER(_AesCtx), ctypes.POINTER(_DesCtx)
-
-# name: (restype, argtypes), in the order of ZelCInterface.h.
-_DECLARATIONS = {
-    "zel_version": (ctypes.c_char_p, []),
-    "zel_result_text": (ctypes.c_char_p, [_int]),
-    "zel_free": (None, [_voidp]),
-    "zel_aes_encrypt": (_int, [_int, _int, _u8p, _voidp, _size, _out_bytes, _sizep, _sizep]),
-    "zel_aes_decrypt": (_int, [_int, _int, _u8p, _voidp, _size, _size, _out_bytes, _sizep]),
-    "zel_aes_decrypt_exact": (_int, [_int, _int, _u8p, _voidp, _size, _out_bytes, _sizep]),
-    # The stream contexts are declared so that every call is typed; no Python API uses them yet.
-    "zel_aes_encrypt_create": (_int, [_int, _int, _u8p, ctypes.POINTER(_aesp)]),
-    "zel_aes_decrypt_create": (_int, [_int, _int, _u8p, _size, ctypes.POINTER(_aesp)]),
-    "zel_aes_update": (_int, [_aesp, _voidp, _size, _u8p, _size, _sizep]),
-    "zel_aes_final": (_int, [_aesp, _u8p, _size, _sizep, _sizep]),
-    "zel_aes_free": (None, [_aesp]),
-    "zel_des_encrypt": (_int, [_int, _u8p, _voidp, _size, _out_bytes, _sizep, _sizep]),
-    "zel_des_decrypt": (_int, [_int, _u8p, _voidp, _size, _size, _out_bytes, _sizep]),
-    "zel_des_encrypt_create": (_int, [_int, _u8p, ctypes.POINTER(_desp)]),
-    "zel_des_decrypt_create": (_int, [_int, _u8p, _size, ctypes.POINTER(_desp)]),
-    "zel_des_update": (_int, [_desp, _voidp, _size, _u8p, _size, _sizep]),
-    "zel_des_final": (_int, [_desp, _u8p, _size, _sizep, _sizep]),
-    "zel_des_free": (None, [_desp]),
-    "zel_aes128_encrypt": (_int, [_u8p, _voidp, _size, _out_bytes, _sizep]),
-    "zel_aes128_decrypt": (_int, [_u8p, _voidp, _size, _out_bytes, _sizep]),
-    "zel_md5": (_int, [_voidp, _size, _u8p]),
-    "zel_sha1": (_int, [_voidp, _size, _u8p]),
-    "zel_crc16": (_ushort, [_voidp, _size]),
-    "zel_crc16_update": (_ushort, [_ushort, _voidp, _size]),
-    "zel_md5_create": (_int, [ctypes.POINTER(_md5p)]),
-    "zel_md5_update": (_int, [_md5p, _voidp, _size]),
-    "zel_md5_final": (_int, [_md5p, _u8p]),
-    "zel_md5_free": (None, [_md5p]),
-    "zel_sha1_create": (_int, [ctypes.POINTER(_sha1p)]),
-    "zel_sha1_update": (_int, [_sha1p, _voidp, _size]),
-    "zel_sha1_final": (_int, [_sha1p, _u8p]),
-    "zel_sha1_free": (None, [_sha1p]),
-    "zel_base64_encode": (_int, [_voidp, _size, _out_text, _sizep]),
-    "zel_base64_decode": (_int, [ctypes.c_char_p, _size, _out_bytes, _sizep]),
-    "zel_rsa_generate": (_int, [_uint, ctypes.POINTER(_rsap)]),
-    "zel_rsa_import": (_int, [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.POINTER(_rsap)]),
-    "zel_rsa_export": (_int, [_rsap, _out_text, _out_text, _out_text]),
-    "zel_rsa_free": (None, [_rsap]),
-    "zel_rsa_encrypt": (_int, [_rsap, _int, _voidp, _size, _out_bytes, _sizep, _sizep]),
-    "zel_rsa_decrypt": (_int, [_rsap, _int, _voidp, _size, _size, _out_bytes, _sizep]),
-    "zel_rsa_decrypt_exact": (_int, [_rsap, _int, _voidp, _size, _out_bytes, _sizep]),
-}
-
-
-def _declare():
-    for name, (restype, argtypes) in _DECLARATIONS.items():
-        try:
-            fn = getattr(_lib, name)
-        except AttributeError:
-            raise OSError(f"{library_path} has no {name}: a ZelEncrypt without this C interface") from None
-        fn.restype, fn.argtypes = restype, argtypes
-
-
-_declare()
-
-
-# ---- Helpers ----
-
-def _check(code: int, function: str) -> None:
-    if code != RESULT_OK:
-        raise ZelError(code, function)
-
-
-def _bytes(data) -> bytes:
-    """Bytes of a bytes-like object (an int or a str is refused)."""
-    if isinstance(data, bytes):
-        return data
-    if isinstance(data, str):
-        raise TypeError("expected a bytes-like object, not str")
-    return bytes(memoryview(data))
-
-
-def _count(value, what: str) -> int:
-    value = operator.index(value)
-    if value < 0:
-        raise ValueError(f"{what} must not be negative")
-    return value
-
-
-def _key(key, size: Optional[int], what: str):
-    """A ctypes buffer of the key (None for the default key); `size` None takes any length."""
-    if key is None:
-        return None
-    key = _bytes(key)
-    if size is not None and len(key) != size:
-        raise ValueError(f"{what} takes a key of {size} bytes, not {len(key)}")
-    return (ctypes.c_ubyte * len(key)).from_buffer_copy(key)
-
-
-def _with_output(fn, *args, extra: int = 0):
-    """Calls `fn(*args, &output, &length, &extra...)`; returns the output bytes and the extras.
-    The buffer goes back to zel_free whatever happens."""
-    out = _u8p()
-    length = _size()
-    extras = [_size() for _ in range(extra)]
-    try:
-        _check(fn(*args, ctypes.byref(out), ctypes.byref(length), *map(ctypes.byref, extras)), fn.__name__)
-        data = ctypes.string_at(out, length.value) if length.value else b""
-        return (data, *(e.value for e in extras))
-    finally:
-        _lib.zel_free(out)
-
-
-def _text(p) -> str:
-    return ctypes.string_at(p).decode("ascii")
+_native._init(Error, AlreadyFinalized)
 
 
 # ---- Library ----
 
 def version() -> str:
     """The library's version, "major.minor.patch"."""
-    return _lib.zel_version().decode("ascii")
+    return _native.version()
 
 
 def result_text(code: int) -> str:
     """The library's English sentence for a result code."""
-    return _lib.zel_result_text(code).decode("utf-8", "replace")
+    return _native.result_text(code)
+
+
+library_path: Optional[str] = _native.library_path()
+"""The file the ZelEncrypt library was loaded from."""
 
 
 # ---- AES-128 through Crypto++ ----
 
-def aes_encrypt(mode: int, padding: int, data, key=None) -> Encrypted:
-    """Encrypts `data` in `mode` with `padding` under the 16-byte `key` (None: the default key)."""
-    data = _bytes(data)
-    out, filler = _with_output(_lib.zel_aes_encrypt, mode, padding, _key(key, 16, "AES"), data, len(data), extra=1)
-    return Encrypted(out, filler)
+def aes_encrypt(mode: int, padding: int, data: Buffer, key: Optional[Buffer] = None) -> Encrypted:
+    """Encrypts `data` in `mode` with `padding` under the 16-byte `key` (None: the default key).
+
+    An empty message has a ciphertext only in ECB and CBC with a padding that records the
+    length: its padding block (filler count 16); elsewhere it is refused."""
+    return Encrypted(*_native.aes_encrypt(mode, padding, data, key))
 
 
-def aes_decrypt(mode: int, padding: int, data, filler_count: int, key=None) -> bytes:
-    """Decrypts what aes_encrypt gave with the same mode, padding and key, given its filler count."""
-    data = _bytes(data)
-    return _with_output(_lib.zel_aes_decrypt, mode, padding, _key(key, 16, "AES"), data, len(data),
-                        _count(filler_count, "filler_count"))[0]
+def aes_decrypt(mode: int, padding: int, data: Buffer, filler_count: int, key: Optional[Buffer] = None) -> bytes:
+    """Decrypts what aes_encrypt gave with the same mode, padding and key, given its filler count.
+
+    WARNING: in ECB and CBC with a checked padding, revealing whether decryption failed
+    offers a padding oracle."""
+    return _native.aes_decrypt(mode, padding, data, filler_count, key)
 
 
-def aes_decrypt_exact(mode: int, padding: int, data, key=None) -> bytes:
+def aes_decrypt_exact(mode: int, padding: int, data: Buffer, key: Optional[Buffer] = None) -> bytes:
     """Decrypts an ECB or CBC ciphertext whose padding records the length, without a filler count."""
-    data = _bytes(data)
-    return _with_output(_lib.zel_aes_decrypt_exact, mode, padding, _key(key, 16, "AES"), data, len(data))[0]
+    return _native.aes_decrypt_exact(mode, padding, data, key)
 
 
 # ---- DES and triple DES ----
 
-_DES_KEY_SIZES = {DesVariant.DES: 8, DesVariant.DES2: 16, DesVariant.DES3: 24}
-
-
-def _des_key(variant, key):
-    size = _DES_KEY_SIZES.get(variant)
-    if size is None and key is not None:
-        # An unknown variant is the library's to refuse; never let it read past the key.
-        key = _bytes(key).ljust(24, b"\0")
-    return _key(key, size, "DES variant %d" % variant)
-
-
-def des_encrypt(variant: int, data, key=None) -> Encrypted:
+def des_encrypt(variant: int, data: Buffer, key: Optional[Buffer] = None) -> Encrypted:
     """Encrypts `data` in ECB with zero filler under `variant`'s key of 8, 16 or 24 bytes (None: default)."""
-    data = _bytes(data)
-    out, filler = _with_output(_lib.zel_des_encrypt, variant, _des_key(variant, key), data, len(data), extra=1)
-    return Encrypted(out, filler)
+    return Encrypted(*_native.des_encrypt(variant, data, key))
 
 
-def des_decrypt(variant: int, data, filler_count: int, key=None) -> bytes:
+def des_decrypt(variant: int, data: Buffer, filler_count: int, key: Optional[Buffer] = None) -> bytes:
     """Decrypts what des_encrypt gave, given its filler count."""
-    data = _bytes(data)
-    return _with_output(_lib.zel_des_decrypt, variant, _des_key(variant, key), data, len(data),
-                        _count(filler_count, "filler_count"))[0]
+    return _native.des_decrypt(variant, data, filler_count, key)
 
 
 # ---- The library's own AES-128 engine ----
 
-def aes128_encrypt(data, key=None) -> bytes:
+def aes128_encrypt(data: Buffer, key: Optional[Buffer] = None) -> bytes:
     """ECB under the 16-byte `key` (None: default); a partial last block is completed with zeros."""
-    data = _bytes(data)
-    return _with_output(_lib.zel_aes128_encrypt, _key(key, 16, "AES-128"), data, len(data))[0]
+    return _native.aes128_encrypt(data, key)
 
 
-def aes128_decrypt(data, key=None) -> bytes:
+def aes128_decrypt(data: Buffer, key: Optional[Buffer] = None) -> bytes:
     """ECB decryption, never shortened."""
-    data = _bytes(data)
-    return _with_output(_lib.zel_aes128_decrypt, _key(key, 16, "AES-128"), data, len(data))[0]
+    return _native.aes128_decrypt(data, key)
+
+
+# ---- Cipher objects in cryptography's shape ----
+
+class AES:
+    """AES-128 in `mode` with `padding` under a 16-byte `key` (None: the default key).
+
+    ``encryptor()`` and ``decryptor()`` give contexts that take a message in pieces of any
+    size: ``update()`` (or ``update_into()``) returns what is ready, ``finalize()`` the rest,
+    and then ``filler_count`` is set. The pieces together are aes_encrypt's (resp.
+    aes_decrypt's) output, for every way of cutting the message."""
+
+    block_size = 16
+
+    def __init__(self, mode: int, padding: int, key: Optional[Buffer] = None) -> None:
+        _native.aes_check(mode, padding, key)
+        self.mode = AesMode(mode)
+        self.padding = AesPadding(padding)
+        self._key = None if key is None else bytes(key)
+
+    def encryptor(self) -> CipherContext:
+        """A context that encrypts one message."""
+        return _native.aes_context(True, self.mode, self.padding, self._key, 0)
+
+    def decryptor(self, filler_count: int = 0) -> CipherContext:
+        """A context that decrypts one message, given the filler count encryption returned
+        (0 where the padding records the length: ECB and CBC with PKCS, ONE_AND_ZEROS, DEFAULT).
+
+        WARNING: when finalize() raises, the bytes returned before are not plaintext; revealing
+        whether decryption failed offers a padding oracle."""
+        return _native.aes_context(False, self.mode, self.padding, self._key, filler_count)
+
+
+class DES:
+    """DES (`variant` DES, DES2 or DES3) in ECB with zero filler, under a key of 8, 16 or 24
+    bytes (None: the default key); contexts as AES's."""
+
+    block_size = 8
+
+    def __init__(self, variant: int, key: Optional[Buffer] = None) -> None:
+        _native.des_check(variant, key)
+        self.variant = DesVariant(variant)
+        self._key = None if key is None else bytes(key)
+
+    def encryptor(self) -> CipherContext:
+        """A context that encrypts one message."""
+        return _native.des_context(True, self.variant, self._key, 0)
+
+    def decryptor(self, filler_count: int = 0) -> CipherContext:
+        """A context that decrypts one message, given the filler count encryption returned."""
+        return _native.des_context(False, self.variant, self._key, filler_count)
 
 
 # ---- Digests and CRC ----
 
-def _digest(fn, size: int, data) -> bytes:
-    data = _bytes(data)
-    out = (ctypes.c_ubyte * size)()
-    _check(fn(data, len(data), out), fn.__name__)
-    return bytes(out)
+_DIGESTS = {"md5": MD5, "sha1": SHA1}
 
 
-def md5(data) -> bytes:
-    """MD5 of `data`, 16 bytes. Broken for collision resistance."""
-    return _digest(_lib.zel_md5, 16, data)
+def new(name: str, data: Buffer = b"", **kwargs: Any) -> Union[MD5, SHA1]:
+    """hashlib.new for the library's digests: `name` "md5" or "sha1" (any case)."""
+    if not isinstance(name, str):
+        raise TypeError(f"a digest name is a str, not {type(name).__name__}")
+    cls = _DIGESTS.get(name.lower())
+    if cls is None:
+        raise ValueError(f"unsupported hash type {name}: zelencrypt has md5 and sha1")
+    return cls(data, **kwargs)
 
 
-def sha1(data) -> bytes:
-    """SHA-1 of `data`, 20 bytes. Broken for collision resistance."""
-    return _digest(_lib.zel_sha1, 20, data)
+class _Stream:
+    """Incremental digest with final() that restarts; a context manager."""
 
-
-class _Owned:
-    """A C object the library made, released once by close(), the with statement or the
-    garbage collector; any use after close() raises ValueError."""
-
-    _handle = None
-
-    def _release(self, handle) -> None:
-        raise NotImplementedError
-
-    def _live(self):
-        if not self._handle:
-            raise ValueError(f"{type(self).__name__} is closed")
-        return self._handle
-
-    def close(self) -> None:
-        """Releases the C object (its state overwritten first)."""
-        handle, self._handle = self._handle, None
-        if handle:
-            self._release(handle)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
-    def __del__(self):
-        self.close()
-
-
-class _Stream(_Owned):
-    # The C functions of the digest (ctypes functions do not bind as methods).
-    _create = _update = _final = _free = None
-    _ctx_type = None
+    _type: Any = None
     digest_size = 0
 
-    def __init__(self, data=b""):
-        ctx = self._ctx_type()
-        _check(self._create(ctypes.byref(ctx)), self._create.__name__)
-        self._handle = ctx
-        if data:
-            self.update(data)
+    def __init__(self, data: Buffer = b"") -> None:
+        self._hash: Optional[Union[MD5, SHA1]] = self._type(data)
 
-    def _release(self, handle) -> None:
-        self._free(handle)
+    def _live(self) -> Union[MD5, SHA1]:
+        if self._hash is None:
+            raise ValueError(f"{type(self).__name__} is closed")
+        return self._hash
 
-    def update(self, data) -> "_Stream":
+    def update(self, data: Buffer) -> "_Stream":
         """Appends a piece of the message."""
-        data = _bytes(data)
-        _check(self._update(self._live(), data, len(data)), self._update.__name__)
+        self._live().update(data)
         return self
 
     def final(self) -> bytes:
         """The digest of the pieces so far; the stream then starts a new message."""
-        out = (ctypes.c_ubyte * self.digest_size)()
-        _check(self._final(self._live(), out), self._final.__name__)
-        return bytes(out)
+        digest = self._live().digest()
+        self._hash = self._type()
+        return digest
+
+    def close(self) -> None:
+        """Releases the digest's state; later use raises ValueError."""
+        self._hash = None
+
+    def __enter__(self) -> "_Stream":
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        self.close()
 
 
 class Md5Stream(_Stream):
     """Incremental MD5: update() pieces, final() for the digest. A context manager."""
-    _create, _update = _lib.zel_md5_create, _lib.zel_md5_update
-    _final, _free = _lib.zel_md5_final, _lib.zel_md5_free
-    _ctx_type = _md5p
+    _type = MD5
     digest_size = 16
 
 
 class Sha1Stream(_Stream):
     """Incremental SHA-1: update() pieces, final() for the digest. A context manager."""
-    _create, _update = _lib.zel_sha1_create, _lib.zel_sha1_update
-    _final, _free = _lib.zel_sha1_final, _lib.zel_sha1_free
-    _ctx_type = _sha1p
+    _type = SHA1
     digest_size = 20
 
 
-def crc16(data) -> int:
-    """CRC-16/XMODEM of `data`."""
-    data = _bytes(data)
-    return _lib.zel_crc16(data, len(data))
-
-
-def crc16_update(crc: int, data) -> int:
+def crc16_update(crc: int, data: Buffer) -> int:
     """Continues a CRC-16/XMODEM: crc16_update(crc16(a), b) == crc16(a + b)."""
-    crc = operator.index(crc)
-    if not 0 <= crc <= 0xFFFF:
-        raise ValueError("a CRC-16 is 0 to 0xFFFF")
-    data = _bytes(data)
-    return _lib.zel_crc16_update(crc, data, len(data))
+    return _native.crc16_update(crc, data)
 
 
 # ---- Base64 ----
 
-def base64_encode(data) -> str:
-    """The Base64 text of `data` (RFC 4648 alphabet, "=" padding, no line breaks)."""
-    data = _bytes(data)
-    out = _charp()
-    length = _size()
-    try:
-        _check(_lib.zel_base64_encode(data, len(data), ctypes.byref(out), ctypes.byref(length)), "zel_base64_encode")
-        return ctypes.string_at(out, length.value).decode("ascii")
-    finally:
-        _lib.zel_free(out)
-
-
-def base64_decode(text: Union[str, bytes]) -> bytes:
-    """Decodes strictly: a multiple of 4 characters of the alphabet, "=" only as the last one or two."""
-    text = text.encode("utf-8") if isinstance(text, str) else _bytes(text)
-    return _with_output(_lib.zel_base64_decode, text, len(text))[0]
+def base64_decode(text: Union[str, Buffer]) -> bytes:
+    """Decodes strictly: a multiple of 4 characters of the alphabet, "=" only as the last one
+    or two. A fault raises Error naming its offset."""
+    return _native.base64_decode(text)
 
 
 # ---- RSA ----
 
-def _component(value) -> Optional[bytes]:
+def _component(value: Union[int, str, bytes, None]) -> Optional[bytes]:
     if value is None:
         return None
     if isinstance(value, str):
         return value.encode("ascii")
     if isinstance(value, bytes):
         return value
+    if isinstance(value, bool):
+        raise TypeError("an RSA component is an int or a text, not bool")
     return str(operator.index(value)).encode("ascii")
 
 
-class RsaKey(_Owned):
+class RsaKey:
     """An RSA key (RSAES-OAEP-SHA1 and RSAES-PKCS1-v1_5 over data of any length, in chunks).
 
-    One thread at a time per key. close() (or the with statement) releases the C key."""
+    One thread at a time per key (concurrent calls wait for each other). close() (or the
+    with statement) releases the key, overwritten first."""
 
-    def __init__(self, handle):
-        self._handle = handle
+    def __init__(self, handle: Any) -> None:
+        self._handle: Any = handle
 
     @classmethod
     def generate(cls, bits: int) -> "RsaKey":
-        """A new key of `bits` bits, e = 17."""
-        handle = _rsap()
-        _check(_lib.zel_rsa_generate(_count(bits, "bits"), ctypes.byref(handle)), "zel_rsa_generate")
-        return cls(handle)
+        """A new key of `bits` bits (16 to 16384), e = 17."""
+        return cls(_native.rsa_generate(bits))
 
     @classmethod
-    def import_key(cls, n, e, d=None) -> "RsaKey":
+    def import_key(cls, n: Union[int, str, bytes], e: Union[int, str, bytes],
+                   d: Union[int, str, bytes, None] = None) -> "RsaKey":
         """A key from its components: ints, or texts as the library reads them ("0x..." hex,
         decimal, ...); d None gives a public key, which encrypts only."""
-        handle = _rsap()
-        _check(_lib.zel_rsa_import(_component(n), _component(e), _component(d), ctypes.byref(handle)),
-               "zel_rsa_import")
-        return cls(handle)
+        return cls(_native.rsa_import(_component(n), _component(e), _component(d)))
 
-    def _release(self, handle) -> None:
-        _lib.zel_rsa_free(handle)
+    def _live(self) -> Any:
+        if self._handle is None:
+            raise ValueError("RsaKey is closed")
+        return self._handle
+
+    def close(self) -> None:
+        """Releases the key (overwritten first); later use raises ValueError."""
+        handle, self._handle = self._handle, None
+        if handle is not None:
+            handle.close()
+
+    def __enter__(self) -> "RsaKey":
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        self.close()
 
     def export(self) -> RsaComponents:
         """n, e and d as ints."""
-        texts = [_charp() for _ in range(3)]
-        try:
-            _check(_lib.zel_rsa_export(self._live(), *map(ctypes.byref, texts)), "zel_rsa_export")
-            return RsaComponents(*(int(_text(t)) for t in texts))
-        finally:
-            for t in texts:
-                _lib.zel_free(t)
+        return RsaComponents(*(int(t) for t in self._live().export()))
 
-    def encrypt(self, scheme: int, data) -> Encrypted:
+    def encrypt(self, scheme: int, data: Buffer) -> Encrypted:
         """Encrypts `data` under `scheme` in chunks; fresh random padding every time."""
-        data = _bytes(data)
-        out, filler = _with_output(_lib.zel_rsa_encrypt, self._live(), scheme, data, len(data), extra=1)
-        return Encrypted(out, filler)
+        return Encrypted(*self._live().encrypt(scheme, data))
 
-    def decrypt(self, scheme: int, data, filler_count: int) -> bytes:
-        """Decrypts what encrypt gave under `scheme`, given its filler count."""
-        data = _bytes(data)
-        return _with_output(_lib.zel_rsa_decrypt, self._live(), scheme, data, len(data),
-                            _count(filler_count, "filler_count"))[0]
+    def decrypt(self, scheme: int, data: Buffer, filler_count: int) -> bytes:
+        """Decrypts what encrypt gave under `scheme`, given its filler count.
 
-    def decrypt_exact(self, scheme: int, data) -> bytes:
+        WARNING: with PKCS1V15, revealing whether decryption failed offers a padding oracle."""
+        return bytes(self._live().decrypt(scheme, data, filler_count))
+
+    def decrypt_exact(self, scheme: int, data: Buffer) -> bytes:
         """Decrypts block by block, each giving back exactly its message; no filler count."""
-        data = _bytes(data)
-        return _with_output(_lib.zel_rsa_decrypt_exact, self._live(), scheme, data, len(data))[0]
-
+        return bytes(self._live().decrypt_exact(scheme, data))

@@ -236,7 +236,7 @@ class DES:
 
 # ---- Digests and CRC ----
 
-_DIGESTS = {"md5": MD5, "sha1": SHA1}
+_DIGESTS: "dict[str, Union[type[MD5], type[SHA1]]]" = {"md5": MD5, "sha1": SHA1}
 
 
 def new(name: str, data: Buffer = b"", **kwargs: Any) -> Union[MD5, SHA1]:

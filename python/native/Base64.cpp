@@ -3,22 +3,33 @@
 #include <cstring>
 #include <string>
 
+#include <zelencrypt/CZelBase64.h>
+
 #include "Support.h"
 
 namespace zelpy {
 namespace {
 
+// The text goes straight into the str (ASCII: one byte per character, and room for the
+// terminator the raw routine writes). Through zel_base64_encode it would be written once
+// more: a second buffer of the text's size costs more in page faults than the encoding.
 PyObject* Encode(PyObject*, PyObject* data) {
   Input in;
   if (!in.Read(data)) return nullptr;
-  char* text = nullptr;
-  std::size_t length = 0;
-  const int rc = WithoutGil(in.Large(), [&] { return zel_base64_encode(in.data(), in.size(), &text, &length); });
-  if (!Check(rc, "zel_base64_encode")) return nullptr;
-  // The text is ASCII: copied straight into a one-byte-per-character str.
+  const std::size_t n = in.size();
+  if (n / 3 >= static_cast<std::size_t>(PY_SSIZE_T_MAX) / 4 - 1) return Raise(RESULT_INVALID_SIZE, "base64_encode");
+  const std::size_t length = (n + 2) / 3 * 4;
   PyObject* result = PyUnicode_New(static_cast<Py_ssize_t>(length), 127);
-  if (result) std::memcpy(PyUnicode_1BYTE_DATA(result), text, length);
-  zel_free(text);
+  if (!result) return nullptr;
+  char* text = reinterpret_cast<char*>(PyUnicode_1BYTE_DATA(result));
+  unsigned long long written = 0;
+  const RB_DECL_TYPE rc = WithoutGil(in.Large(), [&] {
+    return CZelBase64::BASE64_Encode(text, static_cast<const char*>(in.data()), length + 1, n, &written);
+  });
+  if (rc != RB_OK || written != length) {
+    Py_DECREF(result);
+    return Raise(RESULT_CRYPTO_EXCEPTION, "base64_encode");
+  }
   return result;
 }
 

@@ -32,7 +32,8 @@ def test_the_module_offers_every_function_of_the_c_interface():
             used |= set(re.findall(r"\b(zel_\w+)\b", f.read()))
     exported = header_functions()
     assert len(exported) > 20, "the header was not read"
-    assert exported - used == set()
+    # base64_encode writes its text straight into the str, through CZelBase64's raw routine.
+    assert exported - used == {"zel_base64_encode"}
 
 
 def test_result_codes_match_the_header():

@@ -241,13 +241,17 @@ struct Context {
     PyObject* bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(capacity));
     if (!bytes) return nullptr;
     std::size_t written = 0;
-    int rc;
+    int rc = RESULT_OK;
+    bool finalized;
     {
       Locked held(self->lock);
+      // A finalize() on another thread may have ended the message while this one waited.
+      finalized = self->done;
       auto* out = reinterpret_cast<unsigned char*>(PyBytes_AS_STRING(bytes));
-      rc = WithoutGil(in.Large(), [&] { return self->Update(in, out, capacity, &written); });
+      if (!finalized) rc = WithoutGil(in.Large(), [&] { return self->Update(in, out, capacity, &written); });
     }
-    if (!Check(rc, "update")) {
+    if (finalized || !Check(rc, "update")) {
+      if (finalized) self->Usable();  // sets AlreadyFinalized
       Py_DECREF(bytes);
       return nullptr;
     }
@@ -270,10 +274,16 @@ struct Context {
     }
     if (!self->lock.Prepare(in.Large())) return nullptr;
     std::size_t written = 0;
-    int rc;
+    int rc = RESULT_OK;
+    bool finalized;
     {
       Locked held(self->lock);
-      rc = WithoutGil(in.Large(), [&] { return self->Update(in, out.bytes(), out.size(), &written); });
+      finalized = self->done;
+      if (!finalized) rc = WithoutGil(in.Large(), [&] { return self->Update(in, out.bytes(), out.size(), &written); });
+    }
+    if (finalized) {
+      self->Usable();  // sets AlreadyFinalized
+      return nullptr;
     }
     if (!Check(rc, "update_into")) return nullptr;
     self->fed = self->fed || in.size() != 0;

@@ -29,7 +29,8 @@ def test_the_module_offers_every_function_of_the_c_interface():
     used = set()
     for name in os.listdir(native):
         with open(os.path.join(native, name)) as f:
-            used |= set(re.findall(r"\b(zel_\w+)\b", f.read()))
+            code = re.sub(r"//[^\n]*|/\*.*?\*/", "", f.read(), flags=re.S)
+            used |= set(re.findall(r"\b(zel_\w+)\b", code))
     exported = header_functions()
     assert len(exported) > 20, "the header was not read"
     # base64_encode writes its text straight into the str, through CZelBase64's raw routine.

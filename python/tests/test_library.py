@@ -168,3 +168,15 @@ def test_stateless_calls_on_many_threads_at_once():
     with ThreadPoolExecutor(max_workers=8) as pool:
         assert list(pool.map(work, range(64))) == expected
     assert all(r[0] == pattern(100 + 40 * i, seed=i) and r[2] == r[0] for i, r in enumerate(expected))
+
+
+def test_errors_survive_pickling():
+    # concurrent.futures' process pools send exceptions back pickled.
+    import pickle
+    with pytest.raises(z.Error) as e:
+        z.base64_decode("ab!c")
+    copy = pickle.loads(pickle.dumps(e.value))
+    assert (type(copy), copy.code, copy.function, copy.text, str(copy)) == \
+        (z.Error, e.value.code, e.value.function, e.value.text, str(e.value))
+    finalized = pickle.loads(pickle.dumps(z.AlreadyFinalized()))
+    assert type(finalized) is z.AlreadyFinalized and str(finalized) == str(z.AlreadyFinalized())

@@ -106,6 +106,10 @@ class Error(ValueError):
         self.function = function
         super().__init__(f"{function + ': ' if function else ''}{self.text} ({code})")
 
+    def __reduce__(self) -> "tuple[Any, ...]":
+        # Rebuilt from its fields, so that it crosses process boundaries (pickle).
+        return (Error, (self.code, self.function, self.text))
+
 
 ZelError = Error  # the name of earlier releases
 
@@ -115,6 +119,9 @@ class AlreadyFinalized(Error):
 
     def __init__(self, message: str = "the context is already finalized") -> None:
         super().__init__(RESULT_INVALID_PARAM, "", message)
+
+    def __reduce__(self) -> "tuple[Any, ...]":
+        return (AlreadyFinalized, (self.text,))
 
 
 _native._init(Error, AlreadyFinalized)

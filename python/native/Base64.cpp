@@ -48,29 +48,22 @@ std::string Shown(unsigned char c) {
 }
 
 // The first fault of a text the decoder refused, in the decoder's own rules: the alphabet,
-// a length that is a multiple of 4, and "=" only as the last one or two characters. The
+// "=" only as the last one or two characters, and a length that is a multiple of 4. The
 // offsets are in characters (a str's first non-ASCII character is itself the fault).
 std::string Fault(const unsigned char* text, std::size_t length) {
-  char where[64];
+  const auto at = [](std::size_t i) { return "invalid Base64 at offset " + std::to_string(i) + ": "; };
   for (std::size_t i = 0; i < length; ++i) {
-    if (!InAlphabet(text[i]) && text[i] != '=') {
-      std::snprintf(where, sizeof where, "invalid Base64 at offset %zu: ", i);
-      return where + Shown(text[i]) + " is not in the alphabet";
+    const unsigned char c = text[i];
+    if (c != '=') {
+      if (!InAlphabet(c)) return at(i) + Shown(c) + " is not in the alphabet";
+      continue;
     }
+    if (i + 2 < length) return at(i) + "'=' pads only the last one or two characters";
+    if (i + 1 < length && text[i + 1] != '=') return at(i + 1) + Shown(text[i + 1]) + " follows '='";
   }
   if (length % 4 != 0) {
-    std::snprintf(where, sizeof where, "invalid Base64 at offset %zu: ", length - length % 4);
-    return where + std::to_string(length) + " characters are no multiple of 4 (the last group is cut short)";
-  }
-  for (std::size_t i = 0; i < length; ++i) {
-    if (text[i] != '=') continue;
-    std::snprintf(where, sizeof where, "invalid Base64 at offset %zu: ", i);
-    if (i + 2 < length) return where + std::string("'=' pads only the last one or two characters");
-    if (i + 1 < length && text[i + 1] != '=') {
-      std::snprintf(where, sizeof where, "invalid Base64 at offset %zu: ", i + 1);
-      return where + Shown(text[i + 1]) + " follows '='";
-    }
-    break;
+    return at(length - length % 4) + "the text of " + std::to_string(length) +
+           (length == 1 ? " character" : " characters") + " is no multiple of 4 (its last group is cut short)";
   }
   return "invalid Base64";
 }

@@ -249,13 +249,13 @@ struct Context {
       finalized = self->done;
       auto* out = reinterpret_cast<unsigned char*>(PyBytes_AS_STRING(bytes));
       if (!finalized) rc = WithoutGil(in.Large(), [&] { return self->Update(in, out, capacity, &written); });
+      self->fed = self->fed || (rc == RESULT_OK && !finalized && in.size() != 0);
     }
     if (finalized || !Check(rc, "update")) {
       if (finalized) self->Usable();  // sets AlreadyFinalized
       Py_DECREF(bytes);
       return nullptr;
     }
-    self->fed = self->fed || in.size() != 0;
     if (_PyBytes_Resize(&bytes, static_cast<Py_ssize_t>(written)) != 0) return nullptr;
     return bytes;
   }
@@ -280,13 +280,13 @@ struct Context {
       Locked held(self->lock);
       finalized = self->done;
       if (!finalized) rc = WithoutGil(in.Large(), [&] { return self->Update(in, out.bytes(), out.size(), &written); });
+      self->fed = self->fed || (rc == RESULT_OK && !finalized && in.size() != 0);
     }
     if (finalized) {
       self->Usable();  // sets AlreadyFinalized
       return nullptr;
     }
     if (!Check(rc, "update_into")) return nullptr;
-    self->fed = self->fed || in.size() != 0;
     return PyLong_FromSize_t(written);
   }
 
@@ -313,15 +313,20 @@ struct Context {
     auto* self = reinterpret_cast<Context*>(object);
     if (!self->Usable()) return nullptr;
     self->done = true;
-    if (!self->fed) return self->FinalizeEmpty();
     unsigned char out[32];
     std::size_t written = 0, filler = 0;
-    int rc;
+    int rc = RESULT_OK;
+    bool fed;
     {
+      // Under the lock: an update on another thread may still be feeding the message.
       Locked held(self->lock);
-      rc = self->aes ? zel_aes_final(self->aes, out, sizeof out, &written, &filler)
-                     : zel_des_final(self->des, out, sizeof out, &written, &filler);
+      fed = self->fed;
+      if (fed) {
+        rc = self->aes ? zel_aes_final(self->aes, out, sizeof out, &written, &filler)
+                       : zel_des_final(self->des, out, sizeof out, &written, &filler);
+      }
     }
+    if (!fed) return self->FinalizeEmpty();
     PyObject* result = nullptr;
     if (Check(rc, "finalize")) {
       self->filler = filler;

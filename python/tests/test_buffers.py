@@ -378,3 +378,60 @@ def test_cipher_context_shared_by_threads(direction):
         matches = [order for order in orderings(chunks) if set(order) == set(outputs)
                    and b"".join(outputs[i] for i in order) + final[0] == expected(order)]
         assert matches, "the outputs are no order of the pieces"
+
+
+def while_running(call, other):
+    """Runs call() on another thread and other() on this one once call() has let go of the
+    interpreter lock (or has ended, if it keeps it): with a switch interval longer than any
+    call, the other thread only gives the lock back inside the library. Returns both results
+    (an exception raised counts as the result)."""
+    results = {}
+
+    def work():
+        try:
+            results["call"] = call()
+        except Exception as e:
+            results["call"] = e
+
+    previous = sys.getswitchinterval()
+    sys.setswitchinterval(60.0)
+    try:
+        t = threading.Thread(target=work)
+        t.start()
+        try:
+            results["other"] = other()
+        except Exception as e:
+            results["other"] = e
+        t.join()
+    finally:
+        sys.setswitchinterval(previous)
+    return results["call"], results["other"]
+
+
+FINALIZE_RACES = [
+    ("AES-CBC-PKCS", lambda key: z.AES(M.CBC, P.PKCS, key), KEY,
+     lambda d: z.aes_encrypt(M.CBC, P.PKCS, d, key=KEY).data),
+    ("DES3", lambda key: z.DES(V.DES3, key), DES_KEY, lambda d: z.des_encrypt(V.DES3, d, key=DES_KEY).data),
+]
+
+
+@pytest.mark.parametrize("name, make, key, oneshot", FINALIZE_RACES, ids=[r[0] for r in FINALIZE_RACES])
+def test_finalize_while_an_update_runs(name, make, key, oneshot):
+    # The update comes before the finalize, or is refused: never consumed by a context that
+    # has already ended its message.
+    data = bytes(range(256)) * (4096 if name.startswith("AES") else 256)
+    for _ in range(3):
+        ctx = make(key).encryptor()
+        update, final = while_running(lambda: ctx.update(data), ctx.finalize)
+        if isinstance(update, z.AlreadyFinalized):
+            # Finalized first: the message was empty.
+            try:
+                empty = oneshot(b"")
+            except z.Error:
+                assert isinstance(final, z.Error), final
+            else:
+                assert final == empty
+        else:
+            assert not isinstance(update, Exception), update
+            assert not isinstance(final, Exception), final
+            assert update + final == oneshot(data), "finalize() ended the message without the running update"

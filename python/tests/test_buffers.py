@@ -225,11 +225,12 @@ def test_large_input_is_not_copied(big, name):
 
 # ---- Other threads run during a large call ----
 
-def ran_alongside(call):
+def ran_alongside(call, tries=50):
     """Whether another thread ran while `call()` was in the library, told without timing:
     with a switch interval longer than any call, the interpreter never takes the lock
-    away from this thread by itself, so a thread woken before the call can only run while
-    the call has let go of the lock."""
+    away from this thread by itself, so a thread woken before the calls can only run while
+    a call has let go of the lock. The call is repeated until that thread has run (a busy
+    machine may not wake it during the first), at most `tries` times."""
     in_call, seen = [False], []
     woken = threading.Event()
 
@@ -244,7 +245,10 @@ def ran_alongside(call):
         t.start()  # the observer runs up to woken.wait() before this returns
         in_call[0] = True
         woken.set()
-        call()
+        for _ in range(tries):
+            call()
+            if seen:
+                break
         in_call[0] = False
         t.join()
     finally:
@@ -279,15 +283,12 @@ def large():
 
 @pytest.mark.parametrize("name", list(gil_calls(b"")))
 def test_large_call_lets_other_threads_run(large, name):
-    call = gil_calls(large)[name]
-    # A busy machine may not wake the observer before a call ends: a few tries; a call that
-    # keeps the lock never passes.
-    assert any(ran_alongside(call) for _ in range(5)), f"{name} kept the interpreter lock all along"
+    assert ran_alongside(gil_calls(large)[name]), f"{name} kept the interpreter lock all along"
 
 
 def test_observer_does_not_see_a_call_that_keeps_the_lock():
-    # The method itself: a call in pure Python keeps the lock, and is told apart.
-    assert not ran_alongside(lambda: sum(range(200_000)))
+    # The method itself: a call that keeps the lock is told apart, however often repeated.
+    assert not ran_alongside(lambda: sum(range(20_000)))
 
 
 # ---- One object, several threads ----

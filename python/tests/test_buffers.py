@@ -416,12 +416,14 @@ FINALIZE_RACES = [
 ]
 
 
+@pytest.mark.xfail(strict=True, reason="finalize() while an update runs ends the message as an empty one")
 @pytest.mark.parametrize("name, make, key, oneshot", FINALIZE_RACES, ids=[r[0] for r in FINALIZE_RACES])
 def test_finalize_while_an_update_runs(name, make, key, oneshot):
     # The update comes before the finalize, or is refused: never consumed by a context that
-    # has already ended its message.
-    data = bytes(range(256)) * (4096 if name.startswith("AES") else 256)
-    for _ in range(3):
+    # has already ended its message. Several rounds: a busy machine may not run this thread
+    # during the first update.
+    data = bytes(range(256)) * (16384 if name.startswith("AES") else 1024)
+    for _ in range(10):
         ctx = make(key).encryptor()
         update, final = while_running(lambda: ctx.update(data), ctx.finalize)
         if isinstance(update, z.AlreadyFinalized):

@@ -13,6 +13,7 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
   openssl                               # the tool's tests check it against openssl
   zsh                                   # the zsh completion's syntax check
   python3-pytest                        # the Python module's tests (python/tests)
+  python3-hypothesis python3-cryptography python3-numpy  # its property, reference and buffer checks
   valgrind                              # the ct preset: memcheck and its client-request headers
   clang libclang-rt-14-dev              # the fuzz preset: libFuzzer and the sanitizer runtimes
   libssl-dev libisal-dev libbotan-2-dev # benchmark references (OpenSSL also for the differential fuzz targets)

@@ -48,16 +48,20 @@ std::string Shown(unsigned char c) {
 }
 
 // The first fault of a text the decoder refused, in the decoder's own rules: the alphabet,
-// "=" only as the last one or two characters, and a length that is a multiple of 4. The
+// a length that is a multiple of 4, and "=" only as the last one or two characters. The
 // offsets are in characters (a str's first non-ASCII character is itself the fault).
 std::string Fault(const unsigned char* text, std::size_t length) {
   const auto at = [](std::size_t i) { return "invalid Base64 at offset " + std::to_string(i) + ": "; };
+  // Where "=" may stand is told from the end, so only a text of whole groups has a
+  // misplaced "="; in a cut one, the length is the fault.
+  const bool whole = length % 4 == 0;
   for (std::size_t i = 0; i < length; ++i) {
     const unsigned char c = text[i];
     if (c != '=') {
       if (!InAlphabet(c)) return at(i) + Shown(c) + " is not in the alphabet";
       continue;
     }
+    if (!whole) continue;
     if (i + 2 < length) return at(i) + "'=' pads only the last one or two characters";
     if (i + 1 < length && text[i + 1] != '=') return at(i + 1) + Shown(text[i + 1]) + " follows '='";
   }

@@ -208,9 +208,7 @@ OFFSETS = [
     ("=QUJ", 0), ("Q=UJ", 1), ("====", 0), ("Q===", 1), ("!===", 0), ("QQ==QUJD", 2),
     ("QUJ=QUJD", 3), ("QUJD=UJD", 4), ("QUJD==QQ", 4), ("QU=J", 3), ("QQ=A", 3), ("QUJDQU=D", 7),
     # A fault of the alphabet after a misplaced "=": the "=" comes first.
-    *[pytest.param(t, offset, marks=pytest.mark.xfail(
-        strict=True, reason="the message names the alphabet fault, after the misplaced '='"))
-      for t, offset in (("Q=!A", 1), ("QQ==QU!D", 2))],
+    ("Q=!A", 1), ("QQ==QU!D", 2),
     # A fault of the alphabet in a text whose length is no multiple of 4 either.
     ("Q!JDR", 1), ("QUJD!", 4),
     # Deep in long texts, where the bulk of the text goes through the wide code paths.
@@ -248,5 +246,5 @@ def test_base64_error_names_a_length_no_multiple_of_4(text):
         z.base64_decode(text)
     message = str(e.value)
     assert "Base64" in message and "multiple of 4" in message, message
-    assert re.search(rf"\b{len(text)} characters\b", message), message
+    assert re.search(rf"\b{len(text)} characters?\b", message), message
     assert re.search(rf"\boffset {len(text) - len(text) % 4}\b", message), message

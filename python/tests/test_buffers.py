@@ -416,7 +416,6 @@ FINALIZE_RACES = [
 ]
 
 
-@pytest.mark.xfail(strict=True, reason="finalize() while an update runs ends the message as an empty one")
 @pytest.mark.parametrize("name, make, key, oneshot", FINALIZE_RACES, ids=[r[0] for r in FINALIZE_RACES])
 def test_finalize_while_an_update_runs(name, make, key, oneshot):
     # The update comes before the finalize, or is refused: never consumed by a context that

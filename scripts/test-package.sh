@@ -73,7 +73,8 @@ pip_section() {
   # The package carries its own library, found through the module's RUNPATH alone.
   local module
   module=$(ls "$package"/_native*.so)
-  [[ -f $package/libzelencrypt.so.1 && ! -L $package/libzelencrypt.so.1 ]]
+  [[ -f $package/libzelencrypt.so.1 && ! -L $package/libzelencrypt.so.1 ]] ||
+    { echo "test-package: the venv's package has no libzelencrypt.so.1 of its own" >&2; exit 1; }
   [[ $(readelf -d "$module" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p') == '$ORIGIN' ]] ||
     { echo "test-package: the venv's module has a RUNPATH other than \$ORIGIN" >&2; exit 1; }
   (cd "$scratch" && env -i PATH="$PATH" "$py" -c '
@@ -95,8 +96,10 @@ print(next(p for p in presets if p["name"] == "dev-settings")["cacheVariables"][
   version=$(sed -n '/^project(ZelEncrypt/,/)/s/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
   (cd "$scratch" && env PYTHONDONTWRITEBYTECODE=1 ZEL_VERSION="$version" ZEL_AES_IV="${dev[ZEL_AES_IV]}" \
     ZEL_DEFAULT_AES_KEY="${dev[ZEL_DEFAULT_AES_KEY]}" ZEL_DEFAULT_DES_KEY="${dev[ZEL_DEFAULT_DES_KEY]}" \
-    "$py" -m pytest -q -p no:cacheprovider "$root/python/tests") >"$work/pytest.log" 2>&1 ||
-    { tail -n 60 "$work/pytest.log" >&2; echo "test-package: python/tests fail against the pip install" >&2; exit 1; }
+    "$py" -m pytest -q -p no:cacheprovider --basetemp="$work/pytest" "$root/python/tests") \
+    >"$work/pytest.log" 2>&1 ||
+    { tail -n 60 "$work/pytest.log" >&2; echo "test-package: python/tests fail against the pip install" >&2
+      exit 1; }
   tail -n 1 "$work/pytest.log"
   (cd "$scratch" && "$py" -m mypy --strict --cache-dir "$work/mypy-cache" "$package") ||
     { echo "test-package: mypy --strict fails on the installed package" >&2; exit 1; }

@@ -8,16 +8,19 @@ set -euo pipefail
 
 build_packages=(cmake g++ make pkg-config libcrypto++-dev nlohmann-json3-dev
   libcli11-dev                          # the zelencrypt tool's argument parser
-  python3 help2man)                     # the tool's manual page and completions, from its --help
+  python3 help2man                      # the tool's manual page and completions, from its --help
+  python3-dev)                          # the Python package's extension module
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
   openssl                               # the tool's tests check it against openssl
   zsh                                   # the zsh completion's syntax check
   python3-pytest                        # the Python module's tests (python/tests)
   python3-hypothesis python3-cryptography python3-numpy  # its property, reference and buffer checks
+  mypy                                  # its annotations under mypy --strict
+  python3-venv python3-pip python3-setuptools python3-wheel  # pip install of python/ (test-package.sh)
   valgrind                              # the ct preset: memcheck and its client-request headers
   clang libclang-rt-14-dev              # the fuzz preset: libFuzzer and the sanitizer runtimes
   libssl-dev libisal-dev libbotan-2-dev # benchmark references (OpenSSL also for the differential fuzz targets)
-  build-essential dpkg-dev debhelper lintian)  # the Debian packages (scripts/test-package.sh)
+  build-essential dpkg-dev debhelper dh-python lintian)  # the Debian packages (scripts/test-package.sh)
 if [[ ${1:-} == --build ]]; then
   packages=("${build_packages[@]}")
 elif (($#)); then

@@ -4,8 +4,9 @@
 # runs every fallback path, the concurrency tests under ThreadSanitizer, the constant-time
 # probes under Valgrind memcheck (secrets marked undefined: ZEL_CT_VALIDATION), the fuzz targets
 # (corpus replay, then a bounded fuzzing session of each, ZEL_FUZZ_SECONDS seconds; clang
-# with libFuzzer, ASan and UBSan), the Debian packages (built, linted, installed, consumed and
-# removed: scripts/test-package.sh), and the Windows DLL cross-built with MinGW-w64 and tested
+# with libFuzzer, ASan and UBSan), the Python package installed by pip into a venv and the
+# Debian packages (built, linted, installed, consumed and removed: scripts/test-package.sh),
+# and the Windows DLL cross-built with MinGW-w64 and tested
 # under Wine (ZEL_SKIP_WINDOWS=1 leaves that one out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +19,7 @@ for preset in dev asan-ubsan portable tsan ct fuzz; do
   echo "=== workflow: $preset"
   cmake --workflow --preset "$preset" --fresh
 done
-echo "=== packages: dpkg-buildpackage, lintian, install, consumers, removal"
+echo "=== packages: pip install into a venv; dpkg-buildpackage, lintian, install, consumers, removal"
 scripts/test-package.sh
 if [[ "${ZEL_SKIP_WINDOWS:-0}" != 1 ]]; then
   echo "=== windows: MinGW-w64 cross-build, tests under Wine"

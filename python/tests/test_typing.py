@@ -19,10 +19,14 @@ def readme_examples():
 
 def mypy(tmp_path, search_path, *targets):
     pytest.importorskip("mypy", reason="mypy (Debian's mypy package) is not installed")
+    env = dict(os.environ)
+    # An installed package (py.typed) is found by mypy itself, which refuses site-packages
+    # on MYPYPATH; the build tree's staged package needs the path.
+    if os.path.basename(search_path) not in ("site-packages", "dist-packages"):
+        env["MYPYPATH"] = search_path
     p = subprocess.run([sys.executable, "-m", "mypy", "--strict", "--no-incremental",
                         "--cache-dir", str(tmp_path / "cache"), *targets],
-                       capture_output=True, text=True, timeout=240, cwd=tmp_path,
-                       env=dict(os.environ, MYPYPATH=search_path))
+                       capture_output=True, text=True, timeout=240, cwd=tmp_path, env=env)
     assert p.returncode == 0, p.stdout + p.stderr
 
 

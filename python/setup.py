@@ -29,9 +29,6 @@ CMAKE_OPTIONS = (
     "-DZEL_BUILD_EXAMPLES=OFF",
     "-DZEL_BUILD_TOOLS=OFF",
     "-DZEL_PYTHON_BUNDLE=ON",
-    # The module's build-tree RUNPATH is then $ORIGIN alone, not the build folder as well:
-    # the installed copy must find only the library bundled beside it.
-    "-DCMAKE_BUILD_WITH_INSTALL_RPATH=ON",
 )
 
 

@@ -22,8 +22,10 @@ import argparse
 import base64
 import hashlib
 import importlib.util
+import json
 import os
 import statistics
+import subprocess
 import sys
 import threading
 import time
@@ -62,6 +64,7 @@ class Row:
         self.cpus = None  # the cores to run on, when not the one core of the other rows
         self.skipped = {}  # column -> why
         self.sides = ("ours", "reference")  # what the two timed sides of a ratio are called
+        self.prepare = None  # makes the row's data, where it is measured
 
 
 def timer(stmt, namespace):
@@ -221,7 +224,7 @@ def base64_rows(zel, old, size):
 
 
 def thread_rows(zel, old, size, cpus):
-    buffers = [os.urandom(size) for _ in range(4)]
+    buffers = []  # filled by prepare(), in the process that measures the row
     label = size_text(size)
 
     def pair(fn):
@@ -255,14 +258,19 @@ def thread_rows(zel, old, size, cpus):
                 contenders, columns, 4 * size),
             Row(f"threads md5 4x{label}: hashlib.md5 in 4 threads vs one thread (speedup)", None, ns,
                 {"hs": "hs()", "ht": "ht()"}, {"hashlib": ("hs", "ht")}, 4 * size)]
+
+    def prepare(row):
+        buffers[:] = [os.urandom(size) for _ in range(4)]
+        expected = [hashlib.md5(b).digest() for b in buffers]
+        for single, threaded in row.columns.values():
+            for label in (single, threaded):
+                if eval(row.contenders[label], ns) != expected:
+                    sys.exit(f"{row.name}: {label} gives other digests than hashlib")
+
     for row in rows:
         row.cpus = cpus
         row.sides = ("4 threads", "one thread")
-        # Thread results must be the single thread's, in order.
-        for single, threaded in row.columns.values():
-            a, b = eval(row.contenders[single], ns), eval(row.contenders[threaded], ns)
-            if a != b:
-                sys.exit(f"{row.name}: the threads' digests differ from one thread's")
+        row.prepare = prepare
     if old is None:
         rows[0].skipped["ctypes"] = "no --ctypes-module"
     return rows
@@ -282,6 +290,74 @@ def check(row):
             sys.exit(f"{row.name}: {label} gives other bytes than the reference")
 
 
+# Each row runs in a process of its own: glibc's malloc adapts its thresholds to what the
+# process freed before, so in one process a row's figure would depend on the rows before it
+# (Base64 at 1 MiB measured 1.3 alone and 17 after the AES rows). "glibc" is the allocator as
+# a fresh program has it: a 1 MiB output often lands on pages just returned to the kernel, and
+# first touching them costs more than the work. "kept" fixes the thresholds so that freed
+# memory stays in the heap: the code's own cost.
+REGIMES = {
+    "glibc": {},
+    "kept": {"MALLOC_MMAP_THRESHOLD_": str(32 << 20), "MALLOC_TRIM_THRESHOLD_": str(1 << 30)},
+}
+
+
+def build_rows(zel, old, args, allowed):
+    big, small, thread_size = (1 << 20, 64, 16 << 20) if not args.smoke else (4096, 64, 4096)
+    rows = (digest_rows(zel, old, big, 0.95, ("md5", "sha1")) + digest_rows(zel, old, small, 0.5, ("md5",))
+            + (aes_rows(zel, old, big) if have_cryptography() else []) + base64_rows(zel, old, big))
+    thread_cpus = [c for c in args.thread_cpus if c in allowed]
+    threads = thread_rows(zel, old, thread_size, thread_cpus[-4:])
+    if len(thread_cpus) < 4:
+        for row in threads:
+            for column in row.columns:
+                row.skipped[column] = f"threads rows need 4 cores, this process has {len(thread_cpus)} of them"
+    rows += threads
+    only = set(filter(None, args.only.split(",")))
+    return [row for row in rows if not only or row.name.split()[0] in only]
+
+
+def have_cryptography():
+    try:
+        import cryptography
+        return cryptography.__version__
+    except ImportError:
+        return None
+
+
+def run_row(row, args):
+    """Measures one row (in its own process) and prints its lines; returns its cells."""
+    rounds, round_ns = (args.rounds, args.round_ms * 1e6) if not args.smoke else (1, 0)
+    for column in row.skipped:
+        if column in row.columns:
+            row.contenders.pop(row.columns[column][1], None)
+    live = {c: p for c, p in row.columns.items() if c not in row.skipped}
+    ratios, per_call, number = {}, {}, 0
+    if live:
+        row.columns = live
+        os.sched_setaffinity(0, set(row.cpus) if row.cpus is not None else {args.cpu})
+        if row.prepare:
+            row.prepare(row)
+        else:
+            check(row)
+        ratios, per_call, number = measure(row, rounds, round_ns)
+    cells = {}
+    for column in ("compiled", "ctypes", "hashlib"):
+        if column in row.skipped:
+            print(f"  {args.regime:<5} {column:<9} skipped: {row.skipped[column]}")
+            cells[column] = "skipped"
+        elif column in ratios:
+            ref_label, our_label = row.columns[column]
+            mark = verdict(row, ratios[column])
+            speeds = f"{rate(row.size, per_call[our_label])}, {rate(row.size, per_call[ref_label])}"
+            print(f"  {args.regime:<5} {column:<9} {spread(ratios[column]):<22} target {row.target or '-':<5} "
+                  f"{mark:<5}  {row.sides[0]} {rate(row.size, per_call[our_label])}, "
+                  f"{row.sides[1]} {rate(row.size, per_call[ref_label])}  ({number} calls a round)")
+            cells[column] = f"{spread(ratios[column])} {mark}"
+            cells.setdefault("speeds", speeds)
+    return cells
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     allowed = sorted(os.sched_getaffinity(0))
@@ -294,88 +370,65 @@ def main():
     ap.add_argument("--ctypes-library", help="libzelencrypt.so.1 for the ctypes package (else ZELENCRYPT_LIBRARY)")
     ap.add_argument("--only", default="", help="comma-separated row families (first word: md5, sha1, aes-cbc, "
                                                "base64, threads)")
-    ap.add_argument("--markdown", action="store_true", help="also print the table as Markdown")
+    ap.add_argument("--malloc", choices=["glibc", "kept", "both"], default="both",
+                    help="allocator regime(s) each row runs under")
+    ap.add_argument("--markdown", action="store_true", help="also print the tables as Markdown")
     ap.add_argument("--smoke", action="store_true", help="tiny sizes, one round: checks the script runs")
+    ap.add_argument("--row", type=int, help=argparse.SUPPRESS)  # set for the per-row process
+    ap.add_argument("--regime", default="glibc", help=argparse.SUPPRESS)
     args = ap.parse_args()
 
     import zelencrypt as zel
     old = load_ctypes_module(args.ctypes_module, args.ctypes_library) if args.ctypes_module else None
-    big, small, thread_size = (1 << 20, 64, 16 << 20) if not args.smoke else (4096, 64, 4096)
-    rounds, round_ns = (args.rounds, args.round_ms * 1e6) if not args.smoke else (1, 0)
+    rows = build_rows(zel, old, args, allowed)
+    if args.row is not None:
+        cells = run_row(rows[args.row], args)
+        print("@@" + json.dumps(cells))
+        return 0
 
-    os.sched_setaffinity(0, {args.cpu})
     native = sys.modules.get("zelencrypt._native")
     print(f"zelencrypt {zel.version()} from {os.path.dirname(zel.__file__)}"
           f" ({'compiled module ' + os.path.basename(native.__file__) if native else 'no compiled module'}),"
           f" library {zel.library_path}")
     if old is not None:
         print(f"ctypes package from {os.path.dirname(old.__file__)}, library {old.library_path}")
-    try:
-        import cryptography
-        have_cryptography = cryptography.__version__
-    except ImportError:
-        have_cryptography = None
     import ssl
-    print(f"Python {sys.version.split()[0]}, hashlib over {ssl.OPENSSL_VERSION}, cryptography {have_cryptography}")
-    thread_cpus = [c for c in args.thread_cpus if c in allowed]
-    print(f"one core: {args.cpu}; thread rows: cores {args.thread_cpus}, {len(thread_cpus)} of them available"
-          f" to this process ({len(allowed)} in all); {rounds} rounds")
+    print(f"Python {sys.version.split()[0]}, hashlib over {ssl.OPENSSL_VERSION},"
+          f" cryptography {have_cryptography()}")
+    if not have_cryptography():
+        print("aes-cbc rows skipped: no cryptography package (Debian: python3-cryptography)")
+    given = [c for c in args.thread_cpus if c in allowed]
+    print(f"one core: {args.cpu}; thread rows: cores {','.join(map(str, args.thread_cpus))}, {len(given)} of them"
+          f" available to this process ({len(allowed)} in all); {1 if args.smoke else args.rounds} rounds;"
+          f" each row in a process of its own")
     print("figures: median of per-round ratios reference time / our time (min..max); above 1 ours is faster\n")
 
-    rows = (digest_rows(zel, old, big, 0.95, ("md5", "sha1")) + digest_rows(zel, old, small, 0.5, ("md5",))
-            + (aes_rows(zel, old, big) if have_cryptography else []) + base64_rows(zel, old, big))
-    if not have_cryptography:
-        print("aes-cbc rows skipped: no cryptography package (Debian: python3-cryptography)\n")
-    threads = thread_rows(zel, old, thread_size, thread_cpus[-4:])
-    if len(thread_cpus) < 4:
-        for row in threads:
-            for column in row.columns:
-                row.skipped[column] = f"threads rows need 4 cores, this process has {len(thread_cpus)}"
-    rows += threads
-    only = set(filter(None, args.only.split(",")))
-    rows = [row for row in rows if not only or row.name.split()[0] in only]
-
-    table = []
-    for row in rows:
-        for column in row.skipped:
-            if column in row.columns:
-                row.contenders.pop(row.columns[column][1], None)
-        live = {c: p for c, p in row.columns.items() if c not in row.skipped}
-        if live:
-            row.columns = live
-            if row.cpus is None:
-                check(row)
-            else:
-                os.sched_setaffinity(0, set(row.cpus))
-            ratios, per_call, number = measure(row, rounds, round_ns)
-            os.sched_setaffinity(0, {args.cpu})
-        else:
-            ratios, per_call, number = {}, {}, 0
-        print(row.name)
-        cells = {}
-        for column in ("compiled", "ctypes", "hashlib"):
-            if column in row.skipped:
-                print(f"    {column:<9} skipped: {row.skipped[column]}")
-                cells[column] = "skipped"
-            elif column in ratios:
-                ref_label, our_label = row.columns[column]
-                ours_ns = per_call[our_label]
-                mark = verdict(row, ratios[column])
-                speeds = f"{rate(row.size, ours_ns)}, {rate(row.size, per_call[ref_label])}"
-                print(f"    {column:<9} {spread(ratios[column]):<22} target {row.target or '-':<5} {mark:<5}"
-                      f"  {row.sides[0]} {rate(row.size, ours_ns)}, {row.sides[1]} {rate(row.size, per_call[ref_label])}"
-                      f"  ({number} calls a round)", flush=True)
-                cells[column] = f"{spread(ratios[column])} {mark}"
-                cells.setdefault("speeds", speeds)
-        table.append((row, cells))
+    regimes = list(REGIMES) if args.malloc == "both" else [args.malloc]
+    table = {regime: [] for regime in regimes}
+    for index, row in enumerate(rows):
+        print(row.name, flush=True)
+        for regime in regimes:
+            env = dict(os.environ, **REGIMES[regime])
+            child = subprocess.run([sys.executable, os.path.abspath(__file__), *sys.argv[1:], "--row", str(index),
+                                    "--regime", regime], env=env, stdout=subprocess.PIPE, text=True)
+            cells = {}
+            for line in child.stdout.splitlines():
+                if line.startswith("@@"):
+                    cells = json.loads(line[2:])
+                else:
+                    print(line, flush=True)
+            if child.returncode != 0:
+                print(f"  {regime:<5} failed (exit {child.returncode})")
+            table[regime].append((row, cells))
 
     if args.markdown:
-        print("\n| row | target | compiled module | ctypes module | speed: compiled (or first column), reference |"
-              "\n|---|---|---|---|---|")
-        for row, cells in table:
-            compiled = cells.get("compiled", cells.get("hashlib", "—"))
-            print(f"| {row.name} | {'≥ ' + str(row.target) if row.target else 'info'} | {compiled} |"
-                  f" {cells.get('ctypes', '—')} | {cells.get('speeds', '—')} |")
+        for regime in regimes:
+            print(f"\n{regime}:\n\n| row | target | compiled module | ctypes module |"
+                  " speed: compiled (or first column), reference |\n|---|---|---|---|---|")
+            for row, cells in table[regime]:
+                compiled = cells.get("compiled", cells.get("hashlib", "—"))
+                print(f"| {row.name} | {'≥ ' + str(row.target) if row.target else 'info'} | {compiled} |"
+                      f" {cells.get('ctypes', '—')} | {cells.get('speeds', '—')} |")
     return 0
 
 

@@ -4,10 +4,14 @@ in one process: digests, AES-CBC, Base64, and the digests in four threads at onc
 
 Rounds are interleaved (the contenders alternate, the order rotated each round) after a
 warm-up, on one core (os.sched_setaffinity, --cpu); the thread rows run on four cores
-(--thread-cpus). Each contender runs the same number of calls a round, enough that the
-fastest lasts --round-ms. A figure is the median of the per-round ratios reference time /
-our time (above 1, ours is faster), with min..max; the target is the floor a row aims at.
-Nothing is asserted: the script exits 0 whatever the figures.
+(--thread-cpus, a worker thread on each). Each contender runs the same number of calls a
+round, enough that the fastest lasts --round-ms. A figure is the median of the per-round
+ratios reference time / our time (above 1, ours is faster), with min..max; the target is
+the floor a row aims at. Nothing is asserted: the script exits 0 whatever the figures.
+
+Every row runs in a fresh process of its own, once per allocator regime (--malloc): "glibc"
+as a program starts, "kept" with malloc's thresholds fixed so that freed memory stays in the
+heap (see REGIMES).
 
 With --ctypes-module DIR (the earlier ctypes package, loaded as zelencrypt_ctypes from
 DIR/__init__.py; ZELENCRYPT_LIBRARY or --ctypes-library names the shared library) every row
@@ -15,8 +19,9 @@ gets a second column for it, timed in the same rounds. It has no hash objects no
 contexts: its rows use Md5Stream/Sha1Stream and the one-shot aes_encrypt/aes_decrypt.
 
 Usage: PYTHONPATH=build/dev/python /usr/bin/python3 bench/python_bench.py [--cpu 14]
-       [--thread-cpus 11-14] [--ctypes-module /tmp/zel_ctypes/zelencrypt_ctypes]
-       [--only md5,aes,...] [--markdown] [--smoke]
+       [--thread-cpus 11-14] [--ctypes-module /tmp/zel_ctypes/zelencrypt_ctypes
+       --ctypes-library build/dev/libzelencrypt.so.1] [--only md5,aes-cbc,...]
+       [--malloc glibc|kept|both] [--markdown] [--smoke]
 """
 import argparse
 import base64
@@ -231,18 +236,27 @@ def thread_rows(zel, old, size, cpus):
         def single():
             return [fn(b) for b in buffers]
 
+        # Four threads started once, a core each, released together by a barrier on every
+        # call. Threads started per call would add the guest's wake-up of idle cores (2 to
+        # 10 ms here, against 18 ms of hashing), and left to the scheduler two of them now
+        # and then share one core for a whole round.
+        pool = {}
+
         def threaded():
-            out = [None] * len(buffers)
+            if not pool:
+                pool.update(start=threading.Barrier(5), done=threading.Barrier(5), out=[None] * 4)
 
-            def work(i):
-                out[i] = fn(buffers[i])
-
-            threads = [threading.Thread(target=work, args=(i,)) for i in range(len(buffers))]
-            for t in threads:
-                t.start()
-            for t in threads:
-                t.join()
-            return out
+                def work(i):
+                    os.sched_setaffinity(0, {cpus[i]})
+                    while True:
+                        pool["start"].wait()
+                        pool["out"][i] = fn(buffers[i])
+                        pool["done"].wait()
+                for i in range(4):
+                    threading.Thread(target=work, args=(i,), daemon=True).start()
+            pool["start"].wait()
+            pool["done"].wait()
+            return list(pool["out"])
         return single, threaded
 
     zs, zt = pair(zel.md5)

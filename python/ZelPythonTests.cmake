@@ -61,3 +61,12 @@ foreach(file IN LISTS zel_python_test_files)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(python.${name} PROPERTIES ENVIRONMENT "${zel_python_env}" TIMEOUT 300)
 endforeach()
+
+# The package's benchmark, once over small inputs, so that it keeps running (it asserts no
+# speed). Not under the sanitizers, whose figures would mean nothing.
+if(NOT ZEL_SANITIZE)
+  add_test(NAME python.bench_smoke
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/bench/python_bench.py --smoke
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(python.bench_smoke PROPERTIES ENVIRONMENT "${zel_python_env}" TIMEOUT 120)
+endif()

@@ -17,6 +17,7 @@
 
 #include "ChecksumLines.h"
 #include "Family.h"
+#include "GnuOptions.h"
 #include "Stream.h"
 #include "Tool.h"
 
@@ -79,9 +80,10 @@ const char* const kFooter =
     "With --check, each FILE is a list of checksum lines (standard input when none is named),\n"
     "in either form written here; BSD lines read \"MD5 (NAME) = DIGEST\", \"SHA1 (...\" and, for\n"
     "crc16, \"CRC16 (NAME) = DIGEST\".\n"
+        "Options are read as md5sum reads them (abbreviated, bundled, after the FILEs).\n"
     "Exit codes, as md5sum's: 0 success; 1 an input missing or unreadable, a checksum that did\n"
-    "not match, a list without a checksum line (with --strict, with a malformed one); 2 usage;\n"
-    "3 the -o FILE could not be written.";
+    "not match, a list without a checksum line (with --strict, with a malformed one), a usage\n"
+    "error; 3 the -o FILE could not be written.";
 
 struct Options {
   std::vector<std::string> files;
@@ -230,7 +232,7 @@ int Check(const Algorithm& a, const Options& o) {
 }
 
 // md5sum's refusals of options that mean nothing in the mode chosen, in its order and words.
-void Refuse(const Options& o) {
+void Refuse(const Options& o, const std::string& program) {
   const char* why = nullptr;
   if (o.tag && o.binary == 0) why = "--tag does not support --text mode";
   else if (o.tag && o.check) why = "the --tag option is meaningless when verifying checksums";
@@ -240,7 +242,7 @@ void Refuse(const Options& o) {
   else if (o.warn && !o.check) why = "the --warn option is meaningful only when verifying checksums";
   else if (o.quiet && !o.check) why = "the --quiet option is meaningful only when verifying checksums";
   else if (o.strict && !o.check) why = "the --strict option is meaningful only when verifying checksums";
-  if (why) throw Failure(kUsage, std::string(why) + " (see --help)");
+  if (why) throw GnuUsage(program, why);
 }
 
 void Attach(CLI::App* command, const Algorithm& a) {
@@ -253,8 +255,10 @@ void Attach(CLI::App* command, const Algorithm& a) {
   command->add_flag("--upper", o.upper, "uppercase hex, the library's own text (lowercase matches the coreutils)");
   command->add_flag("-c,--check", o.check, "read checksum lines from the FILEs and verify them");
   auto* binary = command->add_flag("-b,--binary", "mark lines as binary (\" *NAME\"); no other effect here");
-  auto* text = command->add_flag("-t,--text", "mark lines as text (\"  NAME\", the default)");
+  // --tag before --text, --status before --strict: md5sum's order, in which an ambiguous
+  // abbreviation (--t, --s) lists them.
   auto* tag = command->add_flag("--tag", "write BSD lines: \"MD5 (NAME) = DIGEST\"");
+  auto* text = command->add_flag("-t,--text", "mark lines as text (\"  NAME\", the default)");
   auto* status = command->add_flag("--status", "with --check: print nothing, the exit code tells");
   auto* quiet = command->add_flag("--quiet", "with --check: print only the files that fail");
   auto* warn = command->add_flag("-w,--warn", "with --check: name each improperly formatted line");
@@ -269,11 +273,12 @@ void Attach(CLI::App* command, const Algorithm& a) {
       else if (given == status || given == quiet || given == warn)
         o.status = given == status, o.quiet = given == quiet, o.warn = given == warn;
     }
-    Refuse(o);
+    Refuse(o, GnuProgram(*command));
     int result = o.check ? Check(a, o) : Sum(a, o);
     // Each problem has had its line already.
     if (result != kOk) throw Failure(result, "");
   });
+  DeclareGnuForm(*command);
 }
 
 // Case-insensitive comparison of hex text (strcasecmp is POSIX only).

@@ -82,7 +82,9 @@ struct Given {
 
 }  // namespace
 
-void DeclareGnuForm(const CLI::App& command, std::map<std::string, GnuValueCheck> checks) {
+void DeclareGnuForm(CLI::App& command, std::map<std::string, GnuValueCheck> checks) {
+  // coreutils has no -h: the help shows what the form reads.
+  command.set_help_flag("--help", "Print this help message and exit");
   Forms().push_back({&command, std::move(checks)});
 }
 

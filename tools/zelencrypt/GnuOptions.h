@@ -23,10 +23,10 @@ namespace zeltool {
 // --wrap); throws a Failure in its words.
 using GnuValueCheck = std::function<void(const std::string& value)>;
 
-// Makes `command`, a family's subcommand with its options added, a coreutils form; `checks`
-// by the option's long name. An action named right after the family (`base64 encode`) keeps
-// the tool's own reading.
-void DeclareGnuForm(const CLI::App& command, std::map<std::string, GnuValueCheck> checks = {});
+// Makes `command`, a family's subcommand with its options added, a coreutils form (its help
+// flag --help alone, as coreutils has no -h); `checks` by the option's long name. An action
+// named right after the family (`base64 encode`) keeps the tool's own reading.
+void DeclareGnuForm(CLI::App& command, std::map<std::string, GnuValueCheck> checks = {});
 
 // "zelencrypt md5": the command as coreutils' messages name the program.
 std::string GnuProgram(const CLI::App& command);

@@ -246,7 +246,7 @@ CASES = [
     case("unknown option", ["--bogus"], programs=BASE64),
     case("unknown short option", ["-x"], programs=BASE64),
     case("-h is no option", ["-h"], programs=BASE64),
-    case("ambiguous --d abbreviation is --decode", ["--d"], stdin=b"Zm9v", programs=BASE64),
+    case("--d abbreviates --decode", ["--d"], stdin=b"Zm9v", programs=BASE64),
     case("flag with a value", ["--decode=1"], programs=BASE64),
     case("--help first", ["--help", "-x"], programs=BASE64, code_only=True),
     case("--version", ["--version"], programs=BASE64, code_only=True),

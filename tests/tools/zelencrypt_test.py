@@ -196,8 +196,6 @@ class Frame(ToolCase):
         ]
         if has("sha1"):
             cases.append((["sha256"], "unknown family 'sha256'; did you mean 'sha1'?"))
-        if has("md5"):
-            cases.append((["md5", "-z", "x"], "unknown option '-z' for md5"))
         for args, message in cases:
             with self.subTest(args=args):
                 r = self.run_tool(*args)
@@ -1906,6 +1904,9 @@ def coreutils_run(program, *args, stdin=b"", cwd=None):
     env = dict(os.environ, LC_ALL="C.UTF-8", LANGUAGE="")
     p = subprocess.run([program, *args], input=stdin, capture_output=True, cwd=cwd, env=env)
     err = p.stderr.decode(errors="replace").replace(program + ": ", "zelencrypt: ")
+    # A usage error's second line names the command that gives the help.
+    family = {"md5sum": "md5", "sha1sum": "sha1"}.get(program, program)
+    err = err.replace(f"Try '{program} --help'", f"Try 'zelencrypt {family} --help'")
     return Result(p.returncode, p.stdout, err)
 
 
@@ -2014,11 +2015,8 @@ class CoreutilsDigests(CoreutilsCase):
         for options in (("--tag", "-c"), ("-b", "-c"), ("-t", "-c"), ("--tag", "-t"), ("--status",), ("--warn",),
                         ("--quiet",), ("--strict",), ("--ignore-missing",), ("--status", "--warn")):
             with self.subTest(options=options):
-                ours = self.fails(USAGE, "md5", *options, self.path("plain"))
-                theirs = coreutils_run("md5sum", *options, self.path("plain"))
-                # md5sum exits 1 for usage errors; ours keep the tool's usage code.
-                self.assertEqual(theirs.code, 1)
-                self.assertEqual(ours.err.splitlines()[-1], theirs.err.splitlines()[0] + " (see --help)")
+                # Exit 1 and md5sum's two lines (exit 2 and "(see --help)" before).
+                self.assertEqual(self.same_as("md5sum", ["md5", *options, "plain"]).code, 1)
 
     def test_crc16_takes_the_same_options(self):
         import binascii

@@ -49,12 +49,14 @@ bool Unescape(std::string& name) {
 
 std::string UpToNul(const std::string& text) { return text.substr(0, text.find('\0')); }
 
-std::string SumLine(const char* tag, const std::string& digest, const std::string& name, bool bsd, bool binary) {
-  const bool escaped = name.find_first_of("\\\n\r") != std::string::npos;
+std::string SumLine(const char* tag, const std::string& digest, const std::string& name, bool bsd, bool binary,
+                    bool zero) {
+  const bool escaped = !zero && name.find_first_of("\\\n\r") != std::string::npos;
   const std::string shown = escaped ? Escape(name) : name;
   const std::string mark = escaped ? "\\" : "";
-  if (bsd) return mark + tag + " (" + shown + ") = " + digest + "\n";
-  return mark + digest + (binary ? " *" : "  ") + shown + "\n";
+  const char end = zero ? '\0' : '\n';
+  if (bsd) return mark + tag + " (" + shown + ") = " + digest + end;
+  return mark + digest + (binary ? " *" : "  ") + shown + end;
 }
 
 // "DIGEST  NAME", "DIGEST *NAME", "TAG (NAME) = DIGEST", after blanks and an optional
@@ -122,7 +124,7 @@ bool ChecksumList::NextLine(std::string& line, bool& tooLong) {
       }
     }
     const char* from = piece_.data() + at_;
-    const void* feed = std::memchr(from, '\n', end_ - at_);
+    const void* feed = std::memchr(from, lineEnd_, end_ - at_);
     const std::size_t take = feed ? static_cast<const char*>(feed) - from + 1 : end_ - at_;
     if (!tooLong && line.size() + take > kLongest) tooLong = true, line.resize(std::min<std::size_t>(line.size(), 1));
     if (!tooLong) line.append(from, take);
@@ -138,8 +140,8 @@ bool ChecksumList::Next(ListLine& out) {
     ++number_;
     if (line_[0] == '#') continue;
     std::size_t length = line_.size();
-    if (line_[length - 1] == '\n') --length;
-    if (length && line_[length - 1] == '\r') --length;
+    if (line_[length - 1] == lineEnd_) --length;
+    if (length && lineEnd_ == '\n' && line_[length - 1] == '\r') --length;
     if (length == 0) continue;
     line_.resize(length);
     out.number = number_;

@@ -23,8 +23,10 @@ std::string UpToNul(const std::string& text);
 
 // The line written for `name`: BSD's "TAG (NAME) = DIGEST" with `bsd`, else "DIGEST  NAME"
 // (" *NAME" with `binary`); a backslash first and the name escaped when it holds a
-// backslash, a line feed or a carriage return.
-std::string SumLine(const char* tag, const std::string& digest, const std::string& name, bool bsd, bool binary);
+// backslash, a line feed or a carriage return. With `zero` (md5sum -z) the line ends in a
+// NUL byte instead of a line feed, and the name is never escaped.
+std::string SumLine(const char* tag, const std::string& digest, const std::string& name, bool bsd, bool binary,
+                    bool zero = false);
 
 // Splits checksum lines of one algorithm (`tag` its BSD name, `hexDigits` its digest's
 // length) as md5sum does, corner for corner. It keeps md5sum's memory, across every list
@@ -55,12 +57,16 @@ struct ListLine {
 
 // The lines of a checksum list, read in pieces so that only the current line is held. A
 // line longer than any file name allows is malformed. `fromStdin`: the list is standard
-// input, where a line naming "-" is malformed too.
+// input, where a line naming "-" is malformed too. `zero`: the lines end in NUL bytes (as
+// md5sum -z writes them), and a carriage return before the end is part of the name.
 class ChecksumList {
  public:
   static constexpr std::size_t kLongest = std::size_t{1} << 20;
-  ChecksumList(ListSource source, LineSplitter& splitter, bool fromStdin, std::size_t piece = std::size_t{64} << 10)
-      : source_(std::move(source)), splitter_(splitter), fromStdin_(fromStdin), piece_(piece) {}
+  static constexpr std::size_t kPiece = std::size_t{64} << 10;
+  ChecksumList(ListSource source, LineSplitter& splitter, bool fromStdin, std::size_t piece = kPiece,
+               bool zero = false)
+      : source_(std::move(source)), splitter_(splitter), fromStdin_(fromStdin), lineEnd_(zero ? '\0' : '\n'),
+        piece_(piece) {}
 
   // The next line that is neither a comment nor blank; false at the end of the list.
   bool Next(ListLine& out);
@@ -71,6 +77,7 @@ class ChecksumList {
   ListSource source_;
   LineSplitter& splitter_;
   bool fromStdin_;
+  char lineEnd_;
   std::vector<char> piece_;
   std::size_t at_ = 0, end_ = 0;
   bool eof_ = false;

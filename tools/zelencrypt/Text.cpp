@@ -233,3 +233,37 @@ std::string QuoteName(const std::string& name) {
 }
 
 }  // namespace zeltool
+
+namespace zeltool {
+
+std::string QuoteWord(const std::string& word) {
+  static const std::string kOpen = "\xE2\x80\x98", kClose = "\xE2\x80\x99";
+  std::string out = kOpen;
+  for (std::size_t i = 0; i < word.size();) {
+    if (word.compare(i, kClose.size(), kClose) == 0) {
+      out += "\\" + kClose;
+      i += kClose.size();
+      continue;
+    }
+    const std::size_t n = PrintableAt(word, i);
+    if (n > 0) {
+      if (word[i] == '\\') out += '\\';
+      out.append(word, i, n);
+      i += n;
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(word[i++]);
+    const char* letter = c ? std::strchr("\a\b\f\n\r\t\v", c) : nullptr;
+    out += '\\';
+    if (letter) {
+      out += "abfnrtv"[letter - "\a\b\f\n\r\t\v"];
+    } else {
+      out += static_cast<char>('0' + (c >> 6));
+      out += static_cast<char>('0' + (c >> 3 & 7));
+      out += static_cast<char>('0' + (c & 7));
+    }
+  }
+  return out + kClose;
+}
+
+}  // namespace zeltool

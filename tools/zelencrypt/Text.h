@@ -21,6 +21,10 @@ bool LooksLikeText(const char* bytes, std::size_t n);
 // the shell would take it as it is, else in '...' (or "..." when it holds a ' and nothing
 // else that needs quoting), control and invalid UTF-8 bytes written as $'\n' or $'\377'.
 std::string QuoteName(const std::string& name);
+// A command-line word as coreutils quotes one in messages (gnulib's quote(), in a UTF-8
+// locale): between ‘ and ’, a backslash written \\, a ’ as \’, a line feed as \n
+// and other control or invalid UTF-8 bytes in octal (\377).
+std::string QuoteWord(const std::string& word);
 
 // Decodes hex or Base64 text that arrives in pieces of any size, blanks and line breaks
 // ignored, into the bytes one call over the whole text would give.

@@ -4,6 +4,9 @@
 // other character outside the alphabet; -d decodes exactly as coreutils does.
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -15,6 +18,7 @@
 #include <zelencrypt/CZelBase64.h>
 
 #include "Family.h"
+#include "GnuOptions.h"
 #include "Stream.h"
 #include "Tool.h"
 
@@ -24,10 +28,33 @@ namespace {
 struct Options {
   std::string input = "-";
   std::string output = "-";
-  unsigned int wrap = 76;
+  std::string wrapText = "76";  // as given; WrapColumn() reads it
+  std::size_t wrap = 76;
   bool decode = false;
   bool ignoreGarbage = false;
 };
+
+// coreutils' reading of a --wrap value: decimal (a leading 0 is no octal, "0x" no hex), after
+// blanks and a sign; 0, and a number too large for any line, mean one line without a break.
+// Throws its "invalid wrap size" for anything else, negative numbers included.
+std::size_t WrapColumn(const std::string& text) {
+  const auto invalid = [&text] { return Failure(kMismatch, "invalid wrap size: " + QuoteWord(text)); };
+  std::size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  const std::size_t first = i;
+  const auto most = static_cast<std::uintmax_t>(PTRDIFF_MAX);
+  std::uintmax_t value = 0;
+  bool tooLarge = false;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    const auto digit = static_cast<std::uintmax_t>(text[i] - '0');
+    tooLarge = tooLarge || value > (most - digit) / 10;
+    if (!tooLarge) value = value * 10 + digit;
+  }
+  if (i == first || i != text.size() || (negative && (value != 0 || tooLarge))) throw invalid();
+  return tooLarge ? 0 : static_cast<std::size_t>(value);
+}
 
 // coreutils' words for an input it cannot read (a directory fails on reading there).
 [[noreturn]] void Unreadable(const std::string& name, const Failure& f) {
@@ -304,29 +331,42 @@ void Attach(CLI::App& command) {
   static Options enc, dec, gnu;
   CLI::App* family = &command;
   family->require_subcommand(0, 1);
-  family->footer("Exit codes, as coreutils' base64: 0 success; 1 input missing, unreadable or not Base64;\n"
-                 "2 usage; 3 the -o FILE could not be written.");
+  family->footer("Without an action, options are read as coreutils' base64 reads them (abbreviated,\n"
+                 "bundled, after the FILE).\n"
+                 "Exit codes, as coreutils' base64: 0 success; 1 input missing, unreadable or not Base64,\n"
+                 "a usage error (2 for the actions); 3 the -o FILE could not be written.");
   family->add_option("FILE", gnu.input, "input file, or - for standard input")->capture_default_str();
   family->add_option("-o,--output", gnu.output, "output file, or - for standard output (the default)");
   family->add_flag("-d,--decode", gnu.decode, "decode, as coreutils does (line feeds skipped)");
   family->add_flag("-i,--ignore-garbage", gnu.ignoreGarbage, "when decoding, skip every character outside the alphabet");
-  family->add_option("-w,--wrap", gnu.wrap, "line length when encoding; 0 for one line without a line break")
+  family->add_option("-w,--wrap", gnu.wrapText, "line length when encoding; 0 for one line without a line break")
+      ->type_name("COLS")
       ->capture_default_str();
   family->callback([family] {
     if (!family->get_subcommands().empty()) return;
+    gnu.wrap = WrapColumn(gnu.wrapText);
     if (gnu.decode) GnuDecode(gnu);
     else Encode(gnu);
   });
   auto* encode = family->add_subcommand("encode", "write FILE as Base64 text");
   encode->add_option("FILE", enc.input, "input file, or - for standard input")->capture_default_str();
   encode->add_option("-o,--output", enc.output, "output file, or - for standard output (the default)");
-  encode->add_option("-w,--wrap", enc.wrap, "line length; 0 for one line without a line break")
+  encode->add_option("-w,--wrap", enc.wrapText, "line length; 0 for one line without a line break")
+      ->type_name("COLS")
       ->capture_default_str();
-  encode->callback([] { Encode(enc); });
+  encode->callback([] {
+    try {
+      enc.wrap = WrapColumn(enc.wrapText);
+    } catch (const Failure& f) {
+      throw Failure(kUsage, std::string("base64 encode: ") + f.what() + " (see --help)");
+    }
+    Encode(enc);
+  });
   auto* decode = family->add_subcommand("decode", "decode Base64 text (line breaks and blanks are skipped)");
   decode->add_option("FILE", dec.input, "input file, or - for standard input")->capture_default_str();
   decode->add_option("-o,--output", dec.output, "output file, or - for standard output (the default)");
   decode->callback([] { Decode(dec); });
+  DeclareGnuForm(*family, {{"wrap", [](const std::string& value) { (void)WrapColumn(value); }}});
 }
 
 // A case of RFC 4648's section 10: PLAIN (in hex) and its ENCODED text.

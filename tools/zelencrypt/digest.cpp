@@ -17,6 +17,7 @@
 
 #include "ChecksumLines.h"
 #include "Family.h"
+#include "GnuOptions.h"
 #include "Stream.h"
 #include "Tool.h"
 
@@ -79,9 +80,12 @@ const char* const kFooter =
     "With --check, each FILE is a list of checksum lines (standard input when none is named),\n"
     "in either form written here; BSD lines read \"MD5 (NAME) = DIGEST\", \"SHA1 (...\" and, for\n"
     "crc16, \"CRC16 (NAME) = DIGEST\".\n"
+    "With -z, lines end in a NUL byte and names are not escaped; with --check, the lists are read\n"
+    "as such lines and the results written so (md5sum 9.1 refuses --zero with --check).\n"
+    "Options are read as md5sum reads them (abbreviated, bundled, after the FILEs).\n"
     "Exit codes, as md5sum's: 0 success; 1 an input missing or unreadable, a checksum that did\n"
-    "not match, a list without a checksum line (with --strict, with a malformed one); 2 usage;\n"
-    "3 the -o FILE could not be written.";
+    "not match, a list without a checksum line (with --strict, with a malformed one), a usage\n"
+    "error; 3 the -o FILE could not be written.";
 
 struct Options {
   std::vector<std::string> files;
@@ -93,6 +97,7 @@ struct Options {
   bool status = false, quiet = false, warn = false;
   bool strict = false;
   bool ignoreMissing = false;
+  bool zero = false;  // -z: lines end in NUL, names unescaped
 };
 
 std::string Lower(std::string text) {
@@ -113,7 +118,7 @@ std::string Unreadable(const std::string& name, const Failure& f, bool list = fa
 }
 
 std::string SumLine(const Algorithm& a, const std::string& digest, const std::string& name, const Options& o) {
-  return zeltool::SumLine(a.tag, digest, name, o.tag, o.binary == 1);
+  return zeltool::SumLine(a.tag, digest, name, o.tag, o.binary == 1, o.zero);
 }
 
 int Sum(const Algorithm& a, const Options& o) {
@@ -157,9 +162,11 @@ class Checker {
 
 void Checker::CheckLine(const std::string& digest, const std::string& name) {
   wellFormed_ = true;
-  // Result lines escape only names that would break the line, as md5sum -c does.
-  const bool escaped = !o_.status && name.find('\n') != std::string::npos;
+  // Result lines escape only names that would break the line, as md5sum -c does; NUL-ended
+  // ones (-z) none.
+  const bool escaped = !o_.status && !o_.zero && name.find('\n') != std::string::npos;
   const std::string shown = escaped ? "\\" + Escape(name) : name;
+  const char end = o_.zero ? '\0' : '\n';
   std::string actual;
   try {
     // An empty name is no file (open("") fails with ENOENT, as md5sum reports it), never the
@@ -170,13 +177,13 @@ void Checker::CheckLine(const std::string& digest, const std::string& name) {
     if (o_.ignoreMissing && PathMissing(name)) return;
     Notice(Unreadable(name, f));
     ++unreadable_;
-    if (!o_.status) sink_.Write(shown + ": FAILED open or read\n");
+    if (!o_.status) sink_.Write(shown + ": FAILED open or read" + end);
     return;
   }
   const bool match = actual == Lower(digest);
   if (match) matched_ = true;
   else ++mismatched_;
-  if (!o_.status && (!match || !o_.quiet)) sink_.Write(shown + (match ? ": OK\n" : ": FAILED\n"));
+  if (!o_.status && (!match || !o_.quiet)) sink_.Write(shown + (match ? ": OK" : ": FAILED") + end);
 }
 
 std::string Plural(std::uintmax_t n, const char* one, const char* many) {
@@ -190,7 +197,8 @@ bool Checker::CheckList(const std::string& list) {
   wellFormed_ = matched_ = false;
   try {
     InputFile in(list);
-    ChecksumList lines([&in](char* out, std::size_t n) { return in.Read(out, n); }, splitter_, fromStdin);
+    ChecksumList lines([&in](char* out, std::size_t n) { return in.Read(out, n); }, splitter_, fromStdin,
+                       ChecksumList::kPiece, o_.zero);
     ListLine line;
     while (lines.Next(line)) {
       if (!line.wellFormed) {
@@ -229,8 +237,9 @@ int Check(const Algorithm& a, const Options& o) {
   return ok ? kOk : kMismatch;
 }
 
-// md5sum's refusals of options that mean nothing in the mode chosen, in its order and words.
-void Refuse(const Options& o) {
+// md5sum's refusals of options that mean nothing in the mode chosen, in its order and words
+// (all but that of --zero with --check, which reads NUL-ended lists here).
+void Refuse(const Options& o, const std::string& program) {
   const char* why = nullptr;
   if (o.tag && o.binary == 0) why = "--tag does not support --text mode";
   else if (o.tag && o.check) why = "the --tag option is meaningless when verifying checksums";
@@ -240,7 +249,7 @@ void Refuse(const Options& o) {
   else if (o.warn && !o.check) why = "the --warn option is meaningful only when verifying checksums";
   else if (o.quiet && !o.check) why = "the --quiet option is meaningful only when verifying checksums";
   else if (o.strict && !o.check) why = "the --strict option is meaningful only when verifying checksums";
-  if (why) throw Failure(kUsage, std::string(why) + " (see --help)");
+  if (why) throw GnuUsage(program, why);
 }
 
 void Attach(CLI::App* command, const Algorithm& a) {
@@ -253,8 +262,11 @@ void Attach(CLI::App* command, const Algorithm& a) {
   command->add_flag("--upper", o.upper, "uppercase hex, the library's own text (lowercase matches the coreutils)");
   command->add_flag("-c,--check", o.check, "read checksum lines from the FILEs and verify them");
   auto* binary = command->add_flag("-b,--binary", "mark lines as binary (\" *NAME\"); no other effect here");
-  auto* text = command->add_flag("-t,--text", "mark lines as text (\"  NAME\", the default)");
+  // --tag before --text, --status before --strict: md5sum's order, in which an ambiguous
+  // abbreviation (--t, --s) lists them.
   auto* tag = command->add_flag("--tag", "write BSD lines: \"MD5 (NAME) = DIGEST\"");
+  command->add_flag("-z,--zero", o.zero, "end each line with a NUL byte, not a line feed, and escape no name");
+  auto* text = command->add_flag("-t,--text", "mark lines as text (\"  NAME\", the default)");
   auto* status = command->add_flag("--status", "with --check: print nothing, the exit code tells");
   auto* quiet = command->add_flag("--quiet", "with --check: print only the files that fail");
   auto* warn = command->add_flag("-w,--warn", "with --check: name each improperly formatted line");
@@ -269,11 +281,12 @@ void Attach(CLI::App* command, const Algorithm& a) {
       else if (given == status || given == quiet || given == warn)
         o.status = given == status, o.quiet = given == quiet, o.warn = given == warn;
     }
-    Refuse(o);
+    Refuse(o, GnuProgram(*command));
     int result = o.check ? Check(a, o) : Sum(a, o);
     // Each problem has had its line already.
     if (result != kOk) throw Failure(result, "");
   });
+  DeclareGnuForm(*command);
 }
 
 // Case-insensitive comparison of hex text (strcasecmp is POSIX only).

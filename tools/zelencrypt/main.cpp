@@ -5,7 +5,8 @@
 // their report); Cipher.* (the encrypt/decrypt flow: pieces, filler rules, --json and
 // --json-in); Stream.*, Text.* (inputs and outputs in raw, hex or Base64); Keys.*
 // (symmetric keys); Files.h with FilesPosix.cpp or FilesWin32.cpp (the operating system);
-// one file per family: aes, aes128, des, rsa, digest (md5, sha1, crc16), base64; docs/
+// GnuOptions.* (the coreutils forms' command lines, read as getopt_long reads them); one
+// file per family: aes, aes128, des, rsa, digest (md5, sha1, crc16), base64; docs/
 // (the manual page and shell completions, written from --help).
 //
 // Adding a family: a new NAME.cpp whose Entry() returns its Family (name, place, help; for
@@ -21,13 +22,15 @@
 #include <CLI/CLI.hpp>
 
 #include "Family.h"
+#include "GnuOptions.h"
 #include "Stream.h"
 #include "Tool.h"
 
 namespace {
 
 const char* const kExitCodes =
-    "Exit codes: 0 success; 1 checksum mismatch (--check) or self-test failure; 2 usage;\n"
+    "Exit codes: 0 success; 1 checksum mismatch (--check) or self-test failure; 2 usage (1 in the\n"
+    "coreutils forms of md5, sha1, crc16 and base64, as there);\n"
     "3 input/output (unreadable input, unwritable output, input not in its declared form);\n"
     "4 bad key (missing, unreadable, malformed, wrong or unsupported size); 5 refused by the library\n"
     "(including a --json-in object larger than one library call takes).\n"
@@ -148,8 +151,13 @@ int main(int argc, char** argv) {
   app.add_subcommand("selftest", "run published known-answer vectors through every family")->callback(
       [&status, &families] { status = zeltool::RunSelfTest(families); });
 
+  std::string gnuProgram;  // a coreutils form's, whose usage errors exit as coreutils' do
   try {
-    app.parse(argc, argv);
+    zeltool::GnuCommandLine line = zeltool::ReadGnuOptions(app, argc, argv);
+    gnuProgram = line.program;
+    std::vector<char*> words;
+    for (std::string& word : line.words) words.push_back(&word[0]);
+    app.parse(static_cast<int>(words.size()), words.data());
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
@@ -157,6 +165,10 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
+    if (!gnuProgram.empty()) {
+      zeltool::Notice(zeltool::GnuUsage(gnuProgram, e.what()).what());
+      return zeltool::kMismatch;
+    }
     const std::string words = Diagnose(app, argc, argv);
     if (!words.empty()) zeltool::Notice(words);
     else std::fprintf(stderr, "zelencrypt: %s (see --help)\n", e.what());

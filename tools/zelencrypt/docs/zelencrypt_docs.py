@@ -113,11 +113,11 @@ def parse_help(text, path):
     return command
 
 
-def run_help(tool, path):
-    result = subprocess.run([tool, *path, "--help"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+def run_help(tool, path, option="--help"):
+    result = subprocess.run([tool, *path, option], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             universal_newlines=True)
     if result.returncode != 0:
-        sys.exit(f"{' '.join([tool, *path, '--help'])} failed ({result.returncode}): {result.stderr}")
+        sys.exit(f"{' '.join([tool, *path, option])} failed ({result.returncode}): {result.stderr}")
     return result.stdout
 
 
@@ -201,10 +201,16 @@ def man_include(root):
 
 
 def write_man(root, tool, help2man, sections, path):
+    # The footer's source is "zelencrypt VERSION": the rest of the --version line (which
+    # settings the build carries) would run into the date at 80 and 100 columns.
+    words = run_help(tool, [], "--version").split()
+    if len(words) < 2:
+        sys.exit("zelencrypt --version printed no version")
     with tempfile.NamedTemporaryFile("w", suffix=".h2m", delete=False) as include:
         include.write(man_include(root))
     try:
         subprocess.run([help2man, "--no-info", "--no-discard-stderr", "--section=1",
+                        "--version-string", " ".join(words[:2]),
                         "--include", include.name, "--include", sections, "--output", path, tool],
                        check=True)
     finally:

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the build needs, then configures, builds and runs every test: the dev build,
-# the AddressSanitizer + UndefinedBehaviorSanitizer build, the portable-only build that
+# Installs what the build needs, checks the documents' links, then configures, builds and
+# runs every test: the dev build, the AddressSanitizer + UndefinedBehaviorSanitizer build,
+# the portable-only build that
 # runs every fallback path, the concurrency tests under ThreadSanitizer, the constant-time
 # probes under Valgrind memcheck (secrets marked undefined: ZEL_CT_VALIDATION), the fuzz targets
 # (corpus replay, then a bounded fuzzing session of each, ZEL_FUZZ_SECONDS seconds; clang
@@ -12,6 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh
+echo "=== links: every link of README.md and docs/ resolves"
+/usr/bin/python3 scripts/check-links.py
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 

@@ -115,6 +115,57 @@ class ManPage(unittest.TestCase):
                     self.assertIn(value, words, f"zelencrypt {' '.join(path)} {option}: value {value} missing")
 
 
+class ManPageRendering(unittest.TestCase):
+    """The page as man shows it: no groff warning at 80 and 100 columns, no line wider than
+    the terminal, a footer whose source, date and title stand apart, and the sections a
+    reader looks for."""
+
+    SECTIONS = ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "COMMANDS", "EXIT STATUS", "SECURITY",
+                "ENVIRONMENT", "FILES", "EXAMPLES", "SEE ALSO")
+
+    @classmethod
+    def setUpClass(cls):
+        if not shutil.which("man"):
+            raise unittest.SkipTest("man (man-db) is not installed")
+        opener = gzip.open if ARGS.man.endswith(".gz") else open
+        with opener(ARGS.man, "rt") as f:
+            th = next(l for l in f if l.startswith(".TH "))
+        # .TH TITLE SECTION DATE SOURCE MANUAL
+        cls.title, cls.section, cls.date, cls.source, _ = shlex.split(th[4:])[:5]
+
+    def render(self, width):
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("MAN", "GROFF"))}
+        env.update(MANWIDTH=str(width), MANPAGER="cat", PAGER="cat", LC_ALL="C.UTF-8")
+        result = subprocess.run(["man", "--warnings", "-l", os.path.abspath(ARGS.man)], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, universal_newlines=True, env=env, timeout=60, cwd="/")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "", f"man --warnings at {width} columns")
+        return result.stdout.rstrip("\n").split("\n")
+
+    def test_header_and_footer_stand_apart(self):
+        page = "%s(%s)" % (self.title, self.section)
+        for width in (80, 100):
+            lines = self.render(width)
+            footer = r"^%s {2,}%s {2,}%s$" % (re.escape(self.source), re.escape(self.date), re.escape(page))
+            self.assertRegex(lines[-1], footer, f"the footer at {width} columns")
+            self.assertRegex(lines[0], r"^%s {2,}\S.*\S {2,}%s$" % (re.escape(page), re.escape(page)),
+                             f"the header at {width} columns")
+
+    def test_no_line_wider_than_the_terminal(self):
+        for width in (80, 100):
+            wide = [l for l in self.render(width) if len(l) > width]
+            self.assertEqual(wide, [], f"lines wider than {width} columns")
+
+    def test_the_sections_a_reader_looks_for(self):
+        lines = self.render(80)
+        headings = [l for l in lines[1:-1] if re.match(r"^[A-Z][A-Z ]*$", l)]
+        for name in self.SECTIONS:
+            self.assertIn(name, headings)
+            body = lines[lines.index(name) + 1:]
+            self.assertTrue(body and body[0].startswith("       "), f"{name} is empty")
+        self.assertEqual([h for h in headings if h in self.SECTIONS], list(self.SECTIONS), "section order")
+
+
 class BashCompletion(unittest.TestCase):
     def complete(self, lines):
         """Completes each command line (the cursor at its end) in one bash; lists of words."""

@@ -8,7 +8,7 @@
 
 namespace zeltool {
 
-// Exit codes, one per cause; documented in --help and in the README.
+// Exit codes, one per cause; documented in --help, docs/tool.md and zelencrypt(1).
 enum Exit : int {
   kOk = 0,
   kMismatch = 1,  // a checksum did not match (--check), or a self-test failed

@@ -35,7 +35,8 @@ const char* const kExitCodes =
     "4 bad key (missing, unreadable, malformed, wrong or unsupported size); 5 refused by the library\n"
     "(including a --json-in object larger than one library call takes).\n"
     "Keys never go on the command line: use --key-file FILE (- for standard input), --key-fd N or\n"
-    "--key-env NAME; --default-key asks for the deployment's default key.";
+    "--key-env NAME; --default-key asks for the deployment's default key.\n"
+    "Security (a fixed IV, nothing authenticated): see docs/security.md or zelencrypt(1) SECURITY.";
 
 // What the command line's words can be at `app`'s level, in the order --help lists them.
 std::vector<std::string> SubcommandNames(const CLI::App& app) {

@@ -2,9 +2,10 @@
 """Writes zelencrypt's manual page and its bash and zsh completions from the built tool's
 own --help, so that they list exactly the families, actions and options the tool has.
 
-  zelencrypt_docs.py --tool PATH --help2man PATH --out-dir DIR
+  zelencrypt_docs.py --tool PATH --help2man PATH --out-dir DIR [--sections FILE.h2m]
 
-writes DIR/zelencrypt.1 (help2man, with one section per command), DIR/zelencrypt.bash and
+writes DIR/zelencrypt.1 (help2man: the synopsis and one section per command from the help,
+the hand-written sections of zelencrypt.h2m beside this script), DIR/zelencrypt.bash and
 DIR/_zelencrypt. The help is CLI11's: "Options:", "Positionals:" and "Subcommands:"
 sections of two-space indented entries, their text from column 30 or on the next line.
 """
@@ -112,11 +113,11 @@ def parse_help(text, path):
     return command
 
 
-def run_help(tool, path):
-    result = subprocess.run([tool, *path, "--help"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+def run_help(tool, path, option="--help"):
+    result = subprocess.run([tool, *path, option], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             universal_newlines=True)
     if result.returncode != 0:
-        sys.exit(f"{' '.join([tool, *path, '--help'])} failed ({result.returncode}): {result.stderr}")
+        sys.exit(f"{' '.join([tool, *path, option])} failed ({result.returncode}): {result.stderr}")
     return result.stdout
 
 
@@ -134,9 +135,49 @@ def roff(text):
     return "\\&" + text if text[:1] in (".", "'") else text
 
 
+def synopsis_words(tail):
+    """'[OPTIONS] [FILE...] [SUBCOMMAND]' -> roff, the metavariables in italics; the
+    action placeholder goes, as every action has a line of its own."""
+    words = []
+    for word in tail.split():
+        if word.strip("[]") == "SUBCOMMAND":
+            continue
+        m = re.match(r"^(\[?)([A-Z][A-Z0-9_]*)((?:\.\.\.)?)(\]?)$", word)
+        words.append("%s\\fI%s\\fR%s%s" % m.groups() if m else roff(word))
+    return " ".join(words)
+
+
+def man_synopsis(root):
+    """One line per family, and per group of its actions that take the same arguments."""
+    out = []
+
+    def line(path, names, tail):
+        actions = "|".join("\\fB%s\\fR" % roff(n) for n in names)
+        # "\\&" first: help2man would take a line "[...]" of its include file for a section title.
+        out.extend([".B %s" % roff(" ".join(["zelencrypt", *path])),
+                    "\\&" + " ".join(filter(None, [actions, synopsis_words(tail)])), ".br"])
+
+    for family, _ in root.subcommands:
+        command = root.children[family]
+        prefix = "zelencrypt %s" % family
+        if command.positionals or not command.subcommands:
+            line([family], [], command.usage[len(prefix):])
+        groups = {}
+        for action, _ in command.subcommands:
+            usage = command.children[action].usage
+            groups.setdefault(usage[len("%s %s" % (prefix, action)):].strip(), []).append(action)
+        for tail, actions in groups.items():
+            line([family], actions, tail)
+    flags = [n for o in root.options for n in o.names if n.startswith("--")]
+    out.append(".B zelencrypt")
+    out.append(" | ".join("\\fB%s\\fR" % roff(n) for n in flags))
+    return out
+
+
 def man_include(root):
-    """The sections that help2man adds to the page made from the top-level --help."""
-    out = ["[NAME]", "zelencrypt \\- " + roff(root.summary.split(": ", 1)[-1]), "", "[COMMANDS]"]
+    """The sections written from the help: SYNOPSIS, and COMMANDS with what every family
+    and action prints for --help. The hand-written ones are in zelencrypt.h2m."""
+    out = ["[SYNOPSIS]", *man_synopsis(root), "", "[COMMANDS]"]
     out.append("Every family and action takes \\fB\\-h\\fR, \\fB\\-\\-help\\fR; "
                "this is what each one prints.")
     for command in root.walk():
@@ -155,21 +196,23 @@ def man_include(root):
             if option.detail:
                 head += " \\fI%s\\fR" % roff(option.detail)
             out += [".TP", head, roff(option.text)]
-    out += ["", "[FILES]",
-            ".TP", "\\fI/usr/share/bash\\-completion/completions/zelencrypt\\fR",
-            "bash completion of the families, actions, options and their values.",
-            ".TP", "\\fI/usr/share/zsh/vendor\\-completions/_zelencrypt\\fR",
-            "zsh completion of the same.",
-            "", "[SEE ALSO]", ".BR openssl (1),", ".BR md5sum (1),", ".BR sha1sum (1),", ".BR base64 (1)", ""]
+    out.append("")
     return "\n".join(out)
 
 
-def write_man(root, tool, help2man, path):
+def write_man(root, tool, help2man, sections, path):
+    # The footer's source is "zelencrypt VERSION": the rest of the --version line (which
+    # settings the build carries) would run into the date at 80 and 100 columns.
+    words = run_help(tool, [], "--version").split()
+    if len(words) < 2:
+        sys.exit("zelencrypt --version printed no version")
     with tempfile.NamedTemporaryFile("w", suffix=".h2m", delete=False) as include:
         include.write(man_include(root))
     try:
         subprocess.run([help2man, "--no-info", "--no-discard-stderr", "--section=1",
-                        "--include", include.name, "--output", path, tool], check=True)
+                        "--version-string", " ".join(words[:2]),
+                        "--include", include.name, "--include", sections, "--output", path, tool],
+                       check=True)
     finally:
         os.unlink(include.name)
 
@@ -341,6 +384,9 @@ def main():
     parser.add_argument("--tool", required=True)
     parser.add_argument("--help2man", default="help2man")
     parser.add_argument("--out-dir", required=True)
+    parser.add_argument("--sections", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                           "zelencrypt.h2m"),
+                        help="help2man include file of the hand-written sections")
     args = parser.parse_args()
     os.makedirs(args.out_dir, exist_ok=True)
     root = read_tool(args.tool)
@@ -348,7 +394,7 @@ def main():
         sys.exit("zelencrypt --help lists no families: has its help format changed?")
     write_bash(root, os.path.join(args.out_dir, "zelencrypt.bash"))
     write_zsh(root, os.path.join(args.out_dir, "_zelencrypt"))
-    write_man(root, args.tool, args.help2man, os.path.join(args.out_dir, "zelencrypt.1"))
+    write_man(root, args.tool, args.help2man, args.sections, os.path.join(args.out_dir, "zelencrypt.1"))
 
 
 if __name__ == "__main__":

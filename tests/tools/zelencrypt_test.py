@@ -192,7 +192,7 @@ class Frame(ToolCase):
             (["aes", "encrypt", "-O", "out"], "unknown option '-O' for aes encrypt; did you mean '-o'?"),
             (["xyzzyq"], "unknown family 'xyzzyq'"),
             (["--verison"], "unknown option '--verison'; did you mean '--version'?"),
-            (["aes"], "aes needs an action: encrypt or decrypt"),
+            (["aes"], "aes needs an action: keygen, encrypt or decrypt"),
         ]
         if has("sha1"):
             cases.append((["sha256"], "unknown family 'sha256'; did you mean 'sha1'?"))

@@ -11,6 +11,7 @@
 #include <zelencrypt/CZelAESStream.h>
 
 #include "Family.h"
+#include "Keygen.h"
 #include "Text.h"
 #include "Tool.h"
 
@@ -219,6 +220,10 @@ KnownAnswers SelfTest() {
 
 Family Entry() {
   Family f("aes", 10, "AES-128 in ECB, CBC, CFB or OFB mode (CZelAESStream)");
+  f.attach = [](CLI::App& family) {
+    AttachKeygen(family, "aes", "write a random 16-byte key (aes, aes128) as hex into a key file (mode 0600)",
+                 [](const std::string&) { return std::size_t{16}; });
+  };
   f.cipher.emplace(EncryptPlan, DecryptPlan,
                    "decrypt FILE (--filler N only where the padding does not record it: zeros)",
                    std::vector<Choice>{{"mode", "ecb, cbc, cfb or ofb", NamesOf(kAesModes), "cbc"},

@@ -165,6 +165,7 @@ CipherPlan EncryptPlan(const CipherRequest& request) {
   CheckModulus(**rsa, scheme, "rsa encrypt");
   CipherPlan plan;
   plan.piece = PieceOf(ChunkOf(**rsa, scheme));
+  plan.rule = FillerRule::kRecorded;  // every block's padding records its length
   plan.encrypt = [rsa, &scheme](char* data, unsigned int length, bool) {
     CipherResult r;
     char* out = nullptr;
@@ -334,7 +335,7 @@ Family Entry() {
   CipherActions& c = f.cipher.emplace(
       EncryptPlan, DecryptPlan, "decrypt FILE (the padding of every block records its length)",
       std::vector<Choice>{{"scheme", "oaep (RSAES-OAEP, SHA-1) or pkcs1v15", NamesOf(kSchemes), "oaep"}});
-  c.encryptHelp = "encrypt FILE in chunks; prints \"filler: N\" on standard error";
+  c.encryptHelp = "encrypt FILE in chunks (decrypt needs no filler count)";
   c.key = KeyKind::kKeyFile;
   c.keyFileHelp[0] = "key file (public or private; text or PEM)";
   c.keyFileHelp[1] = "private key file (text or PEM)";

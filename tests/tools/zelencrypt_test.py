@@ -483,6 +483,64 @@ class Keys(ToolCase):
         big = self.write("big", b"\x01" * 100000)
         self.fails(BAD_KEY, "aes", "encrypt", "--key-file", big, stdin=b"x", message="too large")
 
+    # keygen: the family and its options -> the key's bytes.
+    KEYGEN = [(["aes"], 16), (["des", "--variant", "des"], 8), (["des", "--variant", "des2"], 16),
+              (["des", "--variant", "des3"], 24), (["des"], 24)]
+
+    def generate(self, args, path, umask=None, extra=()):
+        old = os.umask(umask) if umask is not None else None
+        try:
+            return self.run_tool(args[0], "keygen", *args[1:], "-o", path, *extra)
+        finally:
+            if old is not None:
+                os.umask(old)
+
+    def assertKeyText(self, text, size):
+        self.assertRegex(text, rb"^[0-9a-f]{%d}\n$" % (2 * size))
+
+    def test_keygen(self):
+        data = pattern(37)
+        for args, size in [(a, n) for a, n in self.KEYGEN if has(a[0])]:
+            family, variant, name = args[0], args[1:], "-".join(args)
+            with self.subTest(args=args):
+                keys = []
+                for umask in (0o000, 0o077):
+                    path = self.path(f"{name}.{umask:o}")
+                    r = self.generate(args, path, umask)
+                    self.assertEqual((r.code, r.out, r.err), (0, b"", ""), r)
+                    self.assertEqual(os.stat(path).st_mode & 0o7777, 0o600)
+                    keys.append(self.read(f"{name}.{umask:o}"))
+                    self.assertKeyText(keys[-1], size)
+                r = self.ok(family, "keygen", *variant, "-o", "-")
+                self.assertKeyText(r.out, size)
+                keys.append(r.out)
+                self.assertEqual(len(set(keys)), len(keys))  # every key is new
+                # An existing file is kept without --force, replaced (owner-only) with it.
+                existing = self.write(f"{name}.old", b"keep me", 0o644)
+                self.fails(USAGE, family, "keygen", *variant, "-o", existing, message="exists; give --force")
+                self.assertEqual(self.read(f"{name}.old"), b"keep me")
+                self.assertEqual(self.generate(args, existing, extra=["--force"]).code, 0)
+                self.assertKeyText(self.read(f"{name}.old"), size)
+                self.assertEqual(os.stat(existing).st_mode & 0o7777, 0o600)
+                self.no_leftovers()
+                # --key-file reads it back, and it decrypts what it encrypted.
+                key = self.path(f"{name}.77")
+                enc = self.ok(family, "encrypt", *variant, "--key-file", key, stdin=data)
+                self.assertNotIn("WARNING", enc.err)
+                filler = self.printed_filler(enc)
+                back = self.ok(family, "decrypt", *variant, "--key-file", key,
+                               *([] if filler is None else ["--filler", str(filler)]), stdin=enc.out)
+                self.assertEqual(back.out, data)
+                if family == "aes":  # exactly the bytes of its hex, as openssl takes them
+                    ossl = subprocess.run(["openssl", "enc", "-aes-128-cbc", "-K", keys[1].decode().strip(),
+                                           "-iv", ARGS.aes_iv], input=data, capture_output=True)
+                    self.assertEqual(enc.out, ossl.stdout)
+                    if has("aes128"):
+                        self.ok("aes128", "encrypt", "--key-file", key, stdin=data)
+        self.fails(USAGE, "aes", "keygen", message="--output")  # never printed by default
+        if has("des"):
+            self.fails(USAGE, "des", "keygen", "--variant", "des4", "-o", "-", message="des4")
+
     def test_key_never_printed(self):
         f = self.key_file(self.KEY)
         r = self.run_tool("aes", "encrypt", "--key-file", f, "--padding", "none", stdin=b"abc")

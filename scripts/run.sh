@@ -17,11 +17,10 @@ tool=build/tool/tools/zelencrypt/zelencrypt
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sample=README.md
-"$tool" aes encrypt --default-key --mode cbc "$sample" -o "$work/sample.enc" 2>"$work/stderr"
-filler=$(sed -n 's/^filler: //p' "$work/stderr")
-# PKCS #7 padding records its length: decryption needs no filler count.
+"$tool" aes encrypt --default-key --mode cbc "$sample" -o "$work/sample.enc" 2>/dev/null
+# PKCS #7 padding records its length: encrypt prints no filler count, decryption needs none.
 "$tool" aes decrypt --default-key --mode cbc "$work/sample.enc" -o "$work/sample.txt" 2>/dev/null
 cmp -s "$sample" "$work/sample.txt"
 echo "sample: $sample ($(stat -c %s "$sample") bytes) -> aes cbc, default key:" \
-  "$(stat -c %s "$work/sample.enc") bytes, filler $filler -> decrypted exactly, identical"
+  "$(stat -c %s "$work/sample.enc") bytes, PKCS #7 padded -> decrypted exactly, identical"
 "$tool" md5 "$sample"

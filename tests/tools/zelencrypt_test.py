@@ -143,6 +143,12 @@ class ToolCase(unittest.TestCase):
         os.close(master)
         return p.returncode, b"".join(chunks).decode(errors="replace"), piped
 
+    @staticmethod
+    def printed_filler(r):
+        """The count of encrypt's "filler: N" line, or None where it prints none (decrypt needs none)."""
+        counts = [int(line[len("filler: "):]) for line in r.err.splitlines() if line.startswith("filler: ")]
+        return counts[0] if counts else None
+
     def key_file(self, hex_key, name="key.hex"):
         return self.write(name, (hex_key + "\n").encode(), 0o600)
 
@@ -192,7 +198,7 @@ class Frame(ToolCase):
             (["aes", "encrypt", "-O", "out"], "unknown option '-O' for aes encrypt; did you mean '-o'?"),
             (["xyzzyq"], "unknown family 'xyzzyq'"),
             (["--verison"], "unknown option '--verison'; did you mean '--version'?"),
-            (["aes"], "aes needs an action: encrypt or decrypt"),
+            (["aes"], "aes needs an action: keygen, encrypt or decrypt"),
         ]
         if has("sha1"):
             cases.append((["sha256"], "unknown family 'sha256'; did you mean 'sha1'?"))
@@ -382,7 +388,7 @@ class Keys(ToolCase):
 
     def test_default_key_only_on_request(self):
         r = self.ok("aes", "encrypt", "--default-key", stdin=b"abc")
-        self.assertIn("filler: 13", r.err)
+        self.assertNotIn("filler:", r.err)  # cbc's default padding records its length
         # The default key is the deployment's: here the dev preset's.
         keyed = self.ok("aes", "encrypt", "--key-env", "ZK", stdin=b"abc", env={"ZK": ARGS.aes_key})
         self.assertEqual(r.out, keyed.out)
@@ -477,6 +483,64 @@ class Keys(ToolCase):
         big = self.write("big", b"\x01" * 100000)
         self.fails(BAD_KEY, "aes", "encrypt", "--key-file", big, stdin=b"x", message="too large")
 
+    # keygen: the family and its options -> the key's bytes.
+    KEYGEN = [(["aes"], 16), (["des", "--variant", "des"], 8), (["des", "--variant", "des2"], 16),
+              (["des", "--variant", "des3"], 24), (["des"], 24)]
+
+    def generate(self, args, path, umask=None, extra=()):
+        old = os.umask(umask) if umask is not None else None
+        try:
+            return self.run_tool(args[0], "keygen", *args[1:], "-o", path, *extra)
+        finally:
+            if old is not None:
+                os.umask(old)
+
+    def assertKeyText(self, text, size):
+        self.assertRegex(text, rb"^[0-9a-f]{%d}\n$" % (2 * size))
+
+    def test_keygen(self):
+        data = pattern(37)
+        for args, size in [(a, n) for a, n in self.KEYGEN if has(a[0])]:
+            family, variant, name = args[0], args[1:], "-".join(args)
+            with self.subTest(args=args):
+                keys = []
+                for umask in (0o000, 0o077):
+                    path = self.path(f"{name}.{umask:o}")
+                    r = self.generate(args, path, umask)
+                    self.assertEqual((r.code, r.out, r.err), (0, b"", ""), r)
+                    self.assertEqual(os.stat(path).st_mode & 0o7777, 0o600)
+                    keys.append(self.read(f"{name}.{umask:o}"))
+                    self.assertKeyText(keys[-1], size)
+                r = self.ok(family, "keygen", *variant, "-o", "-")
+                self.assertKeyText(r.out, size)
+                keys.append(r.out)
+                self.assertEqual(len(set(keys)), len(keys))  # every key is new
+                # An existing file is kept without --force, replaced (owner-only) with it.
+                existing = self.write(f"{name}.old", b"keep me", 0o644)
+                self.fails(USAGE, family, "keygen", *variant, "-o", existing, message="exists; give --force")
+                self.assertEqual(self.read(f"{name}.old"), b"keep me")
+                self.assertEqual(self.generate(args, existing, extra=["--force"]).code, 0)
+                self.assertKeyText(self.read(f"{name}.old"), size)
+                self.assertEqual(os.stat(existing).st_mode & 0o7777, 0o600)
+                self.no_leftovers()
+                # --key-file reads it back, and it decrypts what it encrypted.
+                key = self.path(f"{name}.77")
+                enc = self.ok(family, "encrypt", *variant, "--key-file", key, stdin=data)
+                self.assertNotIn("WARNING", enc.err)
+                filler = self.printed_filler(enc)
+                back = self.ok(family, "decrypt", *variant, "--key-file", key,
+                               *([] if filler is None else ["--filler", str(filler)]), stdin=enc.out)
+                self.assertEqual(back.out, data)
+                if family == "aes":  # exactly the bytes of its hex, as openssl takes them
+                    ossl = subprocess.run(["openssl", "enc", "-aes-128-cbc", "-K", keys[1].decode().strip(),
+                                           "-iv", ARGS.aes_iv], input=data, capture_output=True)
+                    self.assertEqual(enc.out, ossl.stdout)
+                    if has("aes128"):
+                        self.ok("aes128", "encrypt", "--key-file", key, stdin=data)
+        self.fails(USAGE, "aes", "keygen", message="--output")  # never printed by default
+        if has("des"):
+            self.fails(USAGE, "des", "keygen", "--variant", "des4", "-o", "-", message="des4")
+
     def test_key_never_printed(self):
         f = self.key_file(self.KEY)
         r = self.run_tool("aes", "encrypt", "--key-file", f, "--padding", "none", stdin=b"abc")
@@ -505,7 +569,9 @@ class Aes(ToolCase):
                             self.assertEqual(r.code, REFUSED, r)
                             continue
                         self.assertEqual(r.code, 0, r)
-                        filler = int(r.err.split("filler: ")[1])
+                        filler = self.printed_filler(r)
+                        if filler is None:  # recorded by the padding, or none added: checked, not needed
+                            filler = len(r.out) - n
                         self.assertEqual(len(r.out), n + filler)
                         back = self.ok("aes", "decrypt", *common, "--filler", str(filler), stdin=r.out)
                         self.assertEqual(back.out, data)
@@ -514,7 +580,9 @@ class Aes(ToolCase):
         data = pattern(50)
         for mode in self.MODES:
             r = self.ok("aes", "encrypt", "--default-key", "--mode", mode, stdin=data)
-            filler = r.err.split("filler: ")[1].strip()
+            filler = str(len(r.out) - len(data))
+            if mode in ("cfb", "ofb"):  # the default padding appends zeros there: the count is printed
+                self.assertIn(f"filler: {filler}", r.err)
             back = self.ok("aes", "decrypt", "--default-key", "--mode", mode, "--filler", filler, stdin=r.out)
             self.assertEqual(back.out, data)
 
@@ -542,7 +610,7 @@ class Aes(ToolCase):
             with self.subTest(padding="none", n=n):
                 ours = self.ok("aes", "encrypt", "--mode", "cbc", "--padding", "none", "--key-file", key, stdin=data)
                 self.assertEqual(ours.out, self.openssl(*ossl, "-nopad", stdin=data))
-                self.assertIn("filler: 0", ours.err)
+                self.assertNotIn("filler:", ours.err)
                 theirs = self.openssl(*ossl, "-nopad", stdin=data)
                 back = self.ok("aes", "decrypt", "--mode", "cbc", "--padding", "none", "--key-file", key, stdin=theirs)
                 self.assertEqual(back.out, data)
@@ -574,7 +642,7 @@ class Aes(ToolCase):
                 ours = self.read("ct")
                 theirs = self.openssl(*ossl, stdin=data)
                 self.assertEqual(ours, theirs)
-                self.assertIn(f"filler: {len(theirs) - len(data)}", r.err)
+                self.assertNotIn("filler:", r.err)
                 self.assertEqual(self.openssl("-d", *ossl, stdin=ours), data)
                 # Piped, so that the length is not known in advance.
                 self.assertEqual(self.ok("aes", "decrypt", *args, stdin=theirs).out, data)
@@ -805,7 +873,7 @@ class Rsa(ToolCase):
                     r = self.ok("rsa", "encrypt", "--scheme", scheme, "--key", self.pub, stdin=data)
                     blocks = -(-n // k)
                     self.assertEqual(len(r.out), 128 * blocks)
-                    self.assertIn(f"filler: {blocks * k - n}", r.err)
+                    self.assertNotIn("filler:", r.err)
                     again = self.ok("rsa", "encrypt", "--scheme", scheme, "--key", self.pub, stdin=data)
                     self.assertNotEqual(r.out, again.out)
                     for ct in (r.out, again.out):
@@ -1256,7 +1324,7 @@ class Exactness(ToolCase):
                     # The empty message too: one block of padding, as openssl makes it.
                     r = self.ok("aes", "encrypt", "--mode", mode, "--padding", "pkcs", "--key-file", key, stdin=data)
                     self.assertEqual(r.out, ct)
-                    self.assertIn(f"filler: {16 - n % 16}", r.err)
+                    self.assertNotIn("filler:", r.err)
 
     @unittest.skipUnless(has("aes"), "aes family not built")
     def test_default_key_decrypts_exactly(self):
@@ -1317,10 +1385,11 @@ class Exactness(ToolCase):
                     r = self.ok(*enc, src, "-o", self.path("ct"))
                     ct = self.read("ct")
                     self.assertEqual(ct, self.reference(name, data))
-                    filler = r.err.split("filler: ")[1].strip()
-                    self.assertEqual(int(filler), len(ct) - n)
+                    filler = self.printed_filler(r)
+                    if filler is not None:
+                        self.assertEqual(filler, len(ct) - n)
                     # Piped, so that the length is not known in advance.
-                    self.assertEqual(self.ok(*dec, "--filler", filler, stdin=ct).out, data)
+                    self.assertEqual(self.ok(*dec, "--filler", str(len(ct) - n), stdin=ct).out, data)
 
     @unittest.skipUnless(has("base64"), "JSON carries Base64")
     def test_json_in_over_several_pieces(self):
@@ -1350,7 +1419,7 @@ class Exactness(ToolCase):
                 if args[0] != "rsa":  # RSA's padding is random: no two ciphertexts are alike
                     self.ok(args[0], "encrypt", *args[1:], src, "-o", self.path("ct"))
                     self.assertEqual(base64.b64decode(obj["output"]), self.read("ct"))
-                self.assertIn(f"filler: {obj['fillerCount']}", r.err)
+                self.assertIn(self.printed_filler(r), (None, obj["fillerCount"]))
                 back = self.ok(args[0], "decrypt", *args[1:], "--json-in", self.path("ct.json"))
                 self.assertEqual(back.out, data)
 
@@ -1401,6 +1470,73 @@ class Exactness(ToolCase):
         self.assertEqual(self.ok("aes", "decrypt", *args, stdin=ct).out, data)
         self.fails(REFUSED, "aes", "decrypt", *args, "--filler", "3", stdin=ct, message="adds no filler")
 
+    def test_filler_printed_only_where_decrypt_needs_it(self):
+        """encrypt prints "filler: N" exactly where decrypt asks for the count: zeros that nothing
+        records. Elsewhere decrypt needs none; --json keeps fillerCount everywhere."""
+        aes = self.key_file(self.KEY)
+        cases = []  # (family and its options, input length, printed)
+        if has("aes"):
+            for mode in ("ecb", "cbc", "cfb", "ofb"):
+                block = mode in ("ecb", "cbc")
+                for padding in ("none", "zeros", "pkcs", "one-and-zeros", "default"):
+                    if not block and padding in ("pkcs", "one-and-zeros"):
+                        continue  # the cipher refuses them
+                    printed = padding == "zeros" or (padding == "default" and not block)
+                    n = 32 if block and padding == "none" else 37
+                    cases.append((["aes", "--mode", mode, "--padding", padding, "--key-file", aes], n, printed))
+            cases += [(["aes", "--default-key", "--mode", m], 37, m in ("cfb", "ofb")) for m in ("cbc", "ofb")]
+        if has("aes128"):
+            cases.append((["aes128", "--key-file", aes], 37, True))
+        if has("des"):
+            des3 = self.key_file("0123456789abcdef23456789abcdef01456789abcdef0123", "d")
+            cases.append((["des", "--key-file", des3], 37, True))
+        if has("rsa"):
+            key = self.path("rsa.key")
+            self.ok("rsa", "keygen", "--bits", "512", "-o", key)
+            cases.append((["rsa", "--key", key], 37, False))
+        for args, n, printed in cases:
+            with self.subTest(args=args):
+                data = pattern(n, seed=n)
+                family, options = args[0], args[1:]
+                r = self.ok(family, "encrypt", *options, stdin=data)
+                filler = self.printed_filler(r)
+                self.assertEqual(filler is not None, printed, r)
+                if printed:
+                    self.assertEqual(filler, len(r.out) - n)
+                    self.fails(USAGE, family, "decrypt", *options, stdin=r.out, message="--filler N")
+                    self.assertEqual(self.ok(family, "decrypt", *options, "--filler", str(filler), stdin=r.out).out,
+                                     data)
+                else:
+                    self.assertEqual(self.ok(family, "decrypt", *options, stdin=r.out).out, data)
+                if has("base64"):
+                    j = self.ok(family, "encrypt", "--json", *options, stdin=data)
+                    self.assertEqual(self.printed_filler(j) is not None, printed, j)
+                    obj = json.loads(j.out)
+                    self.assertIn("fillerCount", obj)
+                    if family != "rsa":  # RSA's count is the room left in its chunks
+                        self.assertEqual(obj["fillerCount"], len(base64.b64decode(obj["output"])) - n)
+                    self.assertEqual(self.ok(family, "decrypt", "--json-in", *options, stdin=j.out).out, data)
+
+    @unittest.skipUnless(has("aes"), "aes family not built")
+    def test_padding_none_needs_no_filler(self):
+        """--padding none adds nothing in every mode: the count is 0 and never asked for, as
+        openssl enc -d -nopad asks for none; --filler 0 is still accepted."""
+        key = self.key_file(self.KEY)
+        for mode in ("ecb", "cbc", "cfb", "ofb"):
+            for n in ((16, 48) if mode in ("ecb", "cbc") else (1, 15, 17, 37)):
+                with self.subTest(mode=mode, n=n):
+                    data = pattern(n, seed=n)
+                    args = ["--mode", mode, "--padding", "none", "--key-file", key]
+                    r = self.ok("aes", "encrypt", *args, stdin=data)
+                    self.assertEqual(r.out, self.openssl_enc(f"aes-128-{mode}", data, None, "-nopad"))
+                    self.assertNotIn("filler:", r.err)
+                    self.assertEqual(self.openssl_enc(f"aes-128-{mode}", r.out, None, "-nopad", "-d"), data)
+                    self.assertEqual(self.ok("aes", "decrypt", *args, stdin=r.out).out, data)
+                    self.assertEqual(self.ok("aes", "decrypt", *args, "--filler", "0", stdin=r.out).out, data)
+                    if has("base64"):
+                        obj = json.loads(self.ok("aes", "encrypt", "--json", *args, stdin=data).out)
+                        self.assertEqual((obj["fillerCount"], obj["outputLength"]), (0, n))
+
     def test_truncated_ciphertexts_refused(self):
         aes = self.key_file(self.KEY)
         cases = []
@@ -1435,7 +1571,7 @@ class Exactness(ToolCase):
             with self.subTest(args=args):
                 r = self.ok(args[0], "encrypt", *args[1:], empty, "-o", self.path("ct"))
                 self.assertEqual(len(self.read("ct")), 16)
-                self.assertIn("filler: 16", r.err)
+                self.assertNotIn("filler:", r.err)
                 self.write("pt", b"old")
                 self.ok(args[0], "decrypt", *args[1:], self.path("ct"), "-o", self.path("pt"))
                 self.assertEqual(self.read("pt"), b"")

@@ -217,7 +217,7 @@ void RunEncrypt(const std::string& command, const std::string& family, const Cip
     sink.Write("\",\"outputLength\":" + std::to_string(length) + ",\"fillerCount\":" + std::to_string(filler) + "}\n");
   sink.Commit();
   (void)command;
-  std::fprintf(stderr, "filler: %u\n", filler);
+  if (plan.rule == FillerRule::kRequired) std::fprintf(stderr, "filler: %u\n", filler);
 }
 
 void RunDecrypt(const std::string& command, const std::string& family, const CipherIo& io,

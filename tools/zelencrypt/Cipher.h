@@ -49,7 +49,8 @@ struct CipherResult {
   unsigned int filler = 0;
 };
 
-// How the family's filler count is known on decryption.
+// How the family's filler count is known on decryption. Encryption prints the count on
+// standard error ("filler: N") only under kRequired, where decryption will ask for it.
 enum class FillerRule {
   kRecorded,  // the padding records it: the exact operations; a --filler is only checked
   kNone,      // the scheme adds nothing: it is 0
@@ -74,7 +75,7 @@ struct CipherPlan {
   std::size_t piece = kPieceSize;  // bytes per call, a multiple of the block
   std::size_t block = 0;  // decrypting: the ciphertext must be whole blocks of this size (0: any)
   std::size_t maxFiller = 0;  // kRequired: the largest filler count taken
-  FillerRule rule = FillerRule::kRequired;
+  FillerRule rule = FillerRule::kRequired;  // the same in the encrypt and the decrypt plan
   std::string why;        // kRequired: why the filler cannot be found out
   std::function<CipherResult(char* data, unsigned int length, bool last)> encrypt;
   // Encrypting an empty input: the ciphertext, or a Failure saying there is none.

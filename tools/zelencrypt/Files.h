@@ -124,4 +124,9 @@ SmallFile ReadSmallDescriptor(int fd, std::size_t limit, std::string& contents, 
 // an output there would replace. Devices, FIFOs and missing paths are not.
 bool IsExistingFile(const std::string& path);
 
+// Fills `out` with `n` bytes from the system's cryptographic random generator (getrandom on
+// Linux, getentropy on other POSIX systems, BCryptGenRandom on Windows), for new keys.
+// Failure(kIo) when the system gives none; it never returns fewer.
+void RandomBytes(char* out, std::size_t n);
+
 }  // namespace zeltool

@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -534,6 +535,25 @@ SmallFile ReadSmallDescriptor(int fd, std::size_t limit, std::string& contents, 
 bool IsExistingFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void RandomBytes(char* out, std::size_t n) {
+  while (n) {
+#if defined(__linux__)
+    // Blocks only until the kernel's pool is first seeded, early at boot; never reads a
+    // file, so it works where /dev is missing (a chroot, a container).
+    const ssize_t got = ::getrandom(out, n, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) throw Failure(kIo, Errno("getrandom"));
+    const std::size_t step = static_cast<std::size_t>(got);
+#else
+    // getentropy gives at most 256 bytes a call, all of them or none.
+    const std::size_t step = std::min<std::size_t>(n, 256);
+    if (::getentropy(out, step) != 0) throw Failure(kIo, Errno("getentropy"));
+#endif
+    out += step;
+    n -= step;
+  }
 }
 
 }  // namespace zeltool

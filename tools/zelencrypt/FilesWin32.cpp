@@ -9,12 +9,14 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>  // before sddl.h, which needs its macros
+#include <windows.h>  // before sddl.h and bcrypt.h, which need its macros
 
+#include <bcrypt.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -430,6 +432,18 @@ bool IsExistingFile(const std::string& path) {
   bool disk = ::GetFileType(h) == FILE_TYPE_DISK;
   ::CloseHandle(h);
   return disk;
+}
+
+void RandomBytes(char* out, std::size_t n) {
+  // The system's preferred generator, without opening an algorithm provider.
+  while (n) {
+    const ULONG step = static_cast<ULONG>(std::min<std::size_t>(n, 1u << 20));
+    const NTSTATUS status =
+        ::BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(out), step, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    if (!BCRYPT_SUCCESS(status)) throw Failure(kIo, "BCryptGenRandom: status " + std::to_string(status));
+    out += step;
+    n -= step;
+  }
 }
 
 }  // namespace zeltool

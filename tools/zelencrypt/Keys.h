@@ -35,6 +35,7 @@ class Secret {
   Secret(const Secret&) = delete;
   Secret& operator=(const Secret&) = delete;
   const char* data() const { return bytes_.data(); }
+  char* data() { return bytes_.data(); }  // for bytes made in place (a new key)
   std::size_t size() const { return bytes_.size(); }
 
  private:

@@ -11,6 +11,7 @@
 #include <zelencrypt/CZelAESStream.h>
 
 #include "Family.h"
+#include "Keygen.h"
 #include "Text.h"
 #include "Tool.h"
 
@@ -59,6 +60,12 @@ bool RecordsLength(const Settings& s) { return s.mode.blockMode && s.padding.rec
 bool AddsNothing(const Settings& s) {
   const AESBlockPadding p = s.padding.value;
   return p == AES_NO_PADDING || (!s.mode.blockMode && (p == AES_PKCS_PADDING || p == AES_ONE_AND_ZEROS_PADDING));
+}
+
+// What decryption needs of the filler count, and so whether encryption prints it: only
+// zeros that nothing records (--padding zeros; CFB and OFB under the default padding).
+FillerRule RuleOf(const Settings& s) {
+  return RecordsLength(s) ? FillerRule::kRecorded : AddsNothing(s) ? FillerRule::kNone : FillerRule::kRequired;
 }
 
 // The library's stream over one message, in the action's direction, mode and padding.
@@ -129,6 +136,7 @@ CipherResult EmptyCiphertext(const Settings& s) {
 CipherPlan EncryptPlan(const CipherRequest& request) {
   const Settings s(request);
   CipherPlan plan = StreamPlan(s, CIPHER_ENCRYPT);
+  plan.rule = RuleOf(s);
   plan.empty = [s] { return EmptyCiphertext(s); };
   return plan;
 }
@@ -140,7 +148,7 @@ CipherPlan DecryptPlan(const CipherRequest& request) {
   // ECB was always cut into calls, the last of which took at most a block of zeros; the
   // chained modes took any count up to the ciphertext's length, and still do.
   plan.maxFiller = s.mode.chained ? std::numeric_limits<unsigned int>::max() : 16;
-  plan.rule = RecordsLength(s) ? FillerRule::kRecorded : AddsNothing(s) ? FillerRule::kNone : FillerRule::kRequired;
+  plan.rule = RuleOf(s);
   plan.why = "--padding " + s.paddingName + " does not record how many bytes it added";
   return plan;
 }
@@ -219,11 +227,19 @@ KnownAnswers SelfTest() {
 
 Family Entry() {
   Family f("aes", 10, "AES-128 in ECB, CBC, CFB or OFB mode (CZelAESStream)");
-  f.cipher.emplace(EncryptPlan, DecryptPlan,
-                   "decrypt FILE (--filler N only where the padding does not record it: zeros)",
-                   std::vector<Choice>{{"mode", "ecb, cbc, cfb or ofb", NamesOf(kAesModes), "cbc"},
-                                       {"padding", "none, zeros, pkcs, one-and-zeros or default",
-                                        NamesOf(kAesPaddings), "default"}});
+  f.attach = [](CLI::App& family) {
+    AttachKeygen(family, "aes", "write a random 16-byte key (aes, aes128) as hex into a key file (mode 0600)",
+                 [](const std::string&) { return std::size_t{16}; });
+  };
+  CipherActions& c = f.cipher.emplace(
+      EncryptPlan, DecryptPlan,
+      "decrypt FILE (--filler N only where encrypt printed it: --padding zeros, or default in cfb/ofb)",
+      std::vector<Choice>{{"mode", "ecb, cbc, cfb or ofb", NamesOf(kAesModes), "cbc"},
+                          {"padding", "none, zeros, pkcs, one-and-zeros or default", NamesOf(kAesPaddings),
+                           "default"}});
+  c.encryptHelp =
+      "encrypt FILE; prints \"filler: N\" on standard error when decrypt needs it: --padding zeros, or "
+      "default in cfb/ofb (zeros appended)";
   f.knownAnswers = SelfTest;
   return f;
 }

@@ -5,6 +5,7 @@
 #include <zelencrypt/CZelDES.h>
 
 #include "Family.h"
+#include "Keygen.h"
 #include "Text.h"
 
 namespace zeltool {
@@ -88,9 +89,16 @@ KnownAnswers SelfTest() {
 
 Family Entry() {
   Family f("des", 30, "DES and triple DES, 8-byte blocks completed with zeros (CZelDES)");
+  // keygen sizes its key by the same --variant as encrypt and decrypt.
+  static const Choice variant{"variant", "des (8-byte key), des2 (16) or des3 (24)", NamesOf(kDesVariants), "des3"};
+  f.attach = [](CLI::App& family) {
+    AttachKeygen(
+        family, "des", "write a random key of the variant's size as hex into a key file (mode 0600)",
+        [](const std::string& name) { return std::size_t{zel::families::Find(kDesVariants, name)->keyLength}; },
+        &variant);
+  };
   f.cipher.emplace(Plan, Plan, "decrypt FILE, given the filler count (--filler N or --json-in)",
-                   std::vector<Choice>{{"variant", "des (8-byte key), des2 (16) or des3 (24)", NamesOf(kDesVariants),
-                                        "des3"}});
+                   std::vector<Choice>{variant});
   f.knownAnswers = SelfTest;
   return f;
 }

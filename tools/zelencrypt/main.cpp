@@ -4,9 +4,10 @@
 // family entry, the registry, the encrypt/decrypt actions); SelfTest.* (known answers and
 // their report); Cipher.* (the encrypt/decrypt flow: pieces, filler rules, --json and
 // --json-in); Stream.*, Text.* (inputs and outputs in raw, hex or Base64); Keys.*
-// (symmetric keys); Files.h with FilesPosix.cpp or FilesWin32.cpp (the operating system);
-// GnuOptions.* (the coreutils forms' command lines, read as getopt_long reads them); one
-// file per family: aes, aes128, des, rsa, digest (md5, sha1, crc16), base64; docs/
+// (symmetric keys); Keygen.* (the key actions' -o and --force, the symmetric keygen);
+// Files.h with FilesPosix.cpp or FilesWin32.cpp (the operating system); GnuOptions.* (the
+// coreutils forms' command lines, read as getopt_long reads them); one file per family:
+// aes, aes128, des, rsa, digest (md5, sha1, crc16), base64; docs/
 // (the manual page and shell completions, written from --help).
 //
 // Adding a family: a new NAME.cpp whose Entry() returns its Family (name, place, help; for

@@ -22,6 +22,7 @@
 
 #include "Embedded.h"
 #include "Family.h"
+#include "Keygen.h"
 #include "RsaKey.h"
 #include "Stream.h"
 #include "Tool.h"
@@ -111,23 +112,10 @@ const Scheme kSchemes[] = {
 
 struct KeyOptionsRsa {
   unsigned bits = 2048;
-  std::string key, pem, output = "-";
-  bool pemOut = true, publicOnly = false, force = false;
+  std::string key, pem;
+  KeyOutput out;
+  bool pemOut = true, publicOnly = false;
 };
-
-// -o and --force, the last options of every key action.
-CLI::Option* AddOutput(CLI::App* command, KeyOptionsRsa& o, const std::string& help) {
-  CLI::Option* output = command->add_option("-o,--output", o.output, help);
-  command->add_flag("--force", o.force, "replace an existing file at -o");
-  return output;
-}
-
-// A key file is never replaced by accident: refused before any work unless --force says so.
-// A usage error, as other refused outputs are (binary to a terminal).
-void RefuseExisting(const KeyOptionsRsa& o, const std::string& command) {
-  if (!o.force && !o.output.empty() && o.output != "-" && IsExistingFile(o.output))
-    throw Failure(kUsage, command + ": " + o.output + " exists; give --force to replace it");
-}
 
 void WriteKey(const std::string& output, const std::string& text, bool secret, const std::string& command) {
   if (secret && (output.empty() || output == "-"))
@@ -177,6 +165,7 @@ CipherPlan EncryptPlan(const CipherRequest& request) {
   CheckModulus(**rsa, scheme, "rsa encrypt");
   CipherPlan plan;
   plan.piece = PieceOf(ChunkOf(**rsa, scheme));
+  plan.rule = FillerRule::kRecorded;  // every block's padding records its length
   plan.encrypt = [rsa, &scheme](char* data, unsigned int length, bool) {
     CipherResult r;
     char* out = nullptr;
@@ -230,11 +219,11 @@ void AttachKeyActions(CLI::App& family) {
   gen->add_option("--bits", keygen.bits, "modulus size")
       ->check(CLI::Range(kMinBits, kMaxBits))
       ->capture_default_str();
-  AddOutput(gen, keygen, "key file to write")->required();
+  AddKeyOutput(gen, keygen.out, "key file to write")->required();
   gen->callback([] {
-    if (keygen.output == "-") throw Failure(kUsage, "rsa keygen: a private key is never printed; give -o FILE");
-    RefuseExisting(keygen, "rsa keygen");
-    Sink probe(keygen.output, true);  // fail on an unwritable target before the long work
+    if (keygen.out.path == "-") throw Failure(kUsage, "rsa keygen: a private key is never printed; give -o FILE");
+    RefuseExisting(keygen.out, "rsa keygen");
+    Sink probe(keygen.out.path, true);  // fail on an unwritable target before the long work
     Instance rsa;
     {
       Progress progress(keygen.bits >= 2048 && StderrIsTerminal(),
@@ -247,36 +236,36 @@ void AttachKeyActions(CLI::App& family) {
 
   auto* pub = family.add_subcommand("pubkey", "write the public half (n, e) of a key file");
   pub->add_option("--key", pubkey.key, "key file (text or PEM)")->required();
-  AddOutput(pub, pubkey, "public key file to write (default standard output)");
+  AddKeyOutput(pub, pubkey.out, "public key file to write (default standard output)");
   pub->callback([] {
-    RefuseExisting(pubkey, "rsa pubkey");
+    RefuseExisting(pubkey.out, "rsa pubkey");
     KeyText k = ReadKey(pubkey.key);
     k.d.clear();
-    WriteKey(pubkey.output, KeyFileText(k), false, "rsa pubkey");
+    WriteKey(pubkey.out.path, KeyFileText(k), false, "rsa pubkey");
   });
 
   auto* imp = family.add_subcommand("import", "read a PEM key (PKCS #8, SubjectPublicKeyInfo) into a key file");
   imp->add_option("--pem", import.pem, "PEM file, as openssl writes it")->required();
-  AddOutput(imp, import, "key file to write (mode 0600 for a private key)");
+  AddKeyOutput(imp, import.out, "key file to write (mode 0600 for a private key)");
   imp->callback([] {
-    RefuseExisting(import, "rsa import");
+    RefuseExisting(import.out, "rsa import");
     unsigned exposed = 0;
     Secret contents(ReadKeyFile(import.pem, &exposed));
     KeyText k = FromPem(std::string(contents.data(), contents.size()), "PEM file " + import.pem);
     if (exposed && !k.d.empty()) WarnExposed(import.pem, exposed);
-    WriteKey(import.output, KeyFileText(k), !k.d.empty(), "rsa import");
+    WriteKey(import.out.path, KeyFileText(k), !k.d.empty(), "rsa import");
   });
 
   auto* exp = family.add_subcommand("export", "write a key file as PEM: PKCS #8 private or SubjectPublicKeyInfo");
   exp->add_flag("--pem", exportKey.pemOut, "PEM output (the only form)");
   exp->add_option("--key", exportKey.key, "key file (text or PEM)")->required();
   exp->add_flag("--public", exportKey.publicOnly, "export only the public key");
-  AddOutput(exp, exportKey, "PEM file to write (mode 0600 for a private key)");
+  AddKeyOutput(exp, exportKey.out, "PEM file to write (mode 0600 for a private key)");
   exp->callback([] {
-    RefuseExisting(exportKey, "rsa export");
+    RefuseExisting(exportKey.out, "rsa export");
     KeyText k = ReadKey(exportKey.key);
     const bool secret = !exportKey.publicOnly && !k.d.empty();
-    WriteKey(exportKey.output, ExportPem(k, exportKey.publicOnly, "key file " + exportKey.key), secret, "rsa export");
+    WriteKey(exportKey.out.path, ExportPem(k, exportKey.publicOnly, "key file " + exportKey.key), secret, "rsa export");
   });
 }
 
@@ -346,7 +335,7 @@ Family Entry() {
   CipherActions& c = f.cipher.emplace(
       EncryptPlan, DecryptPlan, "decrypt FILE (the padding of every block records its length)",
       std::vector<Choice>{{"scheme", "oaep (RSAES-OAEP, SHA-1) or pkcs1v15", NamesOf(kSchemes), "oaep"}});
-  c.encryptHelp = "encrypt FILE in chunks; prints \"filler: N\" on standard error";
+  c.encryptHelp = "encrypt FILE in chunks (decrypt needs no filler count)";
   c.key = KeyKind::kKeyFile;
   c.keyFileHelp[0] = "key file (public or private; text or PEM)";
   c.keyFileHelp[1] = "private key file (text or PEM)";

@@ -6,6 +6,7 @@
 #ifndef ZELENCRYPT_UMBRELLA_H
 #define ZELENCRYPT_UMBRELLA_H
 
+#include <zelencrypt/ZelVersion.h>
 #include <zelencrypt/ZelCInterface.h>
 #ifdef __cplusplus
 #include <zelencrypt/ZelClasses.h>

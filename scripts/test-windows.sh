@@ -2,7 +2,10 @@
 # The Windows leg: cross-builds zelencrypt.dll and the tests with MinGW-w64, checks the
 # DLL's export table, runs the test suite under Wine (the C example and the MSVC-target
 # example against zelencrypt.lib among it), compares the outputs with those of the Linux dev
-# build (run that first: scripts/test.sh does) and checks the installed tree.
+# build (run that first: scripts/test.sh does) and checks the installed tree. Consumer
+# projects then build against the installed package through ZelEncrypt::zelencrypt_c: with
+# clang for x86_64-pc-windows-msvc and with clang-cl (zelencrypt.lib), and with MinGW-w64
+# (libzelencrypt.dll.a).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,7 +46,13 @@ WINEPATH="Z:${PWD}/build/windows/bin" scripts/wine-run.sh "$tool" selftest
 echo "--- the installed tree: zelencrypt.dll, its import libraries for MinGW and MSVC, the C headers"
 cmake --install build/windows --prefix "$stage" >/dev/null
 for f in bin/zelencrypt.dll lib/libzelencrypt.dll.a lib/zelencrypt.lib include/zelencrypt/zelencrypt.h \
-         include/zelencrypt/ZelCInterface.h include/zelencrypt/ZelExport.h; do
+         include/zelencrypt/ZelCInterface.h include/zelencrypt/ZelExport.h include/zelencrypt/ZelVersion.h \
+         lib/cmake/ZelEncrypt/ZelEncryptConfig.cmake lib/cmake/ZelEncrypt/ZelEncryptCInterface.cmake; do
   [[ -f "$stage/$f" ]] || { echo "not installed: $f" >&2; exit 1; }
 done
+
+echo "--- consumers of the installed package: clang for x86_64-pc-windows-msvc, clang-cl, MinGW-w64"
+cmake -DSOURCE_DIR="$PWD" -DPREFIX="$stage" -DWORK_DIR="$PWD/build/windows/consumers" \
+  -DOBJDUMP=x86_64-w64-mingw32-objdump -P tests/install/check_windows_consumers.cmake
+
 echo "--- Windows leg done in $((SECONDS - start)) s"

@@ -5,8 +5,9 @@
 # deployment settings from the environment and checks that the library it bundles has them.
 #
 # The Debian packages: builds them from a copy of the tree (dpkg-buildpackage -us -uc -b),
-# checks them with lintian, installs them, builds examples/consumer (C++) and examples/c (C)
-# against the installed -dev package through find_package and pkg-config, runs the installed
+# checks them with lintian, installs them, checks what pkg-config prints for the /usr install
+# (no system directory), builds examples/consumer (C++) and examples/c (C) against the
+# installed -dev package through find_package and pkg-config, runs the installed
 # tool, checks its manual page and completions against its --help, imports the installed
 # Python package, and removes the packages again.
 #
@@ -202,6 +203,18 @@ done
 # The tool carries Project Wycheproof's vectors (its selftest), which keep their licence.
 grep -q "^Files: tests/data/wycheproof/\*" /usr/share/doc/zelencrypt/copyright
 grep -q "^License: Apache-2.0" /usr/share/doc/zelencrypt/copyright
+
+echo "--- pkg-config: the /usr prefix, and none of pkg-config's system directories printed"
+pc_check() {
+  local got
+  got=$(pkg-config "$@" zelencrypt | sed 's/ *$//')
+  [[ $got == "$expected" ]] || { echo "test-package: pkg-config $* zelencrypt gives '$got', not '$expected'" >&2; exit 1; }
+}
+expected=/usr pc_check --variable=prefix
+expected=/usr/include pc_check --variable=includedir
+expected="/usr/lib/$multiarch" pc_check --variable=libdir
+expected=-lzelencrypt pc_check --cflags --libs
+expected=$(sed -n '/^project(ZelEncrypt/,/)/s/^ *VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt) pc_check --modversion
 
 echo "--- examples/consumer and examples/c against the installed -dev package"
 cmake -DSOURCE_DIR="$root" -DWORK_DIR="$work/consumer" -DCXX="$(command -v c++)" -DCC="$(command -v cc)" \

@@ -1,13 +1,9 @@
 // zel_version, zel_result_text, zel_free: what the C interface's families share.
 #include <zelencrypt/ZelCInterface.h>
+#include <zelencrypt/ZelVersion.h>
 
-
-// The project's version, from the build (CMake's PROJECT_VERSION).
-#ifndef ZEL_VERSION_TEXT
-#error "ZEL_VERSION_TEXT is defined by the build"
-#endif
-
-const char* zel_version(void) { return ZEL_VERSION_TEXT; }
+// The text of the headers' version macros, which the build makes from the project's version.
+const char* zel_version(void) { return ZEL_VERSION_STRING; }
 
 const char* zel_result_text(int code) {
   switch (code) {

@@ -27,6 +27,16 @@ if(PREFIX)
   set(rpath_args -Wl,-rpath,${PREFIX}/lib)
 endif()
 run(${PKG_CONFIG} --cflags --libs zelencrypt)
+if(PREFIX)
+  # The installed prefix as a plain path, so that pkg-config could compare it with its system
+  # directories (scripts/test-package.sh checks that it leaves those out).
+  get_filename_component(lib_dir "${pc_dir}" DIRECTORY)
+  string(STRIP "${last_output}" pc_output)
+  if(NOT pc_output STREQUAL "-I${PREFIX}/include -L${lib_dir} -lzelencrypt")
+    message(FATAL_ERROR "pkg-config --cflags --libs zelencrypt gives '${pc_output}', not "
+                        "'-I${PREFIX}/include -L${lib_dir} -lzelencrypt'")
+  endif()
+endif()
 separate_arguments(pc_flags UNIX_COMMAND "${last_output}")
 separate_arguments(extra_flags UNIX_COMMAND "${CXX_FLAGS}")
 run(${CXX} -std=c++17 ${extra_flags} "${SOURCE_DIR}/examples/consumer/main.cpp" ${pc_flags}

@@ -12,7 +12,7 @@ run(${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}")
 
 foreach(required IN ITEMS include/zelencrypt/ZelEncrypt.h include/zelencrypt/zelencrypt.h
                          include/zelencrypt/ZelCInterface.h include/zelencrypt/ZelClasses.h
-                         include/zelencrypt/ZelExport.h)
+                         include/zelencrypt/ZelExport.h include/zelencrypt/ZelVersion.h)
   if(NOT EXISTS "${prefix}/${required}")
     message(FATAL_ERROR "not installed: ${required}")
   endif()

@@ -106,6 +106,12 @@ bool PathMissing(const std::string& path);
 // Whether standard error is a terminal (a person watching a long operation).
 bool StderrIsTerminal();
 
+// The width of the terminal standard error is on; 0 when not known.
+unsigned StderrColumns();
+
+// The size of `path` ("-": standard input) when it is a regular file; -1 otherwise.
+std::int64_t RegularFileSize(const std::string& path);
+
 // Reads a small file whole (a key file). On kCannotOpen and kCannotRead `reason` is the
 // system's message; on kTooLarge `contents` holds more than `limit` bytes read so far.
 // `exposedMode`, when given, receives the file's permission bits (e.g. 0644) if they grant

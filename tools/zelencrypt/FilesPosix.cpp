@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <random>
 #include <vector>
 
+#include "Progress.h"
 #include "Stream.h"
 #include "Text.h"
 #include "Tool.h"
@@ -108,10 +110,17 @@ bool IsFault(int sig) {
   return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP || sig == SIGSYS;
 }
 
-// Async-signal-safe only: unlink() of names stored beforehand, sigaction, raise, sigprocmask.
+// Async-signal-safe only: unlink() of names stored beforehand, write, sigaction, raise, sigprocmask.
 extern "C" void RemovePendingTemps(int sig, siginfo_t* info, void*) {
   for (int i = 0; i < kPendingSlots; ++i)
     if (g_pendingUsed[i]) ::unlink(g_pending[i]);
+  // The --progress meter's line goes too (a terminal that fails the write is left as it is).
+  const char* eraser = nullptr;
+  if (const std::size_t n = ProgressEraser(eraser)) {
+    ssize_t ignored = ::write(2, eraser, n);
+    ignored = ::write(2, "\r", 1);
+    (void)ignored;
+  }
   // A fault the kernel raised in our own code (si_code > 0, not kill()) re-executes the
   // faulting instruction on return, which now meets the earlier handler or the default.
   const struct sigaction& previous = g_previous[sig];
@@ -221,6 +230,7 @@ InputFile::InputFile(const std::string& path) : name_(path.empty() ? "-" : path)
     mappable_ = hole >= 0 && hole >= st.st_size;
     ::lseek(fd, 0, SEEK_SET);
   }
+  ProgressInputOpened(knownSize_);
 }
 
 InputFile::~InputFile() {
@@ -254,6 +264,7 @@ const char* InputFile::View(std::size_t& n) {
       viewSize_ = n = size;
       viewMapped_ = true;
       offset_ += size;
+      ProgressCount(size);
       return static_cast<const char*>(map);
     }
   }
@@ -279,6 +290,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t n) {
     if (got < 0) throw Failure(kIo, Errno(name_));
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
+    ProgressCount(static_cast<std::size_t>(got));
   }
   return done;
 }
@@ -402,6 +414,7 @@ Sink::~Sink() {
 
 void Sink::Write(const char* bytes, std::size_t n) {
   if (n) TruncateOnce();
+  const ProgressPause pause(terminal_);
   while (n) {
     ssize_t put = ::write(Fd(handle_), bytes, n);
     if (put < 0 && errno == EINTR) continue;
@@ -412,6 +425,7 @@ void Sink::Write(const char* bytes, std::size_t n) {
 }
 
 void Sink::Commit() {
+  EndProgress();  // the work is done: the meter's line goes before anything else is said
   if (inPlace_) {
     TruncateOnce();  // an empty output empties the file
     const int fd = Fd(handle_);
@@ -476,6 +490,17 @@ bool PathMissing(const std::string& path) {
 }
 
 bool StderrIsTerminal() { return ::isatty(2); }
+
+unsigned StderrColumns() {
+  struct winsize size {};
+  return ::ioctl(2, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+std::int64_t RegularFileSize(const std::string& path) {
+  struct stat st {};
+  const bool found = path.empty() || path == "-" ? ::fstat(0, &st) == 0 : ::stat(path.c_str(), &st) == 0;
+  return found && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
+}
 
 namespace {
 

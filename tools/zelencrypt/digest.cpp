@@ -18,6 +18,7 @@
 #include "ChecksumLines.h"
 #include "Family.h"
 #include "GnuOptions.h"
+#include "Progress.h"
 #include "Stream.h"
 #include "Tool.h"
 
@@ -124,6 +125,7 @@ std::string SumLine(const Algorithm& a, const std::string& digest, const std::st
 int Sum(const Algorithm& a, const Options& o) {
   Sink sink(o.output);
   std::vector<std::string> files = o.files.empty() ? std::vector<std::string>{"-"} : o.files;
+  ExpectInputs(files);
   bool ok = true;
   for (const std::string& file : files) {
     std::string digest;
@@ -229,6 +231,7 @@ bool Checker::CheckList(const std::string& list) {
 
 int Check(const Algorithm& a, const Options& o) {
   Sink sink(o.output);
+  ExpectUnknownInputs();
   Checker checker(a, o, sink);
   bool ok = true;
   for (const std::string& list : o.files.empty() ? std::vector<std::string>{"-"} : o.files)

@@ -24,6 +24,7 @@
 
 #include "Family.h"
 #include "GnuOptions.h"
+#include "Progress.h"
 #include "Stream.h"
 #include "Tool.h"
 
@@ -135,6 +136,7 @@ std::string Diagnose(const CLI::App& app, int argc, char** argv) {
 
 int main(int argc, char** argv) {
   zeltool::InstallCleanupHandlers();
+  const zeltool::ProgressScope progress;  // a --progress meter is wiped however the command ends
   CLI::App app{"zelencrypt: the ZelEncrypt library's ciphers, digests and encodings over files and pipes",
                "zelencrypt"};
   // Which settings the build carries, never their values: a development build's default
@@ -148,6 +150,7 @@ int main(int argc, char** argv) {
 
   const std::vector<zeltool::Family> families = zeltool::Families();
   zeltool::AttachFamilies(app, families);
+  zeltool::AddProgressOption(app);
 
   int status = zeltool::kOk;
   app.add_subcommand("selftest", "run published known-answer vectors through every family")->callback(

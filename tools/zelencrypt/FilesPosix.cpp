@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -16,8 +17,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "Progress.h"
@@ -62,6 +65,7 @@ struct FileId {
   int fd;  // the input's descriptor, or -1 for an output
 };
 std::vector<FileId> g_inputs, g_inPlaceOutputs;
+std::mutex g_files;  // both lists: -j opens inputs on several threads
 
 bool Listed(const std::vector<FileId>& list, std::uint64_t dev, std::uint64_t ino) {
   return std::any_of(list.begin(), list.end(), [&](const FileId& f) { return f.dev == dev && f.ino == ino; });
@@ -215,12 +219,15 @@ InputFile::InputFile(const std::string& path) : name_(path.empty() ? "-" : path)
     if (owned_) ::close(fd);
     throw Failure(kIo, name_ + ": is a directory");
   }
-  if (Listed(g_inPlaceOutputs, st.st_dev, st.st_ino)) {
-    if (owned_) ::close(fd);
-    throw Failure(kIo, name_ + ": is also the output, which is written in place here (its directory allows no "
-                              "temporary file)");
+  {
+    std::lock_guard<std::mutex> lock(g_files);
+    if (Listed(g_inPlaceOutputs, st.st_dev, st.st_ino)) {
+      if (owned_) ::close(fd);
+      throw Failure(kIo, name_ + ": is also the output, which is written in place here (its directory allows no "
+                                "temporary file)");
+    }
+    g_inputs.push_back({st.st_dev, st.st_ino, fd});
   }
-  g_inputs.push_back({st.st_dev, st.st_ino, fd});
   if (S_ISREG(st.st_mode)) {
     knownSize_ = static_cast<std::int64_t>(st.st_size);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -235,8 +242,11 @@ InputFile::InputFile(const std::string& path) : name_(path.empty() ? "-" : path)
 
 InputFile::~InputFile() {
   const int fd = Fd(handle_);
-  g_inputs.erase(std::remove_if(g_inputs.begin(), g_inputs.end(), [fd](const FileId& f) { return f.fd == fd; }),
-                 g_inputs.end());
+  {
+    std::lock_guard<std::mutex> lock(g_files);
+    g_inputs.erase(std::remove_if(g_inputs.begin(), g_inputs.end(), [fd](const FileId& f) { return f.fd == fd; }),
+                   g_inputs.end());
+  }
   if (viewMapped_) {
     ::munmap(view_, viewSize_);
   } else if (view_) {
@@ -372,6 +382,7 @@ bool Sink::OpenInPlace(std::uint64_t device, std::uint64_t inode, unsigned mode)
   // any output leaves the file as it was.
   const int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return false;
+  std::lock_guard<std::mutex> lock(g_files);
   if (Listed(g_inputs, device, inode)) {
     ::close(fd);
     throw Failure(kIo, path_ + ": is also an input, and its directory allows no temporary file to write it safely");
@@ -399,6 +410,7 @@ void Sink::TruncateOnce() {
 
 Sink::~Sink() {
   if (inPlace_) {
+    std::lock_guard<std::mutex> lock(g_files);
     g_inPlaceOutputs.erase(std::remove_if(g_inPlaceOutputs.begin(), g_inPlaceOutputs.end(),
                                           [this](const FileId& f) {
                                             return f.dev == id_.first && f.ino == id_.second;
@@ -496,10 +508,31 @@ unsigned StderrColumns() {
   return ::ioctl(2, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
+bool ReadsAlone(const std::string& path) {
+  if (path.empty() || path == "-") return false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return true;
+  if (S_ISDIR(st.st_mode)) return true;
+  if (!S_ISREG(st.st_mode)) return false;
+  // Standard output redirected to the file: what it holds depends on the lines before it.
+  struct stat out {};
+  return ::fstat(1, &out) != 0 || out.st_dev != st.st_dev || out.st_ino != st.st_ino;
+}
+
 std::int64_t RegularFileSize(const std::string& path) {
   struct stat st {};
   const bool found = path.empty() || path == "-" ? ::fstat(0, &st) == 0 : ::stat(path.c_str(), &st) == 0;
   return found && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
+}
+
+unsigned UsableCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  const unsigned threads = std::thread::hardware_concurrency();
+  return threads ? threads : 1;
 }
 
 namespace {

@@ -24,6 +24,7 @@
 #include <new>
 #include <memory>
 #include <random>
+#include <thread>
 
 #include "Progress.h"
 #include "Stream.h"
@@ -393,6 +394,21 @@ unsigned StderrColumns() {
   return static_cast<unsigned>(info.srWindow.Right - info.srWindow.Left + 1);
 }
 
+bool ReadsAlone(const std::string& path) {
+  if (path.empty() || path == "-") return false;
+  const std::wstring wide = Wide(path);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  HANDLE h = ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return true;
+  // A disk file, and not the one standard output writes to (its contents depend on the
+  // lines before it).
+  const bool alone = ::GetFileType(h) == FILE_TYPE_DISK && !SameDiskFile(h, ::GetStdHandle(STD_OUTPUT_HANDLE));
+  ::CloseHandle(h);
+  return alone;
+}
+
 std::int64_t RegularFileSize(const std::string& path) {
   HANDLE h = ::GetStdHandle(STD_INPUT_HANDLE);
   const bool standardInput = path.empty() || path == "-";
@@ -407,6 +423,17 @@ std::int64_t RegularFileSize(const std::string& path) {
     known = static_cast<std::int64_t>(size.QuadPart);
   if (!standardInput && Valid(h)) ::CloseHandle(h);
   return known;
+}
+
+unsigned UsableCores() {
+  DWORD_PTR process = 0, system = 0;
+  if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process) {
+    unsigned count = 0;
+    for (; process; process &= process - 1) ++count;
+    return count;
+  }
+  const unsigned threads = std::thread::hardware_concurrency();
+  return threads ? threads : 1;
 }
 
 namespace {

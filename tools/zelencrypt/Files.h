@@ -106,6 +106,22 @@ bool PathMissing(const std::string& path);
 // Whether standard error is a terminal (a person watching a long operation).
 bool StderrIsTerminal();
 
+// The width of the terminal standard error is on; 0 when not known.
+unsigned StderrColumns();
+
+// Whether `path` can be read while other inputs are read and outputs written, in any order,
+// with the same bytes as in turn: a regular file other than the one standard output writes
+// to, a directory, or nothing at all (its open fails alone). Standard input, FIFOs and
+// devices are not: what they give depends on who reads first (-j keeps them in turn).
+bool ReadsAlone(const std::string& path);
+
+// The size of `path` ("-": standard input) when it is a regular file; -1 otherwise.
+std::int64_t RegularFileSize(const std::string& path);
+
+// The processors this process may run on: its affinity mask where the system has one,
+// else the hardware's threads; at least 1.
+unsigned UsableCores();
+
 // Reads a small file whole (a key file). On kCannotOpen and kCannotRead `reason` is the
 // system's message; on kTooLarge `contents` holds more than `limit` bytes read so far.
 // `exposedMode`, when given, receives the file's permission bits (e.g. 0644) if they grant

@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -15,10 +17,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <random>
+#include <thread>
 #include <vector>
 
+#include "Progress.h"
 #include "Stream.h"
 #include "Text.h"
 #include "Tool.h"
@@ -60,6 +65,7 @@ struct FileId {
   int fd;  // the input's descriptor, or -1 for an output
 };
 std::vector<FileId> g_inputs, g_inPlaceOutputs;
+std::mutex g_files;  // both lists: -j opens inputs on several threads
 
 bool Listed(const std::vector<FileId>& list, std::uint64_t dev, std::uint64_t ino) {
   return std::any_of(list.begin(), list.end(), [&](const FileId& f) { return f.dev == dev && f.ino == ino; });
@@ -108,10 +114,17 @@ bool IsFault(int sig) {
   return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP || sig == SIGSYS;
 }
 
-// Async-signal-safe only: unlink() of names stored beforehand, sigaction, raise, sigprocmask.
+// Async-signal-safe only: unlink() of names stored beforehand, write, sigaction, raise, sigprocmask.
 extern "C" void RemovePendingTemps(int sig, siginfo_t* info, void*) {
   for (int i = 0; i < kPendingSlots; ++i)
     if (g_pendingUsed[i]) ::unlink(g_pending[i]);
+  // The --progress meter's line goes too (a terminal that fails the write is left as it is).
+  const char* eraser = nullptr;
+  if (const std::size_t n = ProgressEraser(eraser)) {
+    ssize_t ignored = ::write(2, eraser, n);
+    ignored = ::write(2, "\r", 1);
+    (void)ignored;
+  }
   // A fault the kernel raised in our own code (si_code > 0, not kill()) re-executes the
   // faulting instruction on return, which now meets the earlier handler or the default.
   const struct sigaction& previous = g_previous[sig];
@@ -206,12 +219,15 @@ InputFile::InputFile(const std::string& path) : name_(path.empty() ? "-" : path)
     if (owned_) ::close(fd);
     throw Failure(kIo, name_ + ": is a directory");
   }
-  if (Listed(g_inPlaceOutputs, st.st_dev, st.st_ino)) {
-    if (owned_) ::close(fd);
-    throw Failure(kIo, name_ + ": is also the output, which is written in place here (its directory allows no "
-                              "temporary file)");
+  {
+    std::lock_guard<std::mutex> lock(g_files);
+    if (Listed(g_inPlaceOutputs, st.st_dev, st.st_ino)) {
+      if (owned_) ::close(fd);
+      throw Failure(kIo, name_ + ": is also the output, which is written in place here (its directory allows no "
+                                "temporary file)");
+    }
+    g_inputs.push_back({st.st_dev, st.st_ino, fd});
   }
-  g_inputs.push_back({st.st_dev, st.st_ino, fd});
   if (S_ISREG(st.st_mode)) {
     knownSize_ = static_cast<std::int64_t>(st.st_size);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -221,12 +237,16 @@ InputFile::InputFile(const std::string& path) : name_(path.empty() ? "-" : path)
     mappable_ = hole >= 0 && hole >= st.st_size;
     ::lseek(fd, 0, SEEK_SET);
   }
+  ProgressInputOpened(knownSize_);
 }
 
 InputFile::~InputFile() {
   const int fd = Fd(handle_);
-  g_inputs.erase(std::remove_if(g_inputs.begin(), g_inputs.end(), [fd](const FileId& f) { return f.fd == fd; }),
-                 g_inputs.end());
+  {
+    std::lock_guard<std::mutex> lock(g_files);
+    g_inputs.erase(std::remove_if(g_inputs.begin(), g_inputs.end(), [fd](const FileId& f) { return f.fd == fd; }),
+                   g_inputs.end());
+  }
   if (viewMapped_) {
     ::munmap(view_, viewSize_);
   } else if (view_) {
@@ -254,6 +274,7 @@ const char* InputFile::View(std::size_t& n) {
       viewSize_ = n = size;
       viewMapped_ = true;
       offset_ += size;
+      ProgressCount(size);
       return static_cast<const char*>(map);
     }
   }
@@ -279,6 +300,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t n) {
     if (got < 0) throw Failure(kIo, Errno(name_));
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
+    ProgressCount(static_cast<std::size_t>(got));
   }
   return done;
 }
@@ -360,6 +382,7 @@ bool Sink::OpenInPlace(std::uint64_t device, std::uint64_t inode, unsigned mode)
   // any output leaves the file as it was.
   const int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return false;
+  std::lock_guard<std::mutex> lock(g_files);
   if (Listed(g_inputs, device, inode)) {
     ::close(fd);
     throw Failure(kIo, path_ + ": is also an input, and its directory allows no temporary file to write it safely");
@@ -387,6 +410,7 @@ void Sink::TruncateOnce() {
 
 Sink::~Sink() {
   if (inPlace_) {
+    std::lock_guard<std::mutex> lock(g_files);
     g_inPlaceOutputs.erase(std::remove_if(g_inPlaceOutputs.begin(), g_inPlaceOutputs.end(),
                                           [this](const FileId& f) {
                                             return f.dev == id_.first && f.ino == id_.second;
@@ -402,6 +426,7 @@ Sink::~Sink() {
 
 void Sink::Write(const char* bytes, std::size_t n) {
   if (n) TruncateOnce();
+  const ProgressPause pause(terminal_);
   while (n) {
     ssize_t put = ::write(Fd(handle_), bytes, n);
     if (put < 0 && errno == EINTR) continue;
@@ -412,6 +437,7 @@ void Sink::Write(const char* bytes, std::size_t n) {
 }
 
 void Sink::Commit() {
+  EndProgress();  // the work is done: the meter's line goes before anything else is said
   if (inPlace_) {
     TruncateOnce();  // an empty output empties the file
     const int fd = Fd(handle_);
@@ -476,6 +502,38 @@ bool PathMissing(const std::string& path) {
 }
 
 bool StderrIsTerminal() { return ::isatty(2); }
+
+unsigned StderrColumns() {
+  struct winsize size {};
+  return ::ioctl(2, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+bool ReadsAlone(const std::string& path) {
+  if (path.empty() || path == "-") return false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return true;
+  if (S_ISDIR(st.st_mode)) return true;
+  if (!S_ISREG(st.st_mode)) return false;
+  // Standard output redirected to the file: what it holds depends on the lines before it.
+  struct stat out {};
+  return ::fstat(1, &out) != 0 || out.st_dev != st.st_dev || out.st_ino != st.st_ino;
+}
+
+std::int64_t RegularFileSize(const std::string& path) {
+  struct stat st {};
+  const bool found = path.empty() || path == "-" ? ::fstat(0, &st) == 0 : ::stat(path.c_str(), &st) == 0;
+  return found && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
+}
+
+unsigned UsableCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  const unsigned threads = std::thread::hardware_concurrency();
+  return threads ? threads : 1;
+}
 
 namespace {
 

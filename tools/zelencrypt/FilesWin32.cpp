@@ -24,7 +24,9 @@
 #include <new>
 #include <memory>
 #include <random>
+#include <thread>
 
+#include "Progress.h"
 #include "Stream.h"
 #include "Text.h"
 #include "Tool.h"
@@ -122,6 +124,13 @@ void RemovePending(const std::wstring& path) {
 extern "C" void RemovePendingTemps(int sig) {
   for (int i = 0; i < kPendingSlots; ++i)
     if (g_pendingUsed[i]) ::DeleteFileW(g_pending[i]);
+  // The --progress meter's line goes too.
+  const char* eraser = nullptr;
+  if (const std::size_t n = ProgressEraser(eraser)) {
+    DWORD written = 0;
+    ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), eraser, static_cast<DWORD>(n), &written, nullptr);
+    ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), "\r", 1, &written, nullptr);
+  }
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }
@@ -233,6 +242,7 @@ InputFile::InputFile(const std::string& path) : name_(path.empty() ? "-" : path)
     LARGE_INTEGER size{};
     if (::GetFileSizeEx(h, &size)) knownSize_ = static_cast<std::int64_t>(size.QuadPart);
   }
+  ProgressInputOpened(knownSize_);
 }
 
 InputFile::~InputFile() {
@@ -261,6 +271,7 @@ std::size_t InputFile::Read(char* buffer, std::size_t n) {
     if (!ReadSome(Handle(handle_), buffer + done, n - done, got)) throw Failure(kIo, LastError(name_));
     if (got == 0) break;
     done += got;
+    ProgressCount(got);
   }
   return done;
 }
@@ -333,6 +344,7 @@ Sink::~Sink() {
 }
 
 void Sink::Write(const char* bytes, std::size_t n) {
+  const ProgressPause pause(terminal_);
   while (n) {
     DWORD put = 0;
     DWORD ask = n > (1u << 30) ? (1u << 30) : static_cast<DWORD>(n);
@@ -344,6 +356,7 @@ void Sink::Write(const char* bytes, std::size_t n) {
 }
 
 void Sink::Commit() {
+  EndProgress();  // the work is done: the meter's line goes before anything else is said
   if (temp_.empty()) return;
   HANDLE h = Handle(handle_);
   owned_ = false;
@@ -374,6 +387,54 @@ bool PathMissing(const std::string& path) {
 }
 
 bool StderrIsTerminal() { return IsConsole(::GetStdHandle(STD_ERROR_HANDLE)); }
+
+unsigned StderrColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(::GetStdHandle(STD_ERROR_HANDLE), &info)) return 0;
+  return static_cast<unsigned>(info.srWindow.Right - info.srWindow.Left + 1);
+}
+
+bool ReadsAlone(const std::string& path) {
+  if (path.empty() || path == "-") return false;
+  const std::wstring wide = Wide(path);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  HANDLE h = ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return true;
+  // A disk file, and not the one standard output writes to (its contents depend on the
+  // lines before it).
+  const bool alone = ::GetFileType(h) == FILE_TYPE_DISK && !SameDiskFile(h, ::GetStdHandle(STD_OUTPUT_HANDLE));
+  ::CloseHandle(h);
+  return alone;
+}
+
+std::int64_t RegularFileSize(const std::string& path) {
+  HANDLE h = ::GetStdHandle(STD_INPUT_HANDLE);
+  const bool standardInput = path.empty() || path == "-";
+  if (!standardInput)
+    h = ::CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, 0, nullptr);
+  std::int64_t known = -1;
+  BY_HANDLE_FILE_INFORMATION info{};
+  LARGE_INTEGER size{};
+  if (Valid(h) && ::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &info) &&
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && ::GetFileSizeEx(h, &size))
+    known = static_cast<std::int64_t>(size.QuadPart);
+  if (!standardInput && Valid(h)) ::CloseHandle(h);
+  return known;
+}
+
+unsigned UsableCores() {
+  DWORD_PTR process = 0, system = 0;
+  if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process) {
+    unsigned count = 0;
+    for (; process; process &= process - 1) ++count;
+    return count;
+  }
+  const unsigned threads = std::thread::hardware_concurrency();
+  return threads ? threads : 1;
+}
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include <zelencrypt/ZelResult.h>
 
+#include "Progress.h"
+
 namespace zeltool {
 
 std::string ResultName(int rc) {
@@ -38,7 +40,10 @@ void ThrowCipherResult(const std::string& command, int rc, bool decrypting) {
   throw Failure(kRefused, command + ": " + words + " (" + ResultName(rc) + ")");
 }
 
-void Notice(const std::string& message) { std::fprintf(stderr, "zelencrypt: %s\n", message.c_str()); }
+void Notice(const std::string& message) {
+  const ProgressPause pause;  // on a line of its own, not over the meter
+  std::fprintf(stderr, "zelencrypt: %s\n", message.c_str());
+}
 
 bool DevelopmentSettings() { return ZEL_TOOL_DEVELOPMENT_SETTINGS != 0; }
 

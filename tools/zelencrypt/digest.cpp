@@ -18,6 +18,8 @@
 #include "ChecksumLines.h"
 #include "Family.h"
 #include "GnuOptions.h"
+#include "Jobs.h"
+#include "Progress.h"
 #include "Stream.h"
 #include "Tool.h"
 
@@ -98,6 +100,7 @@ struct Options {
   bool strict = false;
   bool ignoreMissing = false;
   bool zero = false;  // -z: lines end in NUL, names unescaped
+  unsigned jobs = 1;  // -j: files hashed at once
 };
 
 std::string Lower(std::string text) {
@@ -124,11 +127,15 @@ std::string SumLine(const Algorithm& a, const std::string& digest, const std::st
 int Sum(const Algorithm& a, const Options& o) {
   Sink sink(o.output);
   std::vector<std::string> files = o.files.empty() ? std::vector<std::string>{"-"} : o.files;
+  ExpectInputs(files);
+  Ahead<std::string> digests(JobsFor(o.jobs));
+  for (const std::string& file : files)
+    digests.Ask([&a, &o, file] { return DigestOf(a, file, o.upper); }, ReadsAlone(file));
   bool ok = true;
   for (const std::string& file : files) {
     std::string digest;
     try {
-      digest = DigestOf(a, file, o.upper);
+      digest = digests.Take();
     } catch (const Failure& f) {
       Notice(Unreadable(file, f));
       ok = false;
@@ -146,21 +153,30 @@ int Sum(const Algorithm& a, const Options& o) {
 class Checker {
  public:
   Checker(const Algorithm& a, const Options& o, Sink& sink)
-      : a_(a), o_(o), sink_(sink), splitter_(a.tag, a.hexDigits) {}
+      : a_(a), o_(o), sink_(sink), splitter_(a.tag, a.hexDigits), jobs_(JobsFor(o.jobs)) {}
   bool CheckList(const std::string& list);
 
  private:
-  void CheckLine(const std::string& digest, const std::string& name);
+  std::string ListedDigest(const std::string& name) const;
+  void CheckLine(const std::string& digest, const std::string& name, Ahead<std::string>& digests);
 
   const Algorithm& a_;
   const Options& o_;
   Sink& sink_;
   LineSplitter splitter_;
+  unsigned jobs_;
   std::uintmax_t malformed_ = 0, mismatched_ = 0, unreadable_ = 0;
   bool wellFormed_ = false, matched_ = false;
 };
 
-void Checker::CheckLine(const std::string& digest, const std::string& name) {
+std::string Checker::ListedDigest(const std::string& name) const {
+  // An empty name is no file (open("") fails with ENOENT, as md5sum reports it), never the
+  // standard input InputFile takes "" for.
+  if (name.empty()) throw Failure(kIo, "-: " + std::string(std::strerror(ENOENT)));
+  return DigestOf(a_, name, false);
+}
+
+void Checker::CheckLine(const std::string& digest, const std::string& name, Ahead<std::string>& digests) {
   wellFormed_ = true;
   // Result lines escape only names that would break the line, as md5sum -c does; NUL-ended
   // ones (-z) none.
@@ -169,10 +185,7 @@ void Checker::CheckLine(const std::string& digest, const std::string& name) {
   const char end = o_.zero ? '\0' : '\n';
   std::string actual;
   try {
-    // An empty name is no file (open("") fails with ENOENT, as md5sum reports it), never the
-    // standard input InputFile takes "" for.
-    if (name.empty()) throw Failure(kIo, "-: " + std::string(std::strerror(ENOENT)));
-    actual = DigestOf(a_, name, false);
+    actual = digests.Take();
   } catch (const Failure& f) {
     if (o_.ignoreMissing && PathMissing(name)) return;
     Notice(Unreadable(name, f));
@@ -199,15 +212,21 @@ bool Checker::CheckList(const std::string& list) {
     InputFile in(list);
     ChecksumList lines([&in](char* out, std::size_t n) { return in.Read(out, n); }, splitter_, fromStdin,
                        ChecksumList::kPiece, o_.zero);
+    // With -j, the files of the lines read ahead are hashed while earlier lines are checked.
+    Ahead<std::string> digests(jobs_);
+    ListAhead ahead(lines, jobs_ > 1 ? std::size_t{4} * jobs_ : 0, [this, &digests](const ListLine& l) {
+      if (!l.wellFormed) return;
+      digests.Ask([this, name = l.name] { return ListedDigest(name); }, l.name.empty() || ReadsAlone(l.name));
+    });
     ListLine line;
-    while (lines.Next(line)) {
+    while (ahead.Next(line)) {
       if (!line.wellFormed) {
         ++malformed_;
         if (o_.warn)
           Notice(label + ": " + std::to_string(line.number) + ": improperly formatted " + a_.tag + " checksum line");
         continue;
       }
-      CheckLine(line.digest, line.name);
+      CheckLine(line.digest, line.name, digests);
     }
   } catch (const Failure& f) {
     // Names in the list are read in CheckLine, which reports its own failures; what lands
@@ -229,6 +248,7 @@ bool Checker::CheckList(const std::string& list) {
 
 int Check(const Algorithm& a, const Options& o) {
   Sink sink(o.output);
+  ExpectUnknownInputs();
   Checker checker(a, o, sink);
   bool ok = true;
   for (const std::string& list : o.files.empty() ? std::vector<std::string>{"-"} : o.files)
@@ -272,6 +292,7 @@ void Attach(CLI::App* command, const Algorithm& a) {
   auto* warn = command->add_flag("-w,--warn", "with --check: name each improperly formatted line");
   command->add_flag("--strict", o.strict, "with --check: exit 1 for improperly formatted lines");
   command->add_flag("--ignore-missing", o.ignoreMissing, "with --check: pass over listed files that do not exist");
+  AddJobsOption(*command, o.jobs);
   command->callback([&a, &o, command, binary, text, tag, status, quiet, warn] {
     // As in md5sum, the last of -b/-t/--tag and of --status/--quiet/--warn decides.
     for (const CLI::Option* given : command->parse_order()) {

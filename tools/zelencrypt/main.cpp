@@ -6,9 +6,10 @@
 // --json-in); Stream.*, Text.* (inputs and outputs in raw, hex or Base64); Keys.*
 // (symmetric keys); Keygen.* (the key actions' -o and --force, the symmetric keygen);
 // Files.h with FilesPosix.cpp or FilesWin32.cpp (the operating system); GnuOptions.* (the
-// coreutils forms' command lines, read as getopt_long reads them); one file per family:
-// aes, aes128, des, rsa, digest (md5, sha1, crc16), base64; docs/
-// (the manual page and shell completions, written from --help).
+// coreutils forms' command lines, read as getopt_long reads them); Progress.* (the
+// --progress meter, fed by the input layer); Jobs.* (-j/--jobs: results computed ahead on
+// threads, taken back in order); one file per family: aes, aes128, des, rsa, digest (md5,
+// sha1, crc16), base64; docs/ (the manual page and shell completions, written from --help).
 //
 // Adding a family: a new NAME.cpp whose Entry() returns its Family (name, place, help; for
 // a cipher its CipherActions: choices, key kind and the plan of library calls for each
@@ -24,6 +25,7 @@
 
 #include "Family.h"
 #include "GnuOptions.h"
+#include "Progress.h"
 #include "Stream.h"
 #include "Tool.h"
 
@@ -135,6 +137,7 @@ std::string Diagnose(const CLI::App& app, int argc, char** argv) {
 
 int main(int argc, char** argv) {
   zeltool::InstallCleanupHandlers();
+  const zeltool::ProgressScope progress;  // a --progress meter is wiped however the command ends
   CLI::App app{"zelencrypt: the ZelEncrypt library's ciphers, digests and encodings over files and pipes",
                "zelencrypt"};
   // Which settings the build carries, never their values: a development build's default
@@ -148,6 +151,7 @@ int main(int argc, char** argv) {
 
   const std::vector<zeltool::Family> families = zeltool::Families();
   zeltool::AttachFamilies(app, families);
+  zeltool::AddProgressOption(app);
 
   int status = zeltool::kOk;
   app.add_subcommand("selftest", "run published known-answer vectors through every family")->callback(

@@ -26,7 +26,9 @@ Usage: PYTHONPATH=build/dev/python /usr/bin/python3 bench/python_bench.py [--cpu
 import argparse
 import base64
 import hashlib
+import importlib.machinery
 import importlib.util
+import types
 import json
 import os
 import statistics
@@ -52,10 +54,12 @@ def load_ctypes_module(path, library):
     if library:
         os.environ["ZELENCRYPT_LIBRARY"] = library
     init = path if path.endswith(".py") else os.path.join(path, "__init__.py")
-    spec = importlib.util.spec_from_file_location("zelencrypt_ctypes", init)
-    module = importlib.util.module_from_spec(spec)
-    sys.modules["zelencrypt_ctypes"] = module
-    spec.loader.exec_module(module)
+    # A module loaded by path, under a name of its own, beside the compiled package.
+    loader = importlib.machinery.SourceFileLoader("zelencrypt_ctypes", init)
+    module = types.ModuleType(loader.name)
+    module.__file__ = init
+    sys.modules[loader.name] = module
+    loader.exec_module(module)
     return module
 
 

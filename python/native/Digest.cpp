@@ -182,11 +182,11 @@ struct Hash {
       {Py_tp_doc, const_cast<char*>("A hashlib-style digest object: update(), digest(), hexdigest(), copy().")},
       {0, nullptr},
   };
-  static inline PyType_Spec spec = {kApi.typeName, sizeof(Hash), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE,
+  static inline PyType_Spec typeShape = {kApi.typeName, sizeof(Hash), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE,
                                     slots};
 
   static bool Add(PyObject* module, const char* attribute) {
-    type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+    type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&typeShape));
     if (!type) return false;
     const int rc = PyModule_AddObjectRef(module, attribute, reinterpret_cast<PyObject*>(type));
     return rc == 0;

@@ -199,7 +199,6 @@ void RegisterAll() {
   }
 }
 
-
 // Paired rounds ---------------------------------------------------------------------------
 
 // CPU time of this thread: time the scheduler gives to other processes is not counted.
@@ -213,10 +212,14 @@ enum class Reference { kCryptoppAesNi, kOpenssl, kMemcpy };
 
 const char* EngineName(Engine engine) {
   switch (engine) {
-    case Engine::kVaes512: return "vaes512";
-    case Engine::kVaes256: return "vaes256";
-    case Engine::kAesNi: return "aesni";
-    default: return "portable";
+    case Engine::kVaes512:
+      return "vaes512";
+    case Engine::kVaes256:
+      return "vaes256";
+    case Engine::kAesNi:
+      return "aesni";
+    default:
+      return "portable";
   }
 }
 
@@ -266,7 +269,9 @@ class ReferenceRunner {
 #endif
         break;
       }
-      case Reference::kMemcpy: std::memcpy(out, in, n_); break;
+      case Reference::kMemcpy:
+        std::memcpy(out, in, n_);
+        break;
     }
   }
 
@@ -350,9 +355,8 @@ void RegisterPaired() {
     const char* name;
     Reference which;
   };
-  const Against kAgainst[] = {{"cryptopp_aesni", Reference::kCryptoppAesNi},
-                              {"openssl", Reference::kOpenssl},
-                              {"memcpy", Reference::kMemcpy}};
+  const Against kAgainst[] = {
+      {"cryptopp_aesni", Reference::kCryptoppAesNi}, {"openssl", Reference::kOpenssl}, {"memcpy", Reference::kMemcpy}};
   for (Engine engine : {Engine::kVaes512, Engine::kVaes256, Engine::kAesNi}) {
     for (const Against& against : kAgainst) {
       for (bool encrypt : {true, false}) {
@@ -361,8 +365,7 @@ void RegisterPaired() {
           const std::string name = std::string("paired/zel_") + EngineName(engine) + "_vs_" + against.name + "/" +
                                    (encrypt ? "encrypt" : "decrypt") + "/" + SizeName(n);
           const Reference which = against.which;
-          benchmark::RegisterBenchmark(name.c_str(),
-                                       [=](benchmark::State& s) { Paired(s, engine, which, encrypt, n); })
+          benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) { Paired(s, engine, which, encrypt, n); })
               ->Iterations(31)
               ->UseManualTime()
               ->Unit(benchmark::kMicrosecond);

@@ -45,8 +45,10 @@ struct EngineCase {
   const char* name;
   Engine engine;
 };
-const EngineCase kEngines[] = {
-    {"vaes512", Engine::kVaes512}, {"vaes256", Engine::kVaes256}, {"aesni", Engine::kAesNi}, {"portable", Engine::kPortable}};
+const EngineCase kEngines[] = {{"vaes512", Engine::kVaes512},
+                               {"vaes256", Engine::kVaes256},
+                               {"aesni", Engine::kAesNi},
+                               {"portable", Engine::kPortable}};
 
 struct ModeCase {
   const char* name;
@@ -55,18 +57,22 @@ struct ModeCase {
   bool serial;
 };
 const ModeCase kModes[] = {
-    {"ecb_encrypt", Mode::kECB, true, false},  {"ecb_decrypt", Mode::kECB, false, false},
-    {"cbc_encrypt", Mode::kCBC, true, true},   {"cbc_decrypt", Mode::kCBC, false, false},
-    {"cfb_encrypt", Mode::kCFB, true, true},   {"cfb_decrypt", Mode::kCFB, false, false},
-    {"ofb_encrypt", Mode::kOFB, true, true},   {"ofb_decrypt", Mode::kOFB, false, true},
+    {"ecb_encrypt", Mode::kECB, true, false}, {"ecb_decrypt", Mode::kECB, false, false},
+    {"cbc_encrypt", Mode::kCBC, true, true},  {"cbc_decrypt", Mode::kCBC, false, false},
+    {"cfb_encrypt", Mode::kCFB, true, true},  {"cfb_decrypt", Mode::kCFB, false, false},
+    {"ofb_encrypt", Mode::kOFB, true, true},  {"ofb_decrypt", Mode::kOFB, false, true},
 };
 
 const EVP_CIPHER* EvpOf(Mode mode) {
   switch (mode) {
-    case Mode::kECB: return EVP_aes_128_ecb();
-    case Mode::kCBC: return EVP_aes_128_cbc();
-    case Mode::kCFB: return EVP_aes_128_cfb128();
-    case Mode::kOFB: return EVP_aes_128_ofb();
+    case Mode::kECB:
+      return EVP_aes_128_ecb();
+    case Mode::kCBC:
+      return EVP_aes_128_cbc();
+    case Mode::kCFB:
+      return EVP_aes_128_cfb128();
+    case Mode::kOFB:
+      return EVP_aes_128_ofb();
   }
   return nullptr;
 }
@@ -100,9 +106,10 @@ double CoreHz() {
     std::uint64_t x = 0;
     const double t0 = zelbench::ThreadSeconds();
     for (std::uint64_t i = 0; i < kIterations; ++i) {
-      __asm__ volatile("add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
-                       "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0"
-                       : "+r"(x));
+      __asm__ volatile(
+          "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
+          "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0"
+          : "+r"(x));
     }
     const double t1 = zelbench::ThreadSeconds();
     benchmark::DoNotOptimize(x);
@@ -136,10 +143,14 @@ void Clock(benchmark::State& state) {
 
 AESMode StreamModeOf(Mode mode) {
   switch (mode) {
-    case Mode::kECB: return AES_MODE_ECB;
-    case Mode::kCBC: return AES_MODE_CBC;
-    case Mode::kCFB: return AES_MODE_CFB;
-    case Mode::kOFB: return AES_MODE_OFB;
+    case Mode::kECB:
+      return AES_MODE_ECB;
+    case Mode::kCBC:
+      return AES_MODE_CBC;
+    case Mode::kCFB:
+      return AES_MODE_CFB;
+    case Mode::kOFB:
+      return AES_MODE_OFB;
   }
   return AES_MODE_ECB;
 }
@@ -190,7 +201,8 @@ struct Openssl {
   KeySequence keys;
   bool operator()(const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
     int produced = 0, last = 0;
-    return EVP_CipherInit_ex(ctx, EvpOf(m.mode), nullptr, keys.Next(), zel::settings::kAesIv, m.encrypting ? 1 : 0) == 1 &&
+    return EVP_CipherInit_ex(ctx, EvpOf(m.mode), nullptr, keys.Next(), zel::settings::kAesIv, m.encrypting ? 1 : 0) ==
+               1 &&
            EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
            EVP_CipherUpdate(ctx, out, &produced, in, static_cast<int>(n)) == 1 &&
            EVP_CipherFinal_ex(ctx, out + produced, &last) == 1 && static_cast<std::size_t>(produced + last) == n;
@@ -198,7 +210,8 @@ struct Openssl {
 };
 
 void CyclesPerBlock(benchmark::State& state, std::size_t n) {
-  const double blocksPerSecondOurs = state.counters["ours_Bps"] / 16, blocksPerSecondRef = state.counters["ref_Bps"] / 16;
+  const double blocksPerSecondOurs = state.counters["ours_Bps"] / 16,
+               blocksPerSecondRef = state.counters["ref_Bps"] / 16;
   if (blocksPerSecondOurs <= 0 || blocksPerSecondRef <= 0 || n < 16) return;
   state.counters["ours_cycles_per_block"] = CoreHz() / blocksPerSecondOurs;
   state.counters["ref_cycles_per_block"] = CoreHz() / blocksPerSecondRef;

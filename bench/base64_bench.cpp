@@ -55,7 +55,8 @@ void EncodeZel(benchmark::State& state, Path path, std::size_t n) {
   std::vector<char> out((n + 2) / 3 * 4 + 1);
   ull length = 0;
   for (auto _ : state) {
-    if (zel::base64::Encode(path, out.data(), in.data(), out.size(), n, &length) != RB_OK) state.SkipWithError("failed");
+    if (zel::base64::Encode(path, out.data(), in.data(), out.size(), n, &length) != RB_OK)
+      state.SkipWithError("failed");
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
@@ -225,9 +226,12 @@ void PairedDecode(benchmark::State& state, std::size_t n) {
 
 const char* Name(zel::base64::CompactPath p) {
   switch (p) {
-    case zel::base64::CompactPath::kAvx512Vbmi2: return "avx512vbmi2";
-    case zel::base64::CompactPath::kAvx2: return "avx2";
-    case zel::base64::CompactPath::kPortable: break;
+    case zel::base64::CompactPath::kAvx512Vbmi2:
+      return "avx512vbmi2";
+    case zel::base64::CompactPath::kAvx2:
+      return "avx2";
+    case zel::base64::CompactPath::kPortable:
+      break;
   }
   return "portable";
 }
@@ -267,7 +271,9 @@ void PairedLines(benchmark::State& state, zel::base64::CompactPath compact, std:
                           benchmark::ClobberMemory();
                         }});
   state.SetLabel(std::string("compaction ") + Name(compact) + ", decode " +
-                 (path == Path::kAvx512Vbmi ? "avx512vbmi" : path == Path::kAvx2 ? "avx2" : "portable"));
+                 (path == Path::kAvx512Vbmi ? "avx512vbmi"
+                  : path == Path::kAvx2     ? "avx2"
+                                            : "portable"));
   PairedRounds(state, contenders, n);
 }
 
@@ -275,9 +281,9 @@ void Register() {
   for (std::size_t n : {std::size_t{64 * 1024}, std::size_t{16 * 1024 * 1024}}) {
     for (auto compact : {zel::base64::CompactPath::kAvx512Vbmi2, zel::base64::CompactPath::kAvx2,
                          zel::base64::CompactPath::kPortable}) {
-      benchmark::RegisterBenchmark(("Paired/DecodeLines76/" + std::string(Name(compact)) + "/" + std::to_string(n))
-                                       .c_str(),
-                                   PairedLines, compact, n)
+      benchmark::RegisterBenchmark(
+          ("Paired/DecodeLines76/" + std::string(Name(compact)) + "/" + std::to_string(n)).c_str(), PairedLines,
+          compact, n)
           ->Iterations(41)
           ->UseManualTime();
     }
@@ -312,7 +318,6 @@ void Register() {
     benchmark::RegisterBenchmark(("Decode/cryptopp/" + size).c_str(), DecodeCryptopp, n);
   }
 }
-
 
 // ---- allocating Encode / Decode against the raw routine and OpenSSL --------------------------
 //
@@ -398,8 +403,8 @@ void Encode(benchmark::State& state, bool asString) {
                }});
 #if ZEL_BENCH_HAVE_OPENSSL
   c.push_back({"openssl", [&] {
-                 benchmark::DoNotOptimize(EVP_EncodeBlock(ossl.data(), reinterpret_cast<const unsigned char*>(in.data()),
-                                                          static_cast<int>(kSize)));
+                 benchmark::DoNotOptimize(EVP_EncodeBlock(
+                     ossl.data(), reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(kSize)));
                  benchmark::ClobberMemory();
                }});
 #endif
@@ -432,8 +437,8 @@ void Decode(benchmark::State& state, bool asString, bool wrapped) {
                }});
 #if ZEL_BENCH_HAVE_OPENSSL
   c.push_back({"openssl", [&] {
-                 benchmark::DoNotOptimize(EVP_DecodeBlock(ossl.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                                          static_cast<int>(text.size())));
+                 benchmark::DoNotOptimize(EVP_DecodeBlock(
+                     ossl.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())));
                  benchmark::ClobberMemory();
                }});
 #endif

@@ -57,51 +57,59 @@ int main(int argc, char** argv) {
 
   std::map<std::string, std::function<void()>> operations = {
       {"crc16", [&] { g_sink = g_sink + CZelCRC::CalcCRC16(data.data(), 0, length); }},
-      {"base64-encode", [&] {
+      {"base64-encode",
+       [&] {
          std::string out;
          encode(out);
          g_sink = g_sink + static_cast<unsigned char>(out[0]);
        }},
-      {"base64-decode", [&] {
+      {"base64-decode",
+       [&] {
          std::string out(text.size() / 4 * 3, '\0');
          unsigned long long n = 0;
          if (CZelBase64::BASE64_Decode(&out[0], text.data(), out.size(), text.size(), &n) != RB_OK) std::abort();
          g_sink = g_sink + static_cast<unsigned char>(out[0]);
        }},
-      {"aes-ecb", [&] {
+      {"aes-ecb",
+       [&] {
          char* out = nullptr;
          unsigned int n = 0, filler = 0;
          if (CZelAES::AesECBCipher(data.data(), length / 16 * 16, AES_NO_PADDING, key, &out, n, filler) != RESULT_OK)
            std::abort();
          Use(out);
        }},
-      {"aes-cbc", [&] {
+      {"aes-cbc",
+       [&] {
          char* out = nullptr;
          unsigned int n = 0, filler = 0;
          if (CZelAES::AesCBCCipher(data.data(), length, &out, n, filler) != RESULT_OK) std::abort();
          Use(out);
        }},
-      {"aes-cbc-decrypt", [&] {  // the file is a ciphertext of the default key
+      {"aes-cbc-decrypt",
+       [&] {  // the file is a ciphertext of the default key
          char* out = nullptr;
          unsigned int n = 0;
          if (CZelAES::AesCBCInvCipherExact(data.data(), length, &out, n) != RESULT_OK) std::abort();
          Use(out);
        }},
-      {"aes-cfb", [&] {
+      {"aes-cfb",
+       [&] {
          char* out = nullptr;
          unsigned int n = 0, filler = 0;
          if (CZelAES::AesCFBCipher(data.data(), length, AES_NO_PADDING, key, &out, n, filler) != RESULT_OK)
            std::abort();
          Use(out);
        }},
-      {"aes-ofb", [&] {
+      {"aes-ofb",
+       [&] {
          char* out = nullptr;
          unsigned int n = 0, filler = 0;
          if (CZelAES::AesOFBCipher(data.data(), length, AES_NO_PADDING, key, &out, n, filler) != RESULT_OK)
            std::abort();
          Use(out);
        }},
-      {"aes128", [&] {
+      {"aes128",
+       [&] {
          CZelAES128* engine = CZelAES128::CreateInstance();
          unsigned char* out = nullptr;
          engine->Cipher(reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(length),
@@ -110,7 +118,8 @@ int main(int argc, char** argv) {
          delete[] out;
          CZelAES128::FreeInstance(&engine);
        }},
-      {"des3", [&] {
+      {"des3",
+       [&] {
          char* out = nullptr;
          unsigned int n = 0, filler = 0;
          if (CZelDES::Des3Cipher(data.data(), length, key, &out, n, filler) != RESULT_OK) std::abort();

@@ -145,10 +145,7 @@ void RegisterPaired() {
   using zel::digest::Crc16Path;
   using zel::digest::Crc16PathSupported;
   auto add = [](const std::string& name, CrcFn ours, CrcFn reference, void (*sizes)(benchmark::internal::Benchmark*)) {
-    benchmark::RegisterBenchmark(name.c_str(), Paired, ours, reference)
-        ->Apply(sizes)
-        ->UseManualTime()
-        ->MinTime(0.5);
+    benchmark::RegisterBenchmark(name.c_str(), Paired, ours, reference)->Apply(sizes)->UseManualTime()->MinTime(0.5);
   };
 #if defined(ZEL_BENCH_HAVE_ISAL)
   add("Paired/CalcCRC16_vs_isal_crc16_t10dif", ZelEntry, IsalEntry, Sizes);

@@ -112,7 +112,8 @@ template <void (*ours)(const unsigned char*, std::size_t), void (*reference)(con
 void Paired(benchmark::State& state) {
   const auto length = static_cast<std::size_t>(state.range(0));
   const unsigned char* data = Input().data();
-  zelbench::PairedRounds(state, length, [&] { ours(data, length); }, [&] { reference(data, length); });
+  zelbench::PairedRounds(
+      state, length, [&] { ours(data, length); }, [&] { reference(data, length); });
 }
 
 // A 4 MiB message in updates of state.range(0) bytes, then the digest.
@@ -235,10 +236,7 @@ BENCHMARK_TEMPLATE(Paired, ZelCall<kSha1>, OpenSslSHA1Call)
     ->Apply(Sizes)
     ->UseManualTime();
 BENCHMARK_TEMPLATE(PairedStream, kMd5, EVP_md5)->Name("Paired/StreamMD5/vs-openssl")->Apply(Pieces)->UseManualTime();
-BENCHMARK_TEMPLATE(PairedStream, kSha1, EVP_sha1)
-    ->Name("Paired/StreamSHA1/vs-openssl")
-    ->Apply(Pieces)
-    ->UseManualTime();
+BENCHMARK_TEMPLATE(PairedStream, kSha1, EVP_sha1)->Name("Paired/StreamSHA1/vs-openssl")->Apply(Pieces)->UseManualTime();
 #endif
 
 BENCHMARK_MAIN();

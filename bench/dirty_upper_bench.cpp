@@ -78,9 +78,7 @@ void Aes128() {
   delete[] out;
 }
 
-void Crc16() {
-  benchmark::DoNotOptimize(CZelCRC::UpdateCRC16(0, Input().data(), kLength));
-}
+void Crc16() { benchmark::DoNotOptimize(CZelCRC::UpdateCRC16(0, Input().data(), kLength)); }
 
 void BareCryptoppCbc() {
   static std::vector<byte> out(kLength);

@@ -18,8 +18,8 @@
 #include <zelencrypt/CZelRSA.h>
 
 #include "ZelFamilies.h"
-#include "support/PairedRounds.h"
 #include "rsa/RsaCrafted.h"
+#include "support/PairedRounds.h"
 
 namespace {
 
@@ -79,9 +79,7 @@ int InvCipher(CZelRSA& rsa, const char* data, unsigned int n, unsigned int fille
 }
 
 // The plaintext length of a case: one full chunk, or 64 KiB.
-unsigned int PlainLength(const benchmark::State& state, unsigned int k) {
-  return state.range(1) == 0 ? k : 64 * 1024;
-}
+unsigned int PlainLength(const benchmark::State& state, unsigned int k) { return state.range(1) == 0 ? k : 64 * 1024; }
 
 template <typename S>
 void ZelEncrypt(benchmark::State& state) {
@@ -197,8 +195,8 @@ void TextImportThenDecrypt(benchmark::State& state) {
     RsaPtr rsa(CZelRSA::CreateInstance(n, e, d, RSA_BIG_ENDIAN));
     char* out = nullptr;
     unsigned int length = 0;
-    if (rsa->InvCipherOAEP(sealed.cipherText.data(), static_cast<unsigned int>(sealed.cipherText.size()),
-                           sealed.filler, &out, length) != 0)
+    if (rsa->InvCipherOAEP(sealed.cipherText.data(), static_cast<unsigned int>(sealed.cipherText.size()), sealed.filler,
+                           &out, length) != 0)
       state.SkipWithError("decryption failed");
     delete[] out;
   }
@@ -298,11 +296,10 @@ void Paired(benchmark::State& state) {
   auto zel = [&] {
     char* out = nullptr;
     unsigned int length = 0, filler = 0;
-    const int rc = kDecrypt ? InvCipher<S>(*key.rsa, sealed.cipherText.data(),
-                                           static_cast<unsigned int>(sealed.cipherText.size()), sealed.filler, &out,
-                                           length)
-                            : Cipher<S>(*key.rsa, data.data(), static_cast<unsigned int>(data.size()), &out, length,
-                                        filler);
+    const int rc = kDecrypt
+                       ? InvCipher<S>(*key.rsa, sealed.cipherText.data(),
+                                      static_cast<unsigned int>(sealed.cipherText.size()), sealed.filler, &out, length)
+                       : Cipher<S>(*key.rsa, data.data(), static_cast<unsigned int>(data.size()), &out, length, filler);
     if (rc != 0) state.SkipWithError("operation failed");
     benchmark::DoNotOptimize(out);
     delete[] out;

@@ -24,8 +24,7 @@ namespace zelfuzz {
   __builtin_trap();
 }
 
-#define ZEL_FUZZ_CHECK(condition) \
-  ((condition) ? static_cast<void>(0) : ::zelfuzz::Fail(#condition, __FILE__, __LINE__))
+#define ZEL_FUZZ_CHECK(condition) ((condition) ? static_cast<void>(0) : ::zelfuzz::Fail(#condition, __FILE__, __LINE__))
 
 // Reads parameters from the front of the fuzzer's input; what is left is the data. Reads
 // past the end give zeros, so every input, however short, selects something.
@@ -83,16 +82,26 @@ class FillerChoice {
   unsigned int Resolve(unsigned int length, unsigned int block) const {
     const unsigned int small = selector_ / 10u;
     switch (selector_ % 10) {
-      case 0: return 0;
-      case 1: return 1;
-      case 2: return block;
-      case 3: return block + 1;
-      case 4: return length;
-      case 5: return length + 1;
-      case 6: return UINT_MAX;
-      case 7: return length > small ? length - small : 0;  // a little below the length
-      case 8: return small % (block + 1);                    // within one block
-      default: return raw_;
+      case 0:
+        return 0;
+      case 1:
+        return 1;
+      case 2:
+        return block;
+      case 3:
+        return block + 1;
+      case 4:
+        return length;
+      case 5:
+        return length + 1;
+      case 6:
+        return UINT_MAX;
+      case 7:
+        return length > small ? length - small : 0;  // a little below the length
+      case 8:
+        return small % (block + 1);  // within one block
+      default:
+        return raw_;
     }
   }
 
@@ -106,10 +115,14 @@ enum class Null { kNone, kData, kOutput, kKey };
 
 inline Null NullArgument(Input& in) {
   switch (in.Byte()) {
-    case 1: return Null::kData;
-    case 2: return Null::kOutput;
-    case 3: return Null::kKey;
-    default: return Null::kNone;
+    case 1:
+      return Null::kData;
+    case 2:
+      return Null::kOutput;
+    case 3:
+      return Null::kKey;
+    default:
+      return Null::kNone;
   }
 }
 

@@ -22,8 +22,8 @@ std::atomic<long long> gPeak{0};
 
 void Grew(void* p) {
   if (!p) return;
-  const long long live = gLive.fetch_add(static_cast<long long>(malloc_usable_size(p))) +
-                         static_cast<long long>(malloc_usable_size(p));
+  const long long live =
+      gLive.fetch_add(static_cast<long long>(malloc_usable_size(p))) + static_cast<long long>(malloc_usable_size(p));
   long long peak = gPeak.load(std::memory_order_relaxed);
   while (live > peak && !gPeak.compare_exchange_weak(peak, live)) {
   }

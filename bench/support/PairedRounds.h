@@ -55,7 +55,8 @@ void PairedRounds(benchmark::State& state, std::size_t bytes, Ours&& ours, Refer
   const double w2 = ThreadSeconds();
   constexpr double kMinTurn = 100e-6;
   const double shortest = std::max(std::min(w1 - w0, w2 - w1), 1e-9);
-  const std::size_t calls = shortest >= kMinTurn ? 1 : std::min<std::size_t>(1 << 16, static_cast<std::size_t>(kMinTurn / shortest) + 1);
+  const std::size_t calls =
+      shortest >= kMinTurn ? 1 : std::min<std::size_t>(1 << 16, static_cast<std::size_t>(kMinTurn / shortest) + 1);
   auto oursTurn = [&] {
     for (std::size_t i = 0; i < calls; ++i) ours();
   };

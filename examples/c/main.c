@@ -59,10 +59,10 @@ struct aes_case {
 };
 
 static const struct aes_case aes_cases[] = {
-    {ZEL_AES_ECB, ZEL_AES_PKCS_PADDING, 1},          {ZEL_AES_ECB, ZEL_AES_ZEROS_PADDING, 0},
-    {ZEL_AES_CBC, ZEL_AES_PKCS_PADDING, 1},          {ZEL_AES_CBC, ZEL_AES_ONE_AND_ZEROS_PADDING, 1},
-    {ZEL_AES_CBC, ZEL_AES_DEFAULT_PADDING, 1},       {ZEL_AES_CFB, ZEL_AES_NO_PADDING, 0},
-    {ZEL_AES_CFB, ZEL_AES_ZEROS_PADDING, 0},         {ZEL_AES_OFB, ZEL_AES_NO_PADDING, 0},
+    {ZEL_AES_ECB, ZEL_AES_PKCS_PADDING, 1},    {ZEL_AES_ECB, ZEL_AES_ZEROS_PADDING, 0},
+    {ZEL_AES_CBC, ZEL_AES_PKCS_PADDING, 1},    {ZEL_AES_CBC, ZEL_AES_ONE_AND_ZEROS_PADDING, 1},
+    {ZEL_AES_CBC, ZEL_AES_DEFAULT_PADDING, 1}, {ZEL_AES_CFB, ZEL_AES_NO_PADDING, 0},
+    {ZEL_AES_CFB, ZEL_AES_ZEROS_PADDING, 0},   {ZEL_AES_OFB, ZEL_AES_NO_PADDING, 0},
     {ZEL_AES_OFB, ZEL_AES_DEFAULT_PADDING, 0},
 };
 
@@ -80,20 +80,20 @@ static void check_aes(void) {
         unsigned char* plain = NULL;
         size_t cipher_length = 0, filler = 0, plain_length = 0;
         ++runs;
-        if (!ok("aes", "encrypt", zel_aes_encrypt(t->mode, t->padding, key, message, lengths[l], &cipher,
-                                                   &cipher_length, &filler)))
+        if (!ok("aes", "encrypt",
+                zel_aes_encrypt(t->mode, t->padding, key, message, lengths[l], &cipher, &cipher_length, &filler)))
           continue;
         expect("aes", "ciphertext length", cipher_length == lengths[l] + filler && cipher[cipher_length] == 0);
         if (lengths[l] >= 8) /* shorter ones may match by chance under some key */
           expect("aes", "ciphertext differs from the message", memcmp(cipher, message, lengths[l]) != 0);
-        if (ok("aes", "decrypt", zel_aes_decrypt(t->mode, t->padding, key, cipher, cipher_length, filler, &plain,
-                                                  &plain_length)))
+        if (ok("aes", "decrypt",
+               zel_aes_decrypt(t->mode, t->padding, key, cipher, cipher_length, filler, &plain, &plain_length)))
           expect("aes", "round trip", plain_length == lengths[l] && memcmp(plain, message, lengths[l]) == 0);
         zel_free(plain);
         plain = NULL;
         if (t->exact &&
-            ok("aes", "decrypt_exact", zel_aes_decrypt_exact(t->mode, t->padding, key, cipher, cipher_length,
-                                                             &plain, &plain_length)))
+            ok("aes", "decrypt_exact",
+               zel_aes_decrypt_exact(t->mode, t->padding, key, cipher, cipher_length, &plain, &plain_length)))
           expect("aes", "exact round trip", plain_length == lengths[l] && memcmp(plain, message, lengths[l]) == 0);
         zel_free(plain);
         zel_free(cipher);
@@ -121,11 +121,12 @@ static void check_aes(void) {
         at += written;
       }
       if (ok("aes", "stream final", zel_aes_final(ctx, streamed + at, 32, &written, &filler)) &&
-          ok("aes", "encrypt", zel_aes_encrypt(ZEL_AES_CBC, ZEL_AES_PKCS_PADDING, aes_key, message, sizeof message,
-                                               &cipher, &cipher_length, &one_shot_filler)))
-        expect("aes", "stream is the one-shot ciphertext",
-               at + written == cipher_length && memcmp(streamed, cipher, cipher_length) == 0 &&
-                   filler == one_shot_filler);
+          ok("aes", "encrypt",
+             zel_aes_encrypt(ZEL_AES_CBC, ZEL_AES_PKCS_PADDING, aes_key, message, sizeof message, &cipher,
+                             &cipher_length, &one_shot_filler)))
+        expect(
+            "aes", "stream is the one-shot ciphertext",
+            at + written == cipher_length && memcmp(streamed, cipher, cipher_length) == 0 && filler == one_shot_filler);
       zel_free(cipher);
       zel_aes_free(ctx);
     }
@@ -172,15 +173,13 @@ static void check_aes128(void) {
     unsigned char* cipher = NULL;
     unsigned char* plain = NULL;
     size_t cipher_length = 0, plain_length = 0;
-    if (!ok("aes128", "encrypt", zel_aes128_encrypt(aes_key, message, lengths[l], &cipher, &cipher_length)))
-      continue;
+    if (!ok("aes128", "encrypt", zel_aes128_encrypt(aes_key, message, lengths[l], &cipher, &cipher_length))) continue;
     expect("aes128", "ciphertext length", cipher_length == rounded);
     if (ok("aes128", "decrypt", zel_aes128_decrypt(aes_key, cipher, cipher_length, &plain, &plain_length))) {
       /* Never shortened: the zero bytes that completed the last block come back. */
       int zeros = 1;
       for (i = lengths[l]; i < plain_length; ++i) zeros &= plain[i] == 0;
-      expect("aes128", "round trip",
-             plain_length == rounded && memcmp(plain, message, lengths[l]) == 0 && zeros);
+      expect("aes128", "round trip", plain_length == rounded && memcmp(plain, message, lengths[l]) == 0 && zeros);
     }
     zel_free(plain);
     zel_free(cipher);
@@ -191,8 +190,9 @@ static void check_aes128(void) {
     unsigned char* reference = NULL;
     size_t own_length = 0, reference_length = 0, filler = 0;
     if (ok("aes128", "encrypt", zel_aes128_encrypt(aes_key, message, 64, &own, &own_length)) &&
-        ok("aes128", "ECB encrypt", zel_aes_encrypt(ZEL_AES_ECB, ZEL_AES_NO_PADDING, aes_key, message, 64,
-                                                    &reference, &reference_length, &filler)))
+        ok("aes128", "ECB encrypt",
+           zel_aes_encrypt(ZEL_AES_ECB, ZEL_AES_NO_PADDING, aes_key, message, 64, &reference, &reference_length,
+                           &filler)))
       expect("aes128", "same as ECB", own_length == reference_length && memcmp(own, reference, own_length) == 0);
     zel_free(reference);
     zel_free(own);
@@ -333,8 +333,7 @@ static void rsa_round_trip(zel_rsa* from, zel_rsa* to, int scheme, size_t length
   unsigned char* cipher = NULL;
   unsigned char* plain = NULL;
   size_t cipher_length = 0, filler = 0, plain_length = 0;
-  if (!ok("rsa", "encrypt", zel_rsa_encrypt(from, scheme, message, length, &cipher, &cipher_length, &filler)))
-    return;
+  if (!ok("rsa", "encrypt", zel_rsa_encrypt(from, scheme, message, length, &cipher, &cipher_length, &filler))) return;
   if (ok("rsa", "decrypt", zel_rsa_decrypt(to, scheme, cipher, cipher_length, filler, &plain, &plain_length)))
     expect("rsa", "round trip", plain_length == length && memcmp(plain, message, length) == 0);
   zel_free(plain);
@@ -357,8 +356,7 @@ static void check_rsa(void) {
   size_t s;
   char detail[64] = "";
 
-  if (ok("rsa", "generate", zel_rsa_generate(768, &key)) &&
-      ok("rsa", "export", zel_rsa_export(key, &n, &e, &d))) {
+  if (ok("rsa", "generate", zel_rsa_generate(768, &key)) && ok("rsa", "export", zel_rsa_export(key, &n, &e, &d))) {
     expect("rsa", "e = 17", strcmp(e, "17") == 0);
     expect("rsa", "decimal n", strspn(n, "0123456789") == strlen(n) && strlen(n) >= 200);
     if (ok("rsa", "import", zel_rsa_import(n, e, d, &copy)) &&
@@ -380,8 +378,8 @@ static void check_rsa(void) {
         if (ok("rsa", "encrypt",
                zel_rsa_encrypt(public_key, ZEL_RSA_OAEP, message, 10, &cipher, &cipher_length, &filler)))
           expect("rsa", "public key does not decrypt",
-                 zel_rsa_decrypt(public_key, ZEL_RSA_OAEP, cipher, cipher_length, filler, &plain,
-                                 &plain_length) != RESULT_OK &&
+                 zel_rsa_decrypt(public_key, ZEL_RSA_OAEP, cipher, cipher_length, filler, &plain, &plain_length) !=
+                         RESULT_OK &&
                      plain == NULL);
         zel_free(cipher);
         zel_free(public_d);
@@ -407,8 +405,8 @@ int main(void) {
   const int before = failures;
   fill_message();
   expect("library", "version", version != NULL && version[0] >= '0' && version[0] <= '9');
-  expect("library", "result texts", strlen(zel_result_text(RESULT_OK)) > 0 &&
-                                        strcmp(zel_result_text(RESULT_OK), zel_result_text(-1)) != 0);
+  expect("library", "result texts",
+         strlen(zel_result_text(RESULT_OK)) > 0 && strcmp(zel_result_text(RESULT_OK), zel_result_text(-1)) != 0);
   report("library", before, version);
 
   check_aes();

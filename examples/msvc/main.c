@@ -110,13 +110,11 @@ static void ciphers(void) {
 
   rc = zel_aes_encrypt(ZEL_AES_CBC, ZEL_AES_PKCS_PADDING, key, message, 37, &cipher, &cipher_length, &filler);
   if (check("zel_aes_encrypt CBC", rc, cipher_length == 48 && filler == 11)) {
-    rc = zel_aes_decrypt(ZEL_AES_CBC, ZEL_AES_PKCS_PADDING, key, cipher, cipher_length, filler, &plain,
-                         &plain_length);
+    rc = zel_aes_decrypt(ZEL_AES_CBC, ZEL_AES_PKCS_PADDING, key, cipher, cipher_length, filler, &plain, &plain_length);
     check("zel_aes_decrypt CBC", rc, plain_length == 37 && same(plain, message, 37));
     zel_free(plain);
     plain = NULL;
-    rc = zel_aes_decrypt_exact(ZEL_AES_CBC, ZEL_AES_PKCS_PADDING, key, cipher, cipher_length, &plain,
-                               &plain_length);
+    rc = zel_aes_decrypt_exact(ZEL_AES_CBC, ZEL_AES_PKCS_PADDING, key, cipher, cipher_length, &plain, &plain_length);
     check("zel_aes_decrypt_exact CBC", rc, plain_length == 37 && same(plain, message, 37));
     zel_free(plain);
     plain = NULL;

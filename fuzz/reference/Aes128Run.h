@@ -24,7 +24,7 @@ using zel::aes128::Engine;
 // Crypto++'s AES-128 over each 16-byte block of the zero-completed input, under the key
 // completed with zero bytes or cut to 16.
 inline std::vector<unsigned char> Reference(bool encrypt, const std::vector<char>& key, int keyLength,
-                                     const std::vector<char>& data, std::size_t n) {
+                                            const std::vector<char>& data, std::size_t n) {
   unsigned char k[16] = {};
   for (int j = 0; j < 16 && j < keyLength; ++j) k[j] = static_cast<unsigned char>(key[static_cast<std::size_t>(j)]);
   std::vector<unsigned char> out((n + 15) / 16 * 16, 0);

@@ -20,11 +20,16 @@ enum class AesMode { kECB, kCBC, kCFB, kOFB };
 inline CryptoPP::BlockPaddingSchemeDef::BlockPaddingScheme SchemeOf(int padding) {
   using S = CryptoPP::BlockPaddingSchemeDef;
   switch (padding) {
-    case 0: return S::NO_PADDING;
-    case 1: return S::ZEROS_PADDING;
-    case 2: return S::PKCS_PADDING;
-    case 3: return S::ONE_AND_ZEROS_PADDING;
-    default: return S::DEFAULT_PADDING;
+    case 0:
+      return S::NO_PADDING;
+    case 1:
+      return S::ZEROS_PADDING;
+    case 2:
+      return S::PKCS_PADDING;
+    case 3:
+      return S::ONE_AND_ZEROS_PADDING;
+    default:
+      return S::DEFAULT_PADDING;
   }
 }
 
@@ -60,9 +65,9 @@ inline Expected ThroughFilter(AesMode mode, bool encrypt, int padding, const cha
   try {
     auto cipher = MakeAes(mode, encrypt, key, iv);
     std::string produced;
-    CryptoPP::StringSource(reinterpret_cast<const CryptoPP::byte*>(data), length, true,
-                           new CryptoPP::StreamTransformationFilter(*cipher, new CryptoPP::StringSink(produced),
-                                                                    SchemeOf(padding)));
+    CryptoPP::StringSource(
+        reinterpret_cast<const CryptoPP::byte*>(data), length, true,
+        new CryptoPP::StreamTransformationFilter(*cipher, new CryptoPP::StringSink(produced), SchemeOf(padding)));
     produced.resize(std::min(produced.size(), area));
     e.bytes.assign(kept + 1, 0);
     std::copy_n(produced.begin(), std::min(produced.size(), kept), e.bytes.begin());

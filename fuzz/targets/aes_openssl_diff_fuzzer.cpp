@@ -115,9 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   // And back again with the filler count that came out.
   zelfuzz::OutSlots back;
   const std::vector<char> cipherText(slots.output, slots.output + expectedLength);
-  const int inverse = op.mode->invCipher(cipherText.data(), expectedLength, slots.fillerCount,
-                                         static_cast<AESBlockPadding>(padding), key.data(), &back.output,
-                                         back.outputLength);
+  const int inverse =
+      op.mode->invCipher(cipherText.data(), expectedLength, slots.fillerCount, static_cast<AESBlockPadding>(padding),
+                         key.data(), &back.output, back.outputLength);
   ZEL_FUZZ_CHECK(inverse == RESULT_OK);
   ZEL_FUZZ_CHECK(back.outputLength == n);
   ZEL_FUZZ_CHECK(zelfuzz::Equal(back.output, data.data(), n));

@@ -29,9 +29,9 @@ bool Exact(const AesMode& m, int padding) {
 
 Outcome OneShotEncrypt(const AesMode& m, int padding, const char* key, const std::vector<char>& data) {
   zelfuzz::OutSlots slots;
-  const int r = m.cipher(zelfuzz::DataOrEmpty(data), static_cast<unsigned int>(data.size()),
-                         static_cast<AESBlockPadding>(padding), key, &slots.output, slots.outputLength,
-                         slots.fillerCount);
+  const int r =
+      m.cipher(zelfuzz::DataOrEmpty(data), static_cast<unsigned int>(data.size()),
+               static_cast<AESBlockPadding>(padding), key, &slots.output, slots.outputLength, slots.fillerCount);
   if (r != RESULT_OK) return zelfuzz::Refused(r);
   return {RESULT_OK, std::vector<char>(slots.output, slots.output + slots.outputLength), slots.fillerCount};
 }
@@ -114,8 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     return 0;
   }
   const Outcome sealed = OneShotEncrypt(m, padding, key.data(), data);
-  Compare(sealed, Streamed(CIPHER_ENCRYPT, m, padding, key.data(), keyless, 0, data, seed), m, padding, false,
-          empty);
+  Compare(sealed, Streamed(CIPHER_ENCRYPT, m, padding, key.data(), keyless, 0, data, seed), m, padding, false, empty);
   if (sealed.result != RESULT_OK) return 0;
   for (std::size_t filler : {sealed.filler, std::size_t{0}}) {
     const Outcome opened = OneShotDecrypt(m, padding, key.data(), sealed.bytes, filler);

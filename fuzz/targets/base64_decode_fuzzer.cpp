@@ -48,17 +48,27 @@ void CheckRaw(std::uint8_t pick, const std::vector<char>& text) {
   // Capacities around what the routine needs.
   unsigned long long capacity = needed;
   switch (pick % 5) {
-    case 0: capacity = needed; break;
-    case 1: capacity = needed ? needed - 1 : 0; break;
-    case 2: capacity = 0; break;
-    case 3: capacity = needed + 1 + pick / 5; break;
-    default: capacity = pick / 5; break;
+    case 0:
+      capacity = needed;
+      break;
+    case 1:
+      capacity = needed ? needed - 1 : 0;
+      break;
+    case 2:
+      capacity = 0;
+      break;
+    case 3:
+      capacity = needed + 1 + pick / 5;
+      break;
+    default:
+      capacity = pick / 5;
+      break;
   }
   // The output buffer: exactly `capacity` bytes, filled with a mark to see what is written.
   std::vector<char> out(static_cast<std::size_t>(capacity), '\xA5');
   unsigned long long outLength = 0xA5A5A5A5A5A5A5A5ull;
-  const RB_DECL_TYPE result = CZelBase64::BASE64_Decode(out.empty() ? nullptr : out.data(),
-                                                        zelfuzz::DataOrEmpty(text), capacity, n, &outLength);
+  const RB_DECL_TYPE result = CZelBase64::BASE64_Decode(out.empty() ? nullptr : out.data(), zelfuzz::DataOrEmpty(text),
+                                                        capacity, n, &outLength);
   RB_DECL_TYPE expected = RB_OK;
   if (needed > capacity) {
     expected = RB_OUTPUT_TOO_SMALL;

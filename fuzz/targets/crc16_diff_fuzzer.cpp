@@ -16,8 +16,7 @@ std::uint16_t Bitwise(const char* data, std::size_t begin, std::size_t end) {
   std::uint16_t crc = 0;
   for (std::size_t i = begin; i < end; ++i) {
     crc ^= static_cast<std::uint16_t>(static_cast<unsigned char>(data[i]) << 8);
-    for (int bit = 0; bit < 8; ++bit)
-      crc = static_cast<std::uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    for (int bit = 0; bit < 8; ++bit) crc = static_cast<std::uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
   }
   return crc;
 }

@@ -26,14 +26,20 @@ std::vector<char> Ecb(std::size_t keyLength, bool encrypt, const std::vector<cha
     for (std::size_t i = 0; i < out.size(); i += 8) cipher.ProcessAndXorBlock(p + i, nullptr, p + i);
   };
   if (keyLength == 8) {
-    if (encrypt) run(CryptoPP::DES::Encryption(k, 8));
-    else run(CryptoPP::DES::Decryption(k, 8));
+    if (encrypt)
+      run(CryptoPP::DES::Encryption(k, 8));
+    else
+      run(CryptoPP::DES::Decryption(k, 8));
   } else if (keyLength == 16) {
-    if (encrypt) run(CryptoPP::DES_EDE2::Encryption(k, 16));
-    else run(CryptoPP::DES_EDE2::Decryption(k, 16));
+    if (encrypt)
+      run(CryptoPP::DES_EDE2::Encryption(k, 16));
+    else
+      run(CryptoPP::DES_EDE2::Decryption(k, 16));
   } else {
-    if (encrypt) run(CryptoPP::DES_EDE3::Encryption(k, 24));
-    else run(CryptoPP::DES_EDE3::Decryption(k, 24));
+    if (encrypt)
+      run(CryptoPP::DES_EDE3::Encryption(k, 24));
+    else
+      run(CryptoPP::DES_EDE3::Decryption(k, 24));
   }
   return out;
 }
@@ -81,9 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   if (length == 0) return 0;
   zelfuzz::OutSlots sealed;
   const int encrypted =
-      keyless ? variant.shortCipher(data.data(), length, &sealed.output, sealed.outputLength, sealed.fillerCount)
-              : variant.cipher(data.data(), length, key.data(), &sealed.output, sealed.outputLength,
-                               sealed.fillerCount);
+      keyless
+          ? variant.shortCipher(data.data(), length, &sealed.output, sealed.outputLength, sealed.fillerCount)
+          : variant.cipher(data.data(), length, key.data(), &sealed.output, sealed.outputLength, sealed.fillerCount);
   ZEL_FUZZ_CHECK(encrypted == RESULT_OK);
   ZEL_FUZZ_CHECK(sealed.outputLength == rounded && sealed.fillerCount == rounded - length);
   ZEL_FUZZ_CHECK(sealed.output[rounded] == 0);

@@ -40,17 +40,15 @@ std::string UpperHex(const std::vector<unsigned char>& bytes) {
 void CheckRaw(const zel::families::DigestKind& kind, const std::vector<char>& data,
               const std::vector<unsigned char>& expected) {
   unsigned char* digest = nullptr;
-  const unsigned int size =
-      kind.bytes(data.empty() ? nullptr : reinterpret_cast<const unsigned char*>(data.data()),
-                 static_cast<unsigned int>(data.size()), &digest);
+  const unsigned int size = kind.bytes(data.empty() ? nullptr : reinterpret_cast<const unsigned char*>(data.data()),
+                                       static_cast<unsigned int>(data.size()), &digest);
   ZEL_FUZZ_CHECK(size == expected.size() && digest != nullptr);
   ZEL_FUZZ_CHECK(zelfuzz::Equal(digest, expected.data(), size));
   delete[] digest;
 }
 
 // Cipher16 / Cipher20: the digits plus a zero byte, or the same as a string.
-void CheckHexDigest(const zel::families::DigestKind& kind, const std::vector<char>& data,
-                    const std::string& expected) {
+void CheckHexDigest(const zel::families::DigestKind& kind, const std::vector<char>& data, const std::string& expected) {
   const auto n = static_cast<unsigned int>(data.size());
   zelfuzz::OutSlots slots;
   const int result = kind.hexOut(zelfuzz::DataOrEmpty(data), n, &slots.output);

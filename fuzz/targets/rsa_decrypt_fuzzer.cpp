@@ -23,8 +23,9 @@ struct Key {
   CryptoPP::AutoSeededRandomPool rng;
   CryptoPP::InvertibleRSAFunction reference;
 
-  Key() : rsa(CZelRSA::CreateInstance(zelfuzz::kRsaModulusHex, zelfuzz::kRsaPublicExponentHex,
-                                      zelfuzz::kRsaPrivateExponentHex, RSA_BIG_ENDIAN)) {
+  Key()
+      : rsa(CZelRSA::CreateInstance(zelfuzz::kRsaModulusHex, zelfuzz::kRsaPublicExponentHex,
+                                    zelfuzz::kRsaPrivateExponentHex, RSA_BIG_ENDIAN)) {
     reference.Initialize(CryptoPP::Integer(zelfuzz::kRsaModulusHex), CryptoPP::Integer(zelfuzz::kRsaPublicExponentHex),
                          CryptoPP::Integer(zelfuzz::kRsaPrivateExponentHex));
   }

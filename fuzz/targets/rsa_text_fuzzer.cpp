@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     (rsa->*c.setText)(text, order);
     // The conversion reads up to the first zero character; a value above 16,384 bits is
     // stored as 2^16384 with its sign.
-    expected = CryptoPP::Integer(text.c_str(), order == RSA_BIG_ENDIAN ? CryptoPP::BIG_ENDIAN_ORDER
-                                                                        : CryptoPP::LITTLE_ENDIAN_ORDER);
+    expected = CryptoPP::Integer(text.c_str(),
+                                 order == RSA_BIG_ENDIAN ? CryptoPP::BIG_ENDIAN_ORDER : CryptoPP::LITTLE_ENDIAN_ORDER);
     if (expected.BitCount() > 16384) {
       const bool negative = expected.IsNegative();
       expected = CryptoPP::Integer::Power2(16384);

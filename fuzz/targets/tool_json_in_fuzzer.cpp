@@ -69,7 +69,8 @@ struct CommandLine {
       CLI::Option* option = app.add_option(std::string("--") + c.name, values[i]);
       params.push_back({c.name, &values[i], option, c.values});
       const std::uint8_t pick = in.Byte() % (c.values.size() + 1);
-      if (pick) args.insert(args.begin(), {c.values[pick - 1], std::string("--") + c.name});  // reversed, as CLI11 takes it
+      if (pick)
+        args.insert(args.begin(), {c.values[pick - 1], std::string("--") + c.name});  // reversed, as CLI11 takes it
     }
     app.parse(args);
   }
@@ -87,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   unsigned filler = 0xA5A5A5A5u;
   zeltool::Buffer decoded;
   try {
-    decoded = zeltool::ParseJsonObject(zelfuzz::DataOrEmpty(text), text.size(), "object.json", "decrypt", f.family, command.params,
-                                       filler);
+    decoded = zeltool::ParseJsonObject(zelfuzz::DataOrEmpty(text), text.size(), "object.json", "decrypt", f.family,
+                                       command.params, filler);
   } catch (const zeltool::Failure& failure) {
     ZEL_FUZZ_CHECK(failure.exitCode() == zeltool::kIo || failure.exitCode() == zeltool::kUsage);
     bool anyGiven = false;

@@ -11,8 +11,8 @@
 #include <cryptopp/integer.h>
 
 #include "FuzzSupport.h"
-#include "Text.h"
 #include "RsaKey.h"
+#include "Text.h"
 #include "Tool.h"
 
 namespace {
@@ -106,8 +106,10 @@ std::string DerOf(const std::string& pem, const std::string& label) {
 void CheckExport(const KeyText& k, bool publicOnly) {
   std::string pem;
   if (!Export(k, publicOnly, pem)) return;
-  if (publicOnly) ZEL_FUZZ_CHECK(DerOf(pem, "PUBLIC KEY") == Spki(k));
-  else DerOf(pem, "PRIVATE KEY");
+  if (publicOnly)
+    ZEL_FUZZ_CHECK(DerOf(pem, "PUBLIC KEY") == Spki(k));
+  else
+    DerOf(pem, "PRIVATE KEY");
   KeyText back;
   ZEL_FUZZ_CHECK(Read(pem, back));
   KeyText expected;

@@ -53,30 +53,30 @@ class ZEL_API CZelDES {
  public:
   [[nodiscard]] static int DesCipher(const char* data, unsigned int length, const char* key, char** output,
                                      unsigned int& outputLength, unsigned int& fillerCount);
-  [[nodiscard]] static int DesCipher(const char* data, unsigned int length, char** output,
-                                     unsigned int& outputLength, unsigned int& fillerCount);
+  [[nodiscard]] static int DesCipher(const char* data, unsigned int length, char** output, unsigned int& outputLength,
+                                     unsigned int& fillerCount);
   [[nodiscard]] static int DesInvCipher(const char* data, unsigned int length, unsigned int fillerCount,
                                         const char* key, char** output, unsigned int& outputLength);
-  [[nodiscard]] static int DesInvCipher(const char* data, unsigned int length, unsigned int fillerCount,
-                                        char** output, unsigned int& outputLength);
+  [[nodiscard]] static int DesInvCipher(const char* data, unsigned int length, unsigned int fillerCount, char** output,
+                                        unsigned int& outputLength);
 
   [[nodiscard]] static int Des2Cipher(const char* data, unsigned int length, const char* key, char** output,
                                       unsigned int& outputLength, unsigned int& fillerCount);
-  [[nodiscard]] static int Des2Cipher(const char* data, unsigned int length, char** output,
-                                      unsigned int& outputLength, unsigned int& fillerCount);
+  [[nodiscard]] static int Des2Cipher(const char* data, unsigned int length, char** output, unsigned int& outputLength,
+                                      unsigned int& fillerCount);
   [[nodiscard]] static int Des2InvCipher(const char* data, unsigned int length, unsigned int fillerCount,
                                          const char* key, char** output, unsigned int& outputLength);
-  [[nodiscard]] static int Des2InvCipher(const char* data, unsigned int length, unsigned int fillerCount,
-                                         char** output, unsigned int& outputLength);
+  [[nodiscard]] static int Des2InvCipher(const char* data, unsigned int length, unsigned int fillerCount, char** output,
+                                         unsigned int& outputLength);
 
   [[nodiscard]] static int Des3Cipher(const char* data, unsigned int length, const char* key, char** output,
                                       unsigned int& outputLength, unsigned int& fillerCount);
-  [[nodiscard]] static int Des3Cipher(const char* data, unsigned int length, char** output,
-                                      unsigned int& outputLength, unsigned int& fillerCount);
+  [[nodiscard]] static int Des3Cipher(const char* data, unsigned int length, char** output, unsigned int& outputLength,
+                                      unsigned int& fillerCount);
   [[nodiscard]] static int Des3InvCipher(const char* data, unsigned int length, unsigned int fillerCount,
                                          const char* key, char** output, unsigned int& outputLength);
-  [[nodiscard]] static int Des3InvCipher(const char* data, unsigned int length, unsigned int fillerCount,
-                                         char** output, unsigned int& outputLength);
+  [[nodiscard]] static int Des3InvCipher(const char* data, unsigned int length, unsigned int fillerCount, char** output,
+                                         unsigned int& outputLength);
 
   CZelDES& operator=(const CZelDES&) { return *this; }
 

@@ -92,8 +92,8 @@ ZEL_API int zel_aes_decrypt(int mode, int padding, const unsigned char* key16, c
  * plaintext, as CZelAES's ...InvCipherExact. Refusals as zel_aes_decrypt, and
  * RESULT_INVALID_PARAM for CFB, OFB and the paddings that record nothing. Thread-safe.
  * The WARNING of zel_aes_decrypt applies. */
-ZEL_API int zel_aes_decrypt_exact(int mode, int padding, const unsigned char* key16, const void* data,
-                                  size_t length, unsigned char** output, size_t* output_length);
+ZEL_API int zel_aes_decrypt_exact(int mode, int padding, const unsigned char* key16, const void* data, size_t length,
+                                  unsigned char** output, size_t* output_length);
 
 /* Streams: one message in pieces of any size, into the caller's buffers, exactly as the
  * one-shot functions above (CZelAESStream in C++). For every way of cutting a message,
@@ -130,8 +130,8 @@ typedef struct zel_aes_ctx zel_aes_ctx;
 ZEL_API int zel_aes_encrypt_create(int mode, int padding, const unsigned char* key16, zel_aes_ctx** ctx);
 ZEL_API int zel_aes_decrypt_create(int mode, int padding, const unsigned char* key16, size_t filler_count,
                                    zel_aes_ctx** ctx);
-ZEL_API int zel_aes_update(zel_aes_ctx* ctx, const void* data, size_t length, unsigned char* out,
-                           size_t out_capacity, size_t* out_length);
+ZEL_API int zel_aes_update(zel_aes_ctx* ctx, const void* data, size_t length, unsigned char* out, size_t out_capacity,
+                           size_t* out_length);
 ZEL_API int zel_aes_final(zel_aes_ctx* ctx, unsigned char* out, size_t out_capacity, size_t* out_length,
                           size_t* filler_count);
 /* Releases a context, its key schedule, chaining value and buffered bytes overwritten
@@ -151,8 +151,8 @@ ZEL_API int zel_des_encrypt(int variant, const unsigned char* key, const void* d
                             unsigned char** output, size_t* output_length, size_t* filler_count);
 /* Decrypts what zel_des_encrypt produced, given its filler count, exactly as CZelDES.
  * Refusals as zel_des_encrypt (a `length` of 0 too). Thread-safe. */
-ZEL_API int zel_des_decrypt(int variant, const unsigned char* key, const void* data, size_t length,
-                            size_t filler_count, unsigned char** output, size_t* output_length);
+ZEL_API int zel_des_decrypt(int variant, const unsigned char* key, const void* data, size_t length, size_t filler_count,
+                            unsigned char** output, size_t* output_length);
 
 /* Streams over DES, as the AES streams above (CZelDESStream in C++): exactly
  * zel_des_encrypt's and zel_des_decrypt's output for every cut. `key` may be null for the
@@ -165,8 +165,8 @@ typedef struct zel_des_ctx zel_des_ctx;
 
 ZEL_API int zel_des_encrypt_create(int variant, const unsigned char* key, zel_des_ctx** ctx);
 ZEL_API int zel_des_decrypt_create(int variant, const unsigned char* key, size_t filler_count, zel_des_ctx** ctx);
-ZEL_API int zel_des_update(zel_des_ctx* ctx, const void* data, size_t length, unsigned char* out,
-                           size_t out_capacity, size_t* out_length);
+ZEL_API int zel_des_update(zel_des_ctx* ctx, const void* data, size_t length, unsigned char* out, size_t out_capacity,
+                           size_t* out_length);
 ZEL_API int zel_des_final(zel_des_ctx* ctx, unsigned char* out, size_t out_capacity, size_t* out_length,
                           size_t* filler_count);
 /* Releases a context, its key schedule and buffered bytes overwritten first; does nothing
@@ -182,12 +182,12 @@ ZEL_API void zel_des_free(zel_des_ctx* ctx);
  * non-zero `length`; RESULT_INVALID_SIZE for a `length` above 4,294,967,280 (the output,
  * with its zero byte, would not fit in 4 GiB - 1 bytes).
  * Thread-safe (each call uses its own engine state). */
-ZEL_API int zel_aes128_encrypt(const unsigned char* key16, const void* data, size_t length,
-                               unsigned char** output, size_t* output_length);
+ZEL_API int zel_aes128_encrypt(const unsigned char* key16, const void* data, size_t length, unsigned char** output,
+                               size_t* output_length);
 /* Decrypts as CZelAES128::InvCipher: never shortened. Refusals as zel_aes128_encrypt.
  * Thread-safe. */
-ZEL_API int zel_aes128_decrypt(const unsigned char* key16, const void* data, size_t length,
-                               unsigned char** output, size_t* output_length);
+ZEL_API int zel_aes128_decrypt(const unsigned char* key16, const void* data, size_t length, unsigned char** output,
+                               size_t* output_length);
 
 /* ---- Digests and CRC (own code) ---- */
 
@@ -294,8 +294,8 @@ ZEL_API int zel_rsa_decrypt(zel_rsa* key, int scheme, const void* data, size_t l
 /* Exact chunked decryption without a filler count, as CZelRSA::InvCipherOAEPExact /
  * InvCipherPK1v15Exact. Refusals as zel_rsa_encrypt. The WARNING of zel_rsa_decrypt
  * applies. */
-ZEL_API int zel_rsa_decrypt_exact(zel_rsa* key, int scheme, const void* data, size_t length,
-                                  unsigned char** output, size_t* output_length);
+ZEL_API int zel_rsa_decrypt_exact(zel_rsa* key, int scheme, const void* data, size_t length, unsigned char** output,
+                                  size_t* output_length);
 
 #ifdef __cplusplus
 }

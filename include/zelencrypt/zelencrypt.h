@@ -6,8 +6,8 @@
 #ifndef ZELENCRYPT_UMBRELLA_H
 #define ZELENCRYPT_UMBRELLA_H
 
-#include <zelencrypt/ZelVersion.h>
 #include <zelencrypt/ZelCInterface.h>
+#include <zelencrypt/ZelVersion.h>
 /* ZEL_C_INTERFACE_ONLY (the ZelEncrypt::zelencrypt_c target defines it) leaves C++ with the
  * C interface alone: what a program built with MSVC can link against the DLL. */
 #if defined(__cplusplus) && !defined(ZEL_C_INTERFACE_ONLY)

@@ -87,8 +87,7 @@ PyObject* Decode(PyObject*, PyObject* arg) {
   const auto size = static_cast<std::size_t>(length);
   unsigned char* out = nullptr;
   std::size_t outLength = 0;
-  const int rc =
-      WithoutGil(length >= kReleaseGilFrom, [&] { return zel_base64_decode(text, size, &out, &outLength); });
+  const int rc = WithoutGil(length >= kReleaseGilFrom, [&] { return zel_base64_decode(text, size, &out, &outLength); });
   if (rc != RESULT_OK) {
     if (rc == RESULT_INVALID_PARAM || rc == RESULT_INVALID_SIZE) return Raise(rc, "zel_base64_decode");
     return Raise(rc, "zel_base64_decode", Fault(reinterpret_cast<const unsigned char*>(text), size).c_str());

@@ -95,7 +95,8 @@ PyObject* AesEncrypt(PyObject*, PyObject* const* args, Py_ssize_t n) {
   Input in;
   if (!ArgCount("aes_encrypt", n, 4) || !s.Read(args[0], args[1], args[3]) || !in.Read(args[2])) return nullptr;
   if (in.size() == 0) {
-    if (!s.EmptyHasCiphertext()) return RefuseEmpty("zel_aes_encrypt", s.Name() + " has no ciphertext for an empty message");
+    if (!s.EmptyHasCiphertext())
+      return RefuseEmpty("zel_aes_encrypt", s.Name() + " has no ciphertext for an empty message");
     return Py_BuildValue("(Ni)", PaddingBlock(s, "zel_aes_encrypt"), 16);
   }
   return Encrypted(in, "zel_aes_encrypt", [&](auto... out) {
@@ -137,9 +138,8 @@ PyObject* DesEncrypt(PyObject*, PyObject* const* args, Py_ssize_t n) {
   Input in;
   if (!ArgCount("des_encrypt", n, 3) || !s.Read(args[0], args[2]) || !in.Read(args[1])) return nullptr;
   if (in.size() == 0) return RefuseEmpty("zel_des_encrypt", "DES has no ciphertext for an empty message");
-  return Encrypted(in, "zel_des_encrypt", [&](auto... out) {
-    return zel_des_encrypt(s.variant, s.key.get(), in.data(), in.size(), out...);
-  });
+  return Encrypted(in, "zel_des_encrypt",
+                   [&](auto... out) { return zel_des_encrypt(s.variant, s.key.get(), in.data(), in.size(), out...); });
 }
 
 // des_decrypt(variant, data, filler_count, key)
@@ -187,11 +187,11 @@ PyObject* DesCheck(PyObject*, PyObject* const* args, Py_ssize_t n) {
 struct Context {
   PyObject_HEAD zel_aes_ctx* aes;
   zel_des_ctx* des;
-  int mode, padding;          // AES only, for the empty message
-  PyObject* key;              // AES only: the key (bytes) or null for the default key
-  unsigned blockSize;         // 16 or 8
+  int mode, padding;               // AES only, for the empty message
+  PyObject* key;                   // AES only: the key (bytes) or null for the default key
+  unsigned blockSize;              // 16 or 8
   bool encrypting, fed, done, ok;  // ok: finalize() succeeded
-  unsigned long long filler;  // after finalize()
+  unsigned long long filler;       // after finalize()
   ObjectLock lock;
 
   static inline PyTypeObject* type = nullptr;
@@ -443,7 +443,8 @@ PyType_Spec kContextSpec = {"zelencrypt.CipherContext", sizeof(Context), 0,
 bool AddCiphers(PyObject* module) {
   if (PyModule_AddFunctions(module, kFunctions) != 0) return false;
   Context::type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&kContextSpec));
-  return Context::type && PyModule_AddObjectRef(module, "CipherContext", reinterpret_cast<PyObject*>(Context::type)) == 0;
+  return Context::type &&
+         PyModule_AddObjectRef(module, "CipherContext", reinterpret_cast<PyObject*>(Context::type)) == 0;
 }
 
 }  // namespace zelpy

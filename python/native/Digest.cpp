@@ -21,8 +21,7 @@ PyObject* OneShot(PyObject*, PyObject* data) {
 PyObject* CrcOver(unsigned short crc, PyObject* data) {
   Input in;
   if (!in.Read(data)) return nullptr;
-  const unsigned short result =
-      WithoutGil(in.Large(), [&] { return zel_crc16_update(crc, in.data(), in.size()); });
+  const unsigned short result = WithoutGil(in.Large(), [&] { return zel_crc16_update(crc, in.data(), in.size()); });
   return PyLong_FromLong(result);
 }
 
@@ -53,10 +52,10 @@ struct HashApi {
   void (*release)(Ctx*);
 };
 
-const HashApi<zel_md5_ctx> kMd5{"md5",          "zelencrypt.MD5", 16,          &zel_md5_create, &zel_md5_update,
+const HashApi<zel_md5_ctx> kMd5{"md5",          "zelencrypt.MD5", 16,           &zel_md5_create, &zel_md5_update,
                                 &zel_md5_final, &zel_md5_copy,    &zel_md5_free};
-const HashApi<zel_sha1_ctx> kSha1{"sha1",          "zelencrypt.SHA1", 20,           &zel_sha1_create, &zel_sha1_update,
-                                  &zel_sha1_final, &zel_sha1_copy,    &zel_sha1_free};
+const HashApi<zel_sha1_ctx> kSha1{
+    "sha1", "zelencrypt.SHA1", 20, &zel_sha1_create, &zel_sha1_update, &zel_sha1_final, &zel_sha1_copy, &zel_sha1_free};
 
 // One object of a hashlib-style type; the C context holds the message so far.
 template <typename Ctx, const HashApi<Ctx>& kApi>
@@ -86,8 +85,7 @@ struct Hash {
     static const char* keywords[] = {"data", "usedforsecurity", nullptr};
     PyObject* data = nullptr;
     PyObject* usedForSecurity = nullptr;  // taken as hashlib takes it; nothing changes
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|O$O", const_cast<char**>(keywords), &data,
-                                     &usedForSecurity)) {
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|O$O", const_cast<char**>(keywords), &data, &usedForSecurity)) {
       return nullptr;
     }
     Hash* self = Make(t);
@@ -183,7 +181,7 @@ struct Hash {
       {0, nullptr},
   };
   static inline PyType_Spec typeShape = {kApi.typeName, sizeof(Hash), 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE,
-                                    slots};
+                                         slots};
 
   static bool Add(PyObject* module, const char* attribute) {
     type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&typeShape));

@@ -85,8 +85,7 @@ bool Key::Read(PyObject* object, std::size_t size, const char* family) {
 }
 
 PyObject* TakeBytes(unsigned char* output, std::size_t length) {
-  PyObject* bytes = PyBytes_FromStringAndSize(reinterpret_cast<const char*>(output),
-                                              static_cast<Py_ssize_t>(length));
+  PyObject* bytes = PyBytes_FromStringAndSize(reinterpret_cast<const char*>(output), static_cast<Py_ssize_t>(length));
   zel_free(output);
   return bytes;
 }
@@ -106,8 +105,7 @@ PyObject* ResultText(PyObject*, PyObject* arg) {
   long long code = 0;
   if (!zelpy::IntIn(arg, INT_MIN, INT_MAX, "code", code)) return nullptr;
   return PyUnicode_DecodeUTF8(zel_result_text(static_cast<int>(code)),
-                              static_cast<Py_ssize_t>(std::strlen(zel_result_text(static_cast<int>(code)))),
-                              "replace");
+                              static_cast<Py_ssize_t>(std::strlen(zel_result_text(static_cast<int>(code)))), "replace");
 }
 
 // The file the library was loaded from, found from one of its functions.
@@ -163,8 +161,7 @@ PyModuleDef kModule = {PyModuleDef_HEAD_INIT,
 PyMODINIT_FUNC PyInit__native() {
   PyObject* module = PyModule_Create(&kModule);
   if (!module) return nullptr;
-  if (!zelpy::AddDigests(module) || !zelpy::AddCiphers(module) || !zelpy::AddBase64(module) ||
-      !zelpy::AddRsa(module)) {
+  if (!zelpy::AddDigests(module) || !zelpy::AddCiphers(module) || !zelpy::AddBase64(module) || !zelpy::AddRsa(module)) {
     Py_DECREF(module);
     return nullptr;
   }

@@ -19,8 +19,7 @@ static_assert(ZEL_AES_NO_PADDING == AES_NO_PADDING && ZEL_AES_ZEROS_PADDING == A
                   ZEL_AES_DEFAULT_PADDING == AES_DEFAULT_PADDING,
               "the C padding values are those of AESBlockPadding");
 
-using CipherOp = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&,
-                         unsigned int&);
+using CipherOp = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&, unsigned int&);
 using InvCipherOp = int (*)(const char*, unsigned int, unsigned int, AESBlockPadding, const char*, char**,
                             unsigned int&);
 using ExactOp = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&);
@@ -40,9 +39,7 @@ const Mode kModes[] = {
 };
 
 // Null for a value outside the table.
-const Mode* ModeOf(int mode) {
-  return mode >= ZEL_AES_ECB && mode <= ZEL_AES_OFB ? &kModes[mode] : nullptr;
-}
+const Mode* ModeOf(int mode) { return mode >= ZEL_AES_ECB && mode <= ZEL_AES_OFB ? &kModes[mode] : nullptr; }
 
 // The class maps every int onto a padding; the C interface takes the five named ones only.
 bool KnownPadding(int padding) { return padding >= ZEL_AES_NO_PADDING && padding <= ZEL_AES_DEFAULT_PADDING; }
@@ -57,8 +54,8 @@ const char* KeyOrDefault(const unsigned char* key16) {
   return key16 != nullptr ? reinterpret_cast<const char*>(key16) : zel::settings::DefaultAesKey();
 }
 
-int CreateStream(CipherDirection direction, int mode, int padding, const unsigned char* key16,
-                 std::size_t fillerCount, zel_aes_ctx** ctx) {
+int CreateStream(CipherDirection direction, int mode, int padding, const unsigned char* key16, std::size_t fillerCount,
+                 zel_aes_ctx** ctx) {
   return zel::capi::Guarded([&] {
     if (ctx == nullptr || ModeOf(mode) == nullptr || !KnownPadding(padding)) return RESULT_INVALID_PARAM;
     if (zel::capi::ExceedsClassLength(fillerCount)) return RESULT_INVALID_SIZE;
@@ -75,22 +72,22 @@ int zel_aes_encrypt(int mode, int padding, const unsigned char* key16, const voi
                     unsigned char** output, size_t* output_length, size_t* filler_count) {
   const Mode* m = ModeOf(mode);
   const auto p = static_cast<AESBlockPadding>(padding);
-  return zel::capi::EncryptCall(m == nullptr || !KnownPadding(padding), data, length, output, output_length,
-                                filler_count, [&](const char* in, unsigned int n, char** out, unsigned int& outLength,
-                                                  unsigned int& filler) {
-                                  return m->cipher(in, n, p, KeyOrDefault(key16), out, outLength, filler);
-                                });
+  return zel::capi::EncryptCall(
+      m == nullptr || !KnownPadding(padding), data, length, output, output_length, filler_count,
+      [&](const char* in, unsigned int n, char** out, unsigned int& outLength, unsigned int& filler) {
+        return m->cipher(in, n, p, KeyOrDefault(key16), out, outLength, filler);
+      });
 }
 
 int zel_aes_decrypt(int mode, int padding, const unsigned char* key16, const void* data, size_t length,
                     size_t filler_count, unsigned char** output, size_t* output_length) {
   const Mode* m = ModeOf(mode);
   const auto p = static_cast<AESBlockPadding>(padding);
-  return zel::capi::DecryptCall(m == nullptr || !KnownPadding(padding), data, length, filler_count, output,
-                                output_length, [&](const char* in, unsigned int n, unsigned int filler, char** out,
-                                                   unsigned int& outLength) {
-                                  return m->invCipher(in, n, filler, p, KeyOrDefault(key16), out, outLength);
-                                });
+  return zel::capi::DecryptCall(
+      m == nullptr || !KnownPadding(padding), data, length, filler_count, output, output_length,
+      [&](const char* in, unsigned int n, unsigned int filler, char** out, unsigned int& outLength) {
+        return m->invCipher(in, n, filler, p, KeyOrDefault(key16), out, outLength);
+      });
 }
 
 int zel_aes_decrypt_exact(int mode, int padding, const unsigned char* key16, const void* data, size_t length,
@@ -108,8 +105,7 @@ int zel_aes_encrypt_create(int mode, int padding, const unsigned char* key16, ze
   return CreateStream(CIPHER_ENCRYPT, mode, padding, key16, 0, ctx);
 }
 
-int zel_aes_decrypt_create(int mode, int padding, const unsigned char* key16, size_t filler_count,
-                           zel_aes_ctx** ctx) {
+int zel_aes_decrypt_create(int mode, int padding, const unsigned char* key16, size_t filler_count, zel_aes_ctx** ctx) {
   return CreateStream(CIPHER_DECRYPT, mode, padding, key16, filler_count, ctx);
 }
 
@@ -118,8 +114,7 @@ int zel_aes_update(zel_aes_ctx* ctx, const void* data, size_t length, unsigned c
   return zel::capi::StreamUpdate(ctx, data, length, out, out_capacity, out_length);
 }
 
-int zel_aes_final(zel_aes_ctx* ctx, unsigned char* out, size_t out_capacity, size_t* out_length,
-                  size_t* filler_count) {
+int zel_aes_final(zel_aes_ctx* ctx, unsigned char* out, size_t out_capacity, size_t* out_length, size_t* filler_count) {
   return zel::capi::StreamFinal(ctx, out, out_capacity, out_length, filler_count);
 }
 

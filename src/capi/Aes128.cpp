@@ -18,8 +18,8 @@ enum class Direction { kEncrypt, kDecrypt };
 // the other ciphers, its zero byte included.
 constexpr std::uint64_t kMaxInput = zel::frame::kMaxOutputLength / 16 * 16;
 
-int Run(Direction direction, const unsigned char* key16, const void* data, std::size_t length,
-        unsigned char** output, std::size_t* outputLength) {
+int Run(Direction direction, const unsigned char* key16, const void* data, std::size_t length, unsigned char** output,
+        std::size_t* outputLength) {
   return zel::capi::Guarded([&] {
     if (zel::capi::AnyNull(output, outputLength) || (data == nullptr && length != 0)) return RESULT_INVALID_PARAM;
     if (static_cast<std::uint64_t>(length) > kMaxInput) return RESULT_INVALID_SIZE;

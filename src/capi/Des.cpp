@@ -43,8 +43,8 @@ int CreateStream(CipherDirection direction, int variant, const unsigned char* ke
     if (ctx == nullptr || VariantOf(variant) == nullptr) return RESULT_INVALID_PARAM;
     if (zel::capi::ExceedsClassLength(fillerCount)) return RESULT_INVALID_SIZE;
     return zel::capi::AdoptCreated(ctx, [&](CZelDESStream** instance) {
-      return CZelDESStream::CreateInstance(direction, static_cast<DESVariant>(variant), KeyOrDefault(key),
-                                           fillerCount, instance);
+      return CZelDESStream::CreateInstance(direction, static_cast<DESVariant>(variant), KeyOrDefault(key), fillerCount,
+                                           instance);
     });
   });
 }
@@ -54,21 +54,21 @@ int CreateStream(CipherDirection direction, int variant, const unsigned char* ke
 int zel_des_encrypt(int variant, const unsigned char* key, const void* data, size_t length, unsigned char** output,
                     size_t* output_length, size_t* filler_count) {
   const Variant* v = VariantOf(variant);
-  return zel::capi::EncryptCall(v == nullptr, data, length, output, output_length, filler_count,
-                                [&](const char* in, unsigned int n, char** out, unsigned int& outLength,
-                                    unsigned int& filler) {
-                                  return v->cipher(in, n, KeyOrDefault(key), out, outLength, filler);
-                                });
+  return zel::capi::EncryptCall(
+      v == nullptr, data, length, output, output_length, filler_count,
+      [&](const char* in, unsigned int n, char** out, unsigned int& outLength, unsigned int& filler) {
+        return v->cipher(in, n, KeyOrDefault(key), out, outLength, filler);
+      });
 }
 
 int zel_des_decrypt(int variant, const unsigned char* key, const void* data, size_t length, size_t filler_count,
                     unsigned char** output, size_t* output_length) {
   const Variant* v = VariantOf(variant);
-  return zel::capi::DecryptCall(v == nullptr, data, length, filler_count, output, output_length,
-                                [&](const char* in, unsigned int n, unsigned int filler, char** out,
-                                    unsigned int& outLength) {
-                                  return v->invCipher(in, n, filler, KeyOrDefault(key), out, outLength);
-                                });
+  return zel::capi::DecryptCall(
+      v == nullptr, data, length, filler_count, output, output_length,
+      [&](const char* in, unsigned int n, unsigned int filler, char** out, unsigned int& outLength) {
+        return v->invCipher(in, n, filler, KeyOrDefault(key), out, outLength);
+      });
 }
 
 int zel_des_encrypt_create(int variant, const unsigned char* key, zel_des_ctx** ctx) {
@@ -84,8 +84,7 @@ int zel_des_update(zel_des_ctx* ctx, const void* data, size_t length, unsigned c
   return zel::capi::StreamUpdate(ctx, data, length, out, out_capacity, out_length);
 }
 
-int zel_des_final(zel_des_ctx* ctx, unsigned char* out, size_t out_capacity, size_t* out_length,
-                  size_t* filler_count) {
+int zel_des_final(zel_des_ctx* ctx, unsigned char* out, size_t out_capacity, size_t* out_length, size_t* filler_count) {
   return zel::capi::StreamFinal(ctx, out, out_capacity, out_length, filler_count);
 }
 

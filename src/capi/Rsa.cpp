@@ -65,8 +65,7 @@ int zel_rsa_import(const char* n, const char* e, const char* d, zel_rsa** key) {
   return zel::capi::Guarded([&] {
     if (zel::capi::AnyNull(n, e, key)) return RESULT_INVALID_PARAM;
     const Text privateExponent{d != nullptr ? d : "0"};
-    return zel::capi::Adopt(
-        key, [&] { return CZelRSA::CreateInstance(n, e, privateExponent.value, RSA_BIG_ENDIAN); });
+    return zel::capi::Adopt(key, [&] { return CZelRSA::CreateInstance(n, e, privateExponent.value, RSA_BIG_ENDIAN); });
   });
 }
 

@@ -24,7 +24,9 @@ using u64 = std::uint64_t;
 #endif
 
 template <class W>
-ZEL_INLINE W Rotr(W x, unsigned s) { return (x >> s) | (x << (64 - s)); }
+ZEL_INLINE W Rotr(W x, unsigned s) {
+  return (x >> s) | (x << (64 - s));
+}
 
 ZEL_INLINE std::uint32_t Load32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -63,7 +65,8 @@ ZEL_INLINE void PackInline(const std::uint8_t* in, u64 q[8]) {
     q[w] = static_cast<u64>(Load32(block + 4 * c0)) | static_cast<u64>(Load32(block + 4 * (c0 + 2))) << 32;
   }
   for (int w = 0; w < 4; ++w) SwapAcross(q[w], q[w + 4], 4, 0x0F0F0F0F0F0F0F0FULL);
-  for (int i = 0; i < 4; ++i) SwapAcross(q[(i & 1) | (i & 2) << 1], q[((i & 1) | (i & 2) << 1) + 2], 2, 0x3333333333333333ULL);
+  for (int i = 0; i < 4; ++i)
+    SwapAcross(q[(i & 1) | (i & 2) << 1], q[((i & 1) | (i & 2) << 1) + 2], 2, 0x3333333333333333ULL);
   for (int i = 0; i < 4; ++i) SwapAcross(q[2 * i], q[2 * i + 1], 1, 0x5555555555555555ULL);
   for (int w = 0; w < 8; ++w) {
     SwapInWord(q[w], 16, 0x00000000FFFF0000ULL);
@@ -79,7 +82,8 @@ ZEL_INLINE void UnpackInline(const u64 planes[8], std::uint8_t* out) {
     SwapInWord(q[w], 16, 0x00000000FFFF0000ULL);
   }
   for (int i = 0; i < 4; ++i) SwapAcross(q[2 * i], q[2 * i + 1], 1, 0x5555555555555555ULL);
-  for (int i = 0; i < 4; ++i) SwapAcross(q[(i & 1) | (i & 2) << 1], q[((i & 1) | (i & 2) << 1) + 2], 2, 0x3333333333333333ULL);
+  for (int i = 0; i < 4; ++i)
+    SwapAcross(q[(i & 1) | (i & 2) << 1], q[((i & 1) | (i & 2) << 1) + 2], 2, 0x3333333333333333ULL);
   for (int w = 0; w < 4; ++w) SwapAcross(q[w], q[w + 4], 4, 0x0F0F0F0F0F0F0F0FULL);
   for (int w = 0; w < 8; ++w) {
     std::uint8_t* block = out + 16 * (w & 3);

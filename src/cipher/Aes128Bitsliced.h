@@ -37,8 +37,8 @@ struct KeySchedule {
 
 void ExpandKey(const std::uint8_t key[16], Direction direction, KeySchedule& schedule) noexcept;
 
-// Enciphers (resp. deciphers), with a schedule expanded for that direction, `length` bytes, zero-completing a partial last block; `out`
-// holds `length` rounded up to a multiple of 16 bytes. `in` may equal `out`.
+// Enciphers (resp. deciphers), with a schedule expanded for that direction, `length` bytes, zero-completing a partial
+// last block; `out` holds `length` rounded up to a multiple of 16 bytes. `in` may equal `out`.
 void Encrypt(const KeySchedule& schedule, const std::uint8_t* in, std::size_t length, std::uint8_t* out) noexcept;
 void Decrypt(const KeySchedule& schedule, const std::uint8_t* in, std::size_t length, std::uint8_t* out) noexcept;
 

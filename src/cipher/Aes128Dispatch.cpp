@@ -25,11 +25,15 @@ bool EngineAvailable(Engine engine) noexcept {
   static const bool vaes256 = vaes::Supported(vaes::Width::k256);
   static const bool vaes512 = vaes::Supported(vaes::Width::k512);
   switch (engine) {
-    case Engine::kAesNi: return AesNiAvailable();
-    case Engine::kVaes256: return vaes256;
-    case Engine::kVaes512: return vaes512;
+    case Engine::kAesNi:
+      return AesNiAvailable();
+    case Engine::kVaes256:
+      return vaes256;
+    case Engine::kVaes512:
+      return vaes512;
     case Engine::kReference:
-    case Engine::kPortable: return true;
+    case Engine::kPortable:
+      return true;
   }
   return false;
 }
@@ -84,14 +88,14 @@ ZEL_DISPATCH_INLINE void CipherBuffer(Engine engine, const std::uint8_t key[16],
 
 void EncryptBuffer(Engine engine, const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
                    std::uint8_t* out) {
-  CipherBuffer<bitsliced::Direction::kEncrypt, ni::Encrypt, vaes::Encrypt, bitsliced::Encrypt>(engine, key, in,
-                                                                                                 length, out);
+  CipherBuffer<bitsliced::Direction::kEncrypt, ni::Encrypt, vaes::Encrypt, bitsliced::Encrypt>(engine, key, in, length,
+                                                                                               out);
 }
 
 void DecryptBuffer(Engine engine, const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
                    std::uint8_t* out) {
-  CipherBuffer<bitsliced::Direction::kDecrypt, ni::Decrypt, vaes::Decrypt, bitsliced::Decrypt>(engine, key, in,
-                                                                                                 length, out);
+  CipherBuffer<bitsliced::Direction::kDecrypt, ni::Decrypt, vaes::Decrypt, bitsliced::Decrypt>(engine, key, in, length,
+                                                                                               out);
 }
 
 }  // namespace zel::aes128

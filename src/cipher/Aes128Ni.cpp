@@ -52,7 +52,8 @@ template <class Op, std::size_t N>
 ZEL_TARGET_AES_INLINE void Lanes(const __m128i k[11], const std::uint8_t* in, std::uint8_t* out) {
   __m128i x[N];
 #pragma GCC unroll 12
-  for (std::size_t i = 0; i < N; ++i) x[i] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + i), k[0]);
+  for (std::size_t i = 0; i < N; ++i)
+    x[i] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in) + i), k[0]);
 #pragma GCC unroll 9
   for (int r = 1; r < 10; ++r) {
 #pragma GCC unroll 12
@@ -131,11 +132,12 @@ ZEL_TARGET_AES void RunBlocks(const __m128i k[11], const std::uint8_t* in, std::
   }
 }
 
-
 ZEL_TARGET_AES_INLINE const __m128i* Keys(const RoundKeys& keys) {
   return Opaque(reinterpret_cast<const __m128i*>(keys.bytes));
 }
-ZEL_TARGET_AES_INLINE __m128i Load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+ZEL_TARGET_AES_INLINE __m128i Load(const std::uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 ZEL_TARGET_AES_INLINE void Store(std::uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 // The round keys of a serial loop as values: eleven keys, the state and two temporaries fit
@@ -172,8 +174,7 @@ ZEL_TARGET_AES_INLINE __m128i Before(__m128i carry, const std::uint8_t* in, int 
 }
 
 template <class Op, bool kCfb, int N>
-ZEL_TARGET_AES_INLINE __m128i ChainGroup(const __m128i* k, __m128i carry, const std::uint8_t* in,
-                                         std::uint8_t* out) {
+ZEL_TARGET_AES_INLINE __m128i ChainGroup(const __m128i* k, __m128i carry, const std::uint8_t* in, std::uint8_t* out) {
   __m128i x[N];
 #pragma GCC unroll 12
   for (int i = 0; i < N; ++i) x[i] = _mm_xor_si128(kCfb ? Before(carry, in, i) : Load(in + 16 * i), k[0]);
@@ -185,7 +186,8 @@ ZEL_TARGET_AES_INLINE __m128i ChainGroup(const __m128i* k, __m128i carry, const 
   const __m128i next = Load(in + 16 * (N - 1));
   // The xor of the mode folded into the last round key.
 #pragma GCC unroll 12
-  for (int i = 0; i < N; ++i) x[i] = Op::Last(x[i], _mm_xor_si128(k[10], kCfb ? Load(in + 16 * i) : Before(carry, in, i)));
+  for (int i = 0; i < N; ++i)
+    x[i] = Op::Last(x[i], _mm_xor_si128(k[10], kCfb ? Load(in + 16 * i) : Before(carry, in, i)));
 #pragma GCC unroll 12
   for (int i = 0; i < N; ++i) Store(out + 16 * i, x[i]);
   return next;
@@ -209,14 +211,29 @@ ZEL_TARGET_AES_INLINE void ChainRun(const RoundKeys& keys, std::uint8_t chain[16
     out += 16 * kRestLanes;
   }
   switch (blocks) {
-    case 1: ChainGroup<Op, kCfb, 1>(k, carry, in, out); break;
-    case 2: ChainGroup<Op, kCfb, 2>(k, carry, in, out); break;
-    case 3: ChainGroup<Op, kCfb, 3>(k, carry, in, out); break;
-    case 4: ChainGroup<Op, kCfb, 4>(k, carry, in, out); break;
-    case 5: ChainGroup<Op, kCfb, 5>(k, carry, in, out); break;
-    case 6: ChainGroup<Op, kCfb, 6>(k, carry, in, out); break;
-    case 7: ChainGroup<Op, kCfb, 7>(k, carry, in, out); break;
-    default: break;
+    case 1:
+      ChainGroup<Op, kCfb, 1>(k, carry, in, out);
+      break;
+    case 2:
+      ChainGroup<Op, kCfb, 2>(k, carry, in, out);
+      break;
+    case 3:
+      ChainGroup<Op, kCfb, 3>(k, carry, in, out);
+      break;
+    case 4:
+      ChainGroup<Op, kCfb, 4>(k, carry, in, out);
+      break;
+    case 5:
+      ChainGroup<Op, kCfb, 5>(k, carry, in, out);
+      break;
+    case 6:
+      ChainGroup<Op, kCfb, 6>(k, carry, in, out);
+      break;
+    case 7:
+      ChainGroup<Op, kCfb, 7>(k, carry, in, out);
+      break;
+    default:
+      break;
   }
   Store(chain, last);
 }
@@ -261,8 +278,8 @@ ZEL_TARGET_AES void DecryptBlocks(const RoundKeys& inverseKeys, const std::uint8
 
 // c[i] = E(c[i-1] ^ p[i]). The last round's key carries the next plaintext block and the
 // first round key, so the chain from block to block is the ten AES rounds and nothing else.
-ZEL_TARGET_AES void CbcEncrypt(const RoundKeys& keys, std::uint8_t chain[16], const std::uint8_t* in,
-                               std::uint8_t* out, std::size_t blocks) noexcept {
+ZEL_TARGET_AES void CbcEncrypt(const RoundKeys& keys, std::uint8_t chain[16], const std::uint8_t* in, std::uint8_t* out,
+                               std::size_t blocks) noexcept {
   if (blocks == 0) return;
   platform::ClearUpperVectorState();
   const SerialKeys s = LoadSerial(keys);
@@ -279,8 +296,8 @@ ZEL_TARGET_AES void CbcEncrypt(const RoundKeys& keys, std::uint8_t chain[16], co
 }
 
 // c[i] = E(c[i-1]) ^ p[i], the plaintext folded into the last round key likewise.
-ZEL_TARGET_AES void CfbEncrypt(const RoundKeys& keys, std::uint8_t chain[16], const std::uint8_t* in,
-                               std::uint8_t* out, std::size_t blocks) noexcept {
+ZEL_TARGET_AES void CfbEncrypt(const RoundKeys& keys, std::uint8_t chain[16], const std::uint8_t* in, std::uint8_t* out,
+                               std::size_t blocks) noexcept {
   if (blocks == 0) return;
   platform::ClearUpperVectorState();
   const SerialKeys s = LoadSerial(keys);
@@ -312,8 +329,8 @@ ZEL_TARGET_AES void CbcDecrypt(const RoundKeys& inverseKeys, std::uint8_t chain[
   ChainRun<Dec, false>(inverseKeys, chain, in, out, blocks);
 }
 
-ZEL_TARGET_AES void CfbDecrypt(const RoundKeys& keys, std::uint8_t chain[16], const std::uint8_t* in,
-                               std::uint8_t* out, std::size_t blocks) noexcept {
+ZEL_TARGET_AES void CfbDecrypt(const RoundKeys& keys, std::uint8_t chain[16], const std::uint8_t* in, std::uint8_t* out,
+                               std::size_t blocks) noexcept {
   ChainRun<Enc, true>(keys, chain, in, out, blocks);
 }
 

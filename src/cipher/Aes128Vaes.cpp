@@ -60,8 +60,8 @@ ZEL_TARGET_VAES512_INLINE void Group512(const __m512i k[11], const std::uint8_t*
   __m512i x[N];
 #pragma GCC unroll 8
   for (int i = 0; i < N; ++i) {
-    const __m512i v = kMasked ? _mm512_maskz_loadu_epi8(ByteMask(inBytes - 64 * i), in + 64 * i)
-                              : _mm512_loadu_si512(in + 64 * i);
+    const __m512i v =
+        kMasked ? _mm512_maskz_loadu_epi8(ByteMask(inBytes - 64 * i), in + 64 * i) : _mm512_loadu_si512(in + 64 * i);
     x[i] = _mm512_xor_si512(v, k[0]);
   }
 #pragma GCC unroll 9
@@ -96,14 +96,30 @@ ZEL_TARGET_VAES512_INLINE void Run512(const __m128i k128[11], const std::uint8_t
   const auto inBytes = static_cast<std::ptrdiff_t>(length);
   const auto outBytes = static_cast<std::ptrdiff_t>((length + 15) / 16 * 16);
   switch ((outBytes + 63) / 64) {
-    case 1: Group512<Op, 1, true>(k, in, out, inBytes, outBytes); break;
-    case 2: Group512<Op, 2, true>(k, in, out, inBytes, outBytes); break;
-    case 3: Group512<Op, 3, true>(k, in, out, inBytes, outBytes); break;
-    case 4: Group512<Op, 4, true>(k, in, out, inBytes, outBytes); break;
-    case 5: Group512<Op, 5, true>(k, in, out, inBytes, outBytes); break;
-    case 6: Group512<Op, 6, true>(k, in, out, inBytes, outBytes); break;
-    case 7: Group512<Op, 7, true>(k, in, out, inBytes, outBytes); break;
-    default: Group512<Op, 8, true>(k, in, out, inBytes, outBytes); break;
+    case 1:
+      Group512<Op, 1, true>(k, in, out, inBytes, outBytes);
+      break;
+    case 2:
+      Group512<Op, 2, true>(k, in, out, inBytes, outBytes);
+      break;
+    case 3:
+      Group512<Op, 3, true>(k, in, out, inBytes, outBytes);
+      break;
+    case 4:
+      Group512<Op, 4, true>(k, in, out, inBytes, outBytes);
+      break;
+    case 5:
+      Group512<Op, 5, true>(k, in, out, inBytes, outBytes);
+      break;
+    case 6:
+      Group512<Op, 6, true>(k, in, out, inBytes, outBytes);
+      break;
+    case 7:
+      Group512<Op, 7, true>(k, in, out, inBytes, outBytes);
+      break;
+    default:
+      Group512<Op, 8, true>(k, in, out, inBytes, outBytes);
+      break;
   }
 }
 
@@ -162,14 +178,30 @@ ZEL_TARGET_VAES256_INLINE void Run256(const __m128i k[11], const std::uint8_t* i
   std::memcpy(block, in, length);
   const std::size_t outBytes = (length + 15) / 16 * 16;
   switch ((outBytes + 31) / 32) {
-    case 1: Group256<Op, 1>(k, block, block); break;
-    case 2: Group256<Op, 2>(k, block, block); break;
-    case 3: Group256<Op, 3>(k, block, block); break;
-    case 4: Group256<Op, 4>(k, block, block); break;
-    case 5: Group256<Op, 5>(k, block, block); break;
-    case 6: Group256<Op, 6>(k, block, block); break;
-    case 7: Group256<Op, 7>(k, block, block); break;
-    default: Group256<Op, 8>(k, block, block); break;
+    case 1:
+      Group256<Op, 1>(k, block, block);
+      break;
+    case 2:
+      Group256<Op, 2>(k, block, block);
+      break;
+    case 3:
+      Group256<Op, 3>(k, block, block);
+      break;
+    case 4:
+      Group256<Op, 4>(k, block, block);
+      break;
+    case 5:
+      Group256<Op, 5>(k, block, block);
+      break;
+    case 6:
+      Group256<Op, 6>(k, block, block);
+      break;
+    case 7:
+      Group256<Op, 7>(k, block, block);
+      break;
+    default:
+      Group256<Op, 8>(k, block, block);
+      break;
   }
   std::memcpy(out, block, outBytes);
   frame::SecureWipe(block, sizeof block);
@@ -199,8 +231,7 @@ ZEL_TARGET_VAES256 void Cipher256(const std::uint8_t key[16], const std::uint8_t
 
 // One direction at the width asked for.
 template <class Op512, class Op256>
-void Cipher(Width width, const std::uint8_t key[16], const std::uint8_t* in, std::size_t length,
-            std::uint8_t* out) {
+void Cipher(Width width, const std::uint8_t key[16], const std::uint8_t* in, std::size_t length, std::uint8_t* out) {
   if (width == Width::k512) {
     Cipher512<Op512>(key, in, length, out);
   } else {
@@ -270,14 +301,30 @@ ZEL_TARGET_VAES512 void ChainRun512(const RoundKeys& keys, std::uint8_t chain[16
   if (length != 0) {
     const auto bytes = static_cast<std::ptrdiff_t>(length);
     switch ((bytes + 63) / 64) {
-      case 1: ChainGroup512<Op, kCfb, 1, true>(k, carry, in, out, bytes); break;
-      case 2: ChainGroup512<Op, kCfb, 2, true>(k, carry, in, out, bytes); break;
-      case 3: ChainGroup512<Op, kCfb, 3, true>(k, carry, in, out, bytes); break;
-      case 4: ChainGroup512<Op, kCfb, 4, true>(k, carry, in, out, bytes); break;
-      case 5: ChainGroup512<Op, kCfb, 5, true>(k, carry, in, out, bytes); break;
-      case 6: ChainGroup512<Op, kCfb, 6, true>(k, carry, in, out, bytes); break;
-      case 7: ChainGroup512<Op, kCfb, 7, true>(k, carry, in, out, bytes); break;
-      default: ChainGroup512<Op, kCfb, 8, true>(k, carry, in, out, bytes); break;
+      case 1:
+        ChainGroup512<Op, kCfb, 1, true>(k, carry, in, out, bytes);
+        break;
+      case 2:
+        ChainGroup512<Op, kCfb, 2, true>(k, carry, in, out, bytes);
+        break;
+      case 3:
+        ChainGroup512<Op, kCfb, 3, true>(k, carry, in, out, bytes);
+        break;
+      case 4:
+        ChainGroup512<Op, kCfb, 4, true>(k, carry, in, out, bytes);
+        break;
+      case 5:
+        ChainGroup512<Op, kCfb, 5, true>(k, carry, in, out, bytes);
+        break;
+      case 6:
+        ChainGroup512<Op, kCfb, 6, true>(k, carry, in, out, bytes);
+        break;
+      case 7:
+        ChainGroup512<Op, kCfb, 7, true>(k, carry, in, out, bytes);
+        break;
+      default:
+        ChainGroup512<Op, kCfb, 8, true>(k, carry, in, out, bytes);
+        break;
     }
   }
   _mm_storeu_si128(reinterpret_cast<__m128i*>(chain), last);
@@ -308,7 +355,8 @@ ZEL_TARGET_VAES256_INLINE void ChainGroup256(const __m128i k[11], __m256i& carry
   const __m256i next = Load256(in + 32 * (N - 1));
   const __m256i k10 = _mm256_broadcastsi128_si256(k[10]);
 #pragma GCC unroll 8
-  for (int i = 0; i < N; ++i) x[i] = Op::Last(x[i], _mm256_xor_si256(k10, kCfb ? Load256(in + 32 * i) : Before256(carry, in, i)));
+  for (int i = 0; i < N; ++i)
+    x[i] = Op::Last(x[i], _mm256_xor_si256(k10, kCfb ? Load256(in + 32 * i) : Before256(carry, in, i)));
 #pragma GCC unroll 8
   for (int i = 0; i < N; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out) + i, x[i]);
   carry = next;
@@ -330,14 +378,30 @@ ZEL_TARGET_VAES256 void ChainRun256(const RoundKeys& keys, std::uint8_t chain[16
     std::uint8_t block[kStride] = {};
     std::memcpy(block, in, length);
     switch ((length + 31) / 32) {
-      case 1: ChainGroup256<Op, kCfb, 1>(k, carry, block, block); break;
-      case 2: ChainGroup256<Op, kCfb, 2>(k, carry, block, block); break;
-      case 3: ChainGroup256<Op, kCfb, 3>(k, carry, block, block); break;
-      case 4: ChainGroup256<Op, kCfb, 4>(k, carry, block, block); break;
-      case 5: ChainGroup256<Op, kCfb, 5>(k, carry, block, block); break;
-      case 6: ChainGroup256<Op, kCfb, 6>(k, carry, block, block); break;
-      case 7: ChainGroup256<Op, kCfb, 7>(k, carry, block, block); break;
-      default: ChainGroup256<Op, kCfb, 8>(k, carry, block, block); break;
+      case 1:
+        ChainGroup256<Op, kCfb, 1>(k, carry, block, block);
+        break;
+      case 2:
+        ChainGroup256<Op, kCfb, 2>(k, carry, block, block);
+        break;
+      case 3:
+        ChainGroup256<Op, kCfb, 3>(k, carry, block, block);
+        break;
+      case 4:
+        ChainGroup256<Op, kCfb, 4>(k, carry, block, block);
+        break;
+      case 5:
+        ChainGroup256<Op, kCfb, 5>(k, carry, block, block);
+        break;
+      case 6:
+        ChainGroup256<Op, kCfb, 6>(k, carry, block, block);
+        break;
+      case 7:
+        ChainGroup256<Op, kCfb, 7>(k, carry, block, block);
+        break;
+      default:
+        ChainGroup256<Op, kCfb, 8>(k, carry, block, block);
+        break;
     }
     std::memcpy(out, block, length);
     frame::SecureWipe(block, sizeof block);
@@ -346,8 +410,8 @@ ZEL_TARGET_VAES256 void ChainRun256(const RoundKeys& keys, std::uint8_t chain[16
 }
 
 template <class Op512, class Op256, bool kCfb>
-void ChainRun(Width width, const RoundKeys& keys, std::uint8_t chain[16], const std::uint8_t* in,
-              std::uint8_t* out, std::size_t blocks) {
+void ChainRun(Width width, const RoundKeys& keys, std::uint8_t chain[16], const std::uint8_t* in, std::uint8_t* out,
+              std::size_t blocks) {
   if (blocks == 0) return;
   if (width == Width::k512) {
     ChainRun512<Op512, kCfb>(keys, chain, in, out, blocks);
@@ -417,8 +481,8 @@ void CbcDecrypt(Width width, const RoundKeys& inverseKeys, std::uint8_t chain[16
   ChainRun<Dec512, Dec256, false>(width, inverseKeys, chain, in, out, blocks);
 }
 
-void CfbDecrypt(Width width, const RoundKeys& keys, std::uint8_t chain[16], const std::uint8_t* in,
-                std::uint8_t* out, std::size_t blocks) noexcept {
+void CfbDecrypt(Width width, const RoundKeys& keys, std::uint8_t chain[16], const std::uint8_t* in, std::uint8_t* out,
+                std::size_t blocks) noexcept {
   ChainRun<Enc512, Enc256, true>(width, keys, chain, in, out, blocks);
 }
 

@@ -35,7 +35,7 @@ void DecryptBlocks(Width width, const RoundKeys& inverseKeys, const std::uint8_t
                    std::size_t blocks) noexcept;
 void CbcDecrypt(Width width, const RoundKeys& inverseKeys, std::uint8_t chain[16], const std::uint8_t* in,
                 std::uint8_t* out, std::size_t blocks) noexcept;
-void CfbDecrypt(Width width, const RoundKeys& keys, std::uint8_t chain[16], const std::uint8_t* in,
-                std::uint8_t* out, std::size_t blocks) noexcept;
+void CfbDecrypt(Width width, const RoundKeys& keys, std::uint8_t chain[16], const std::uint8_t* in, std::uint8_t* out,
+                std::size_t blocks) noexcept;
 
 }  // namespace zel::aes128::vaes

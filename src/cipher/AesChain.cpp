@@ -88,8 +88,7 @@ aes128::vaes::Width WidthOf(Engine engine) {
 
 }  // namespace
 
-AesChain::AesChain(Mode mode, bool encrypting, const std::uint8_t key[16], const std::uint8_t iv[16],
-                   Engine engine)
+AesChain::AesChain(Mode mode, bool encrypting, const std::uint8_t key[16], const std::uint8_t iv[16], Engine engine)
     : state_(new State) {
   State& s = *state_;
   s.mode = mode;
@@ -147,9 +146,15 @@ void AesChain::Process(const std::uint8_t* in, std::uint8_t* out, std::size_t bl
     // One block depends on the one before: the AES instructions' latency bounds every engine
     // alike, and the 128-bit loop has the shortest chain.
     switch (s.mode) {
-      case Mode::kCBC: aes128::ni::CbcEncrypt(s.keys, s.chain, in, out, blocks); break;
-      case Mode::kCFB: aes128::ni::CfbEncrypt(s.keys, s.chain, in, out, blocks); break;
-      default: aes128::ni::Ofb(s.keys, s.chain, in, out, blocks); break;
+      case Mode::kCBC:
+        aes128::ni::CbcEncrypt(s.keys, s.chain, in, out, blocks);
+        break;
+      case Mode::kCFB:
+        aes128::ni::CfbEncrypt(s.keys, s.chain, in, out, blocks);
+        break;
+      default:
+        aes128::ni::Ofb(s.keys, s.chain, in, out, blocks);
+        break;
     }
     return;
   }
@@ -162,8 +167,12 @@ void AesChain::Process(const std::uint8_t* in, std::uint8_t* out, std::size_t bl
           aes128::ni::DecryptBlocks(s.keys, in, out, blocks);
         }
         break;
-      case Mode::kCBC: aes128::ni::CbcDecrypt(s.keys, s.chain, in, out, blocks); break;
-      default: aes128::ni::CfbDecrypt(s.keys, s.chain, in, out, blocks); break;
+      case Mode::kCBC:
+        aes128::ni::CbcDecrypt(s.keys, s.chain, in, out, blocks);
+        break;
+      default:
+        aes128::ni::CfbDecrypt(s.keys, s.chain, in, out, blocks);
+        break;
     }
     return;
   }
@@ -176,8 +185,12 @@ void AesChain::Process(const std::uint8_t* in, std::uint8_t* out, std::size_t bl
         aes128::vaes::DecryptBlocks(width, s.keys, in, out, blocks);
       }
       break;
-    case Mode::kCBC: aes128::vaes::CbcDecrypt(width, s.keys, s.chain, in, out, blocks); break;
-    default: aes128::vaes::CfbDecrypt(width, s.keys, s.chain, in, out, blocks); break;
+    case Mode::kCBC:
+      aes128::vaes::CbcDecrypt(width, s.keys, s.chain, in, out, blocks);
+      break;
+    default:
+      aes128::vaes::CfbDecrypt(width, s.keys, s.chain, in, out, blocks);
+      break;
   }
 }
 

@@ -73,8 +73,7 @@ std::size_t WithDirection(Direction direction, const byte* key, const unsigned c
 // ProcessData straight into the caller's buffer; padding is added and checked here exactly
 // as Crypto++'s StreamTransformationFilter does it, without its staging buffers.
 template <typename Work>
-std::size_t WithModeObject(Mode mode, Direction direction, const char* key, const unsigned char* iv,
-                           Work&& work) {
+std::size_t WithModeObject(Mode mode, Direction direction, const char* key, const unsigned char* iv, Work&& work) {
   const auto* k = reinterpret_cast<const byte*>(key);
   switch (mode) {
     case Mode::kECB:
@@ -118,7 +117,8 @@ std::size_t DecryptInto(CryptoPP::StreamTransformation& cipher, Mode mode, Schem
   }
   if (length == 0) {
     if (RemovesPadding(scheme))
-      throw CryptoPP::InvalidCiphertext("StreamTransformationFilter: ciphertext length is not a multiple of block size");
+      throw CryptoPP::InvalidCiphertext(
+          "StreamTransformationFilter: ciphertext length is not a multiple of block size");
     return 0;
   }
   // Blocks that lie wholly inside the output go straight there; the rest (the filler count's
@@ -144,11 +144,9 @@ std::size_t DecryptInto(CryptoPP::StreamTransformation& cipher, Mode mode, Schem
 }  // namespace
 
 int Encrypt(Mode mode, const char* data, unsigned int length, AESBlockPadding padding, const char* key,
-            const unsigned char* iv, char** output, unsigned int& outputLength,
-            unsigned int& fillerCount) {
+            const unsigned char* iv, char** output, unsigned int& outputLength, unsigned int& fillerCount) {
   // Every value but AES_NO_PADDING takes the padded length: the next multiple of 16 above n.
-  const std::uint64_t padded =
-      padding == AES_NO_PADDING ? length : (std::uint64_t{length} / kBlock + 1) * kBlock;
+  const std::uint64_t padded = padding == AES_NO_PADDING ? length : (std::uint64_t{length} / kBlock + 1) * kBlock;
 
   frame::ArgumentChecks checks;
   checks.invalidParam = frame::AnyNull(data, output, key) || length == 0;
@@ -175,9 +173,8 @@ int Encrypt(Mode mode, const char* data, unsigned int length, AESBlockPadding pa
   });
 }
 
-int Decrypt(Mode mode, const char* data, unsigned int length, unsigned int fillerCount,
-            AESBlockPadding padding, const char* key, const unsigned char* iv, char** output,
-            unsigned int& outputLength) {
+int Decrypt(Mode mode, const char* data, unsigned int length, unsigned int fillerCount, AESBlockPadding padding,
+            const char* key, const unsigned char* iv, char** output, unsigned int& outputLength) {
   frame::ArgumentChecks checks;
   checks.invalidParam = frame::AnyNull(data, output, key);
   // CFB and OFB take any length: their encrypting side produces such lengths unpadded.

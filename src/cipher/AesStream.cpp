@@ -41,12 +41,16 @@ AesStream::AesStream(bool encrypting, Mode mode, AESBlockPadding padding, const 
                      std::size_t fillerCount)
     : mode_(mode),
       scheme_(ToScheme(padding)),
-      end_(encrypting ? End::kEncrypt : Exact(encrypting, mode, scheme_) ? End::kExact : End::kCut),
+      end_(encrypting                         ? End::kEncrypt
+           : Exact(encrypting, mode, scheme_) ? End::kExact
+                                              : End::kCut),
       filler_(fillerCount),
       chain_(mode, encrypting, reinterpret_cast<const std::uint8_t*>(key), iv),
       // Encryption ciphers every whole block at once; exact decryption keeps the last block
       // for its padding; the other decryptions never touch the filler's bytes before Final.
-      held_(end_ == End::kEncrypt ? 0 : end_ == End::kExact ? 1 : fillerCount) {}
+      held_(end_ == End::kEncrypt ? 0
+            : end_ == End::kExact ? 1
+                                  : fillerCount) {}
 
 AesStream::~AesStream() { frame::SecureWipe(lastPlain_, sizeof lastPlain_); }
 

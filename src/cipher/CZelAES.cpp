@@ -25,8 +25,8 @@ int CZelAES::AesECBCipher(const char* data, unsigned int length, char** output, 
                       fillerCount);
 }
 
-int CZelAES::AesECBInvCipher(const char* data, unsigned int length, unsigned int fillerCount,
-                             AESBlockPadding padding, const char* key, char** output, unsigned int& outputLength) {
+int CZelAES::AesECBInvCipher(const char* data, unsigned int length, unsigned int fillerCount, AESBlockPadding padding,
+                             const char* key, char** output, unsigned int& outputLength) {
   return zel::aes::Decrypt(Mode::kECB, data, length, fillerCount, padding, key, kIv, output, outputLength);
 }
 
@@ -42,8 +42,7 @@ int CZelAES::AesECBInvCipherExact(const char* data, unsigned int length, AESBloc
 }
 
 int CZelAES::AesECBInvCipherExact(const char* data, unsigned int length, char** output, unsigned int& outputLength) {
-  return AesECBInvCipherExact(data, length, AES_DEFAULT_PADDING, zel::settings::DefaultAesKey(), output,
-                              outputLength);
+  return AesECBInvCipherExact(data, length, AES_DEFAULT_PADDING, zel::settings::DefaultAesKey(), output, outputLength);
 }
 
 // CBC -----------------------------------------------------------------------------------
@@ -59,8 +58,8 @@ int CZelAES::AesCBCCipher(const char* data, unsigned int length, char** output, 
                       fillerCount);
 }
 
-int CZelAES::AesCBCInvCipher(const char* data, unsigned int length, unsigned int fillerCount,
-                             AESBlockPadding padding, const char* key, char** output, unsigned int& outputLength) {
+int CZelAES::AesCBCInvCipher(const char* data, unsigned int length, unsigned int fillerCount, AESBlockPadding padding,
+                             const char* key, char** output, unsigned int& outputLength) {
   return zel::aes::Decrypt(Mode::kCBC, data, length, fillerCount, padding, key, kIv, output, outputLength);
 }
 
@@ -76,8 +75,7 @@ int CZelAES::AesCBCInvCipherExact(const char* data, unsigned int length, AESBloc
 }
 
 int CZelAES::AesCBCInvCipherExact(const char* data, unsigned int length, char** output, unsigned int& outputLength) {
-  return AesCBCInvCipherExact(data, length, AES_DEFAULT_PADDING, zel::settings::DefaultAesKey(), output,
-                              outputLength);
+  return AesCBCInvCipherExact(data, length, AES_DEFAULT_PADDING, zel::settings::DefaultAesKey(), output, outputLength);
 }
 
 // CFB -----------------------------------------------------------------------------------
@@ -93,8 +91,8 @@ int CZelAES::AesCFBCipher(const char* data, unsigned int length, char** output, 
                       fillerCount);
 }
 
-int CZelAES::AesCFBInvCipher(const char* data, unsigned int length, unsigned int fillerCount,
-                             AESBlockPadding padding, const char* key, char** output, unsigned int& outputLength) {
+int CZelAES::AesCFBInvCipher(const char* data, unsigned int length, unsigned int fillerCount, AESBlockPadding padding,
+                             const char* key, char** output, unsigned int& outputLength) {
   return zel::aes::Decrypt(Mode::kCFB, data, length, fillerCount, padding, key, kIv, output, outputLength);
 }
 
@@ -117,8 +115,8 @@ int CZelAES::AesOFBCipher(const char* data, unsigned int length, char** output, 
                       fillerCount);
 }
 
-int CZelAES::AesOFBInvCipher(const char* data, unsigned int length, unsigned int fillerCount,
-                             AESBlockPadding padding, const char* key, char** output, unsigned int& outputLength) {
+int CZelAES::AesOFBInvCipher(const char* data, unsigned int length, unsigned int fillerCount, AESBlockPadding padding,
+                             const char* key, char** output, unsigned int& outputLength) {
   return zel::aes::Decrypt(Mode::kOFB, data, length, fillerCount, padding, key, kIv, output, outputLength);
 }
 

@@ -69,7 +69,7 @@ std::size_t RoundedLength(std::size_t n) { return (n + 15) / 16 * 16; }
 // Releases the caller's earlier buffer, then hands over a new one of `size` bytes. The
 // fast paths write every byte, so only the block-by-block process needs it zero-filled.
 unsigned char* ReplaceOutput(unsigned char** output, std::size_t size, bool zeroFill) {
-  delete[] *output;
+  delete[] * output;
   *output = nullptr;
   *output = zeroFill ? new unsigned char[size]() : new unsigned char[size];
   return *output;
@@ -184,8 +184,7 @@ unsigned int CZelAES128::InvCipher(unsigned char* data, int length, const unsign
 }
 
 unsigned int CZelAES128::InvCipher(unsigned char* data, int length, unsigned char** output) {
-  return InvCipher(data, length, reinterpret_cast<const unsigned char*>(zel::settings::DefaultAesKey()), 16,
-                   output);
+  return InvCipher(data, length, reinterpret_cast<const unsigned char*>(zel::settings::DefaultAesKey()), 16, output);
 }
 
 // The per-block reference process ------------------------------------------------------

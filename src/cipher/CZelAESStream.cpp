@@ -37,15 +37,14 @@ CZelAESStream::~CZelAESStream() { delete state_; }
 
 int CZelAESStream::CreateInstance(CipherDirection direction, AESMode mode, AESBlockPadding padding, const char* key,
                                   std::size_t fillerCount, CZelAESStream** instance) {
-  if (zel::frame::AnyNull(key, instance) || !KnownMode(mode) || !KnownDirection(direction))
-    return RESULT_INVALID_PARAM;
+  if (zel::frame::AnyNull(key, instance) || !KnownMode(mode) || !KnownDirection(direction)) return RESULT_INVALID_PARAM;
   const bool encrypting = direction == CIPHER_ENCRYPT;
   if (const int result = zel::aes::AesStream::Check(encrypting, ModeOf(mode), padding, fillerCount);
       result != RESULT_OK)
     return result;
   // The state first: it goes again if the instance cannot be made.
-  auto state = std::unique_ptr<State>(
-      new State{{encrypting, ModeOf(mode), padding, key, zel::settings::AesIv(), fillerCount}});
+  auto state =
+      std::unique_ptr<State>(new State{{encrypting, ModeOf(mode), padding, key, zel::settings::AesIv(), fillerCount}});
   auto* made = new CZelAESStream;
   made->state_ = state.release();
   *instance = made;

@@ -139,8 +139,10 @@ int CZelDESStream::Final(char* output, std::size_t outputCapacity, std::size_t& 
   } else {
     // The updates wrote only blocks before the filler, so the rounded total covers it
     // exactly when the held bytes do.
-    if (rounded < s.filler) refused = RESULT_NOT_BLOCK_ALIGNED;
-    else need = rounded - s.filler;
+    if (rounded < s.filler)
+      refused = RESULT_NOT_BLOCK_ALIGNED;
+    else
+      need = rounded - s.filler;
     filler = s.filler;
   }
   if (refused != RESULT_OK) {

@@ -47,9 +47,7 @@ class HeldBytes {
 
   // The bytes an update of `length` bytes would write: its whole blocks. A sum past
   // size_t saturates, and no capacity then suffices.
-  [[nodiscard]] std::size_t UpdateOutput(std::size_t length) const noexcept {
-    return Blocks(length) * Block;
-  }
+  [[nodiscard]] std::size_t UpdateOutput(std::size_t length) const noexcept { return Blocks(length) * Block; }
 
   // Takes `length` bytes at `in` (not read when 0), writing the UpdateOutput(length)
   // bytes of their whole blocks to `out` through cipher(in, out, blocks).

@@ -134,8 +134,8 @@ struct StreamCalls {
 
   // The digest words, then a new message.
   static void Final(Stream& s, unsigned char* digest) noexcept {
-    Finish<Traits::kOrder>(
-        s.buffer, [&s](const unsigned char* blocks, std::size_t count) { Traits::Blocks(s, blocks, count); });
+    Finish<Traits::kOrder>(s.buffer,
+                           [&s](const unsigned char* blocks, std::size_t count) { Traits::Blocks(s, blocks, count); });
     for (std::size_t i = 0; i < kWords; ++i) StoreWord<Traits::kOrder>(digest + 4 * i, s.state[i]);
     Reset(s);
   }

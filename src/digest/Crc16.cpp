@@ -47,10 +47,14 @@ bool Crc16Accelerated() noexcept { return Crc16BestPath() != Crc16Path::kPortabl
 
 const char* Crc16PathName(Crc16Path path) noexcept {
   switch (path) {
-    case Crc16Path::kClmul: return "pclmulqdq";
-    case Crc16Path::kVpclmul256: return "vpclmulqdq-avx2";
-    case Crc16Path::kVpclmul512: return "vpclmulqdq-avx512";
-    case Crc16Path::kPortable: break;
+    case Crc16Path::kClmul:
+      return "pclmulqdq";
+    case Crc16Path::kVpclmul256:
+      return "vpclmulqdq-avx2";
+    case Crc16Path::kVpclmul512:
+      return "vpclmulqdq-avx512";
+    case Crc16Path::kPortable:
+      break;
   }
   return "portable";
 }
@@ -58,10 +62,14 @@ const char* Crc16PathName(Crc16Path path) noexcept {
 bool Crc16PathSupported(Crc16Path path) noexcept {
   const platform::CpuFeatures& cpu = platform::Cpu();
   switch (path) {
-    case Crc16Path::kClmul: return cpu.pclmul;
-    case Crc16Path::kVpclmul256: return cpu.vpclmulqdq && cpu.avx2;
-    case Crc16Path::kVpclmul512: return cpu.vpclmulqdq && cpu.avx512;
-    case Crc16Path::kPortable: break;
+    case Crc16Path::kClmul:
+      return cpu.pclmul;
+    case Crc16Path::kVpclmul256:
+      return cpu.vpclmulqdq && cpu.avx2;
+    case Crc16Path::kVpclmul512:
+      return cpu.vpclmulqdq && cpu.avx512;
+    case Crc16Path::kPortable:
+      break;
   }
   return true;
 }
@@ -74,10 +82,14 @@ Crc16Path Crc16BestPath() noexcept {
 
 std::uint16_t Crc16On(Crc16Path path, std::uint16_t crc, const unsigned char* data, std::size_t length) noexcept {
   switch (path) {
-    case Crc16Path::kClmul: return Crc16Clmul(crc, data, length);
-    case Crc16Path::kVpclmul256: return Crc16Vpclmul256(crc, data, length);
-    case Crc16Path::kVpclmul512: return Crc16Vpclmul512(crc, data, length);
-    case Crc16Path::kPortable: break;
+    case Crc16Path::kClmul:
+      return Crc16Clmul(crc, data, length);
+    case Crc16Path::kVpclmul256:
+      return Crc16Vpclmul256(crc, data, length);
+    case Crc16Path::kVpclmul512:
+      return Crc16Vpclmul512(crc, data, length);
+    case Crc16Path::kPortable:
+      break;
   }
   return Crc16Portable(crc, data, length);
 }

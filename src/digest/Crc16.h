@@ -13,8 +13,7 @@ inline constexpr std::uint32_t kCrc16Polynomial = 0x1021;
 
 // Continues the CRC register `crc` over the `length` bytes at `data` (not read when
 // `length` is 0). Starting from 0 gives CRC-16/XMODEM.
-std::uint16_t Crc16(std::uint16_t crc, const unsigned char* data, std::size_t length,
-                    Path path = Path::kBest) noexcept;
+std::uint16_t Crc16(std::uint16_t crc, const unsigned char* data, std::size_t length, Path path = Path::kBest) noexcept;
 
 // True when kBest runs a carry-less-multiply path on this CPU.
 bool Crc16Accelerated() noexcept;

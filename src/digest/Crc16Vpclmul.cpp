@@ -45,8 +45,8 @@ ZEL_ZMM_INLINE __m512i Fold512(__m512i v, __m512i k) {
 
 // Fold plus data in one three-way XOR (0x96).
 ZEL_ZMM_INLINE __m512i FoldAdd512(__m512i v, __m512i k, __m512i data) {
-  return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(v, k, 0x11), _mm512_clmulepi64_epi128(v, k, 0x00),
-                                   data, 0x96);
+  return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(v, k, 0x11), _mm512_clmulepi64_epi128(v, k, 0x00), data,
+                                   0x96);
 }
 
 // The four lanes of v moved onto the last of them, added up.

@@ -7,22 +7,22 @@ namespace {
 // `b`, the word the previous step produced: that chain bounds the speed of MD5. The
 // message word and constant are added first, off that chain. In G the two terms have no
 // bit in common, so their OR is a sum and each can be added on its own.
-#define ZEL_MD5_F(a, b, c, d, x, k, s)            \
-  a += (x) + (k);                                 \
-  a += (d) ^ ((b) & ((c) ^ (d)));                 \
+#define ZEL_MD5_F(a, b, c, d, x, k, s) \
+  a += (x) + (k);                      \
+  a += (d) ^ ((b) & ((c) ^ (d)));      \
   a = Rotl(a, s) + (b);
-#define ZEL_MD5_G(a, b, c, d, x, k, s)            \
-  a += (x) + (k);                                 \
-  a += (c) & ~(d);                                \
-  a += (b) & (d);                                 \
+#define ZEL_MD5_G(a, b, c, d, x, k, s) \
+  a += (x) + (k);                      \
+  a += (c) & ~(d);                     \
+  a += (b) & (d);                      \
   a = Rotl(a, s) + (b);
-#define ZEL_MD5_H(a, b, c, d, x, k, s)            \
-  a += (x) + (k);                                 \
-  a += (b) ^ ((c) ^ (d));                         \
+#define ZEL_MD5_H(a, b, c, d, x, k, s) \
+  a += (x) + (k);                      \
+  a += (b) ^ ((c) ^ (d));              \
   a = Rotl(a, s) + (b);
-#define ZEL_MD5_I(a, b, c, d, x, k, s)            \
-  a += (x) + (k);                                 \
-  a += (c) ^ ((b) | ~(d));                        \
+#define ZEL_MD5_I(a, b, c, d, x, k, s) \
+  a += (x) + (k);                      \
+  a += (c) ^ ((b) | ~(d));             \
   a = Rotl(a, s) + (b);
 
 }  // namespace
@@ -36,9 +36,8 @@ void Md5Blocks(std::uint32_t state[4], const unsigned char* p, std::size_t count
     const std::uint32_t x0 = LoadWord<kOrder>(p), x1 = LoadWord<kOrder>(p + 4), x2 = LoadWord<kOrder>(p + 8),
                         x3 = LoadWord<kOrder>(p + 12), x4 = LoadWord<kOrder>(p + 16), x5 = LoadWord<kOrder>(p + 20),
                         x6 = LoadWord<kOrder>(p + 24), x7 = LoadWord<kOrder>(p + 28), x8 = LoadWord<kOrder>(p + 32),
-                        x9 = LoadWord<kOrder>(p + 36), x10 = LoadWord<kOrder>(p + 40),
-                        x11 = LoadWord<kOrder>(p + 44), x12 = LoadWord<kOrder>(p + 48),
-                        x13 = LoadWord<kOrder>(p + 52), x14 = LoadWord<kOrder>(p + 56),
+                        x9 = LoadWord<kOrder>(p + 36), x10 = LoadWord<kOrder>(p + 40), x11 = LoadWord<kOrder>(p + 44),
+                        x12 = LoadWord<kOrder>(p + 48), x13 = LoadWord<kOrder>(p + 52), x14 = LoadWord<kOrder>(p + 56),
                         x15 = LoadWord<kOrder>(p + 60);
     const std::uint32_t aa = a, bb = b, cc = c, dd = d;
 

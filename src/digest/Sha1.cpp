@@ -7,8 +7,7 @@ namespace {
 
 // The schedule W[16..79] is kept in a ring of sixteen words: W[t] only ever needs the
 // sixteen before it, and the smaller ring stays in registers and L1.
-#define ZEL_SHA1_W(t) \
-  (w[(t)&15] = Rotl(w[((t) + 13) & 15] ^ w[((t) + 8) & 15] ^ w[((t) + 2) & 15] ^ w[(t)&15], 1))
+#define ZEL_SHA1_W(t) (w[(t)&15] = Rotl(w[((t) + 13) & 15] ^ w[((t) + 8) & 15] ^ w[((t) + 2) & 15] ^ w[(t)&15], 1))
 #define ZEL_SHA1_STEP(a, b, c, d, e, f, k, wt) \
   e += Rotl(a, 5) + (f) + (k) + (wt);          \
   b = Rotl(b, 30);
@@ -18,18 +17,16 @@ namespace {
 
 #define ZEL_SHA1_R0(a, b, c, d, e, t) ZEL_SHA1_STEP(a, b, c, d, e, ZEL_SHA1_CH(b, c, d), 0x5a827999u, w[t])
 #define ZEL_SHA1_R1(a, b, c, d, e, t) ZEL_SHA1_STEP(a, b, c, d, e, ZEL_SHA1_CH(b, c, d), 0x5a827999u, ZEL_SHA1_W(t))
-#define ZEL_SHA1_R2(a, b, c, d, e, t) \
-  ZEL_SHA1_STEP(a, b, c, d, e, ZEL_SHA1_PARITY(b, c, d), 0x6ed9eba1u, ZEL_SHA1_W(t))
+#define ZEL_SHA1_R2(a, b, c, d, e, t) ZEL_SHA1_STEP(a, b, c, d, e, ZEL_SHA1_PARITY(b, c, d), 0x6ed9eba1u, ZEL_SHA1_W(t))
 #define ZEL_SHA1_R3(a, b, c, d, e, t) ZEL_SHA1_STEP(a, b, c, d, e, ZEL_SHA1_MAJ(b, c, d), 0x8f1bbcdcu, ZEL_SHA1_W(t))
-#define ZEL_SHA1_R4(a, b, c, d, e, t) \
-  ZEL_SHA1_STEP(a, b, c, d, e, ZEL_SHA1_PARITY(b, c, d), 0xca62c1d6u, ZEL_SHA1_W(t))
+#define ZEL_SHA1_R4(a, b, c, d, e, t) ZEL_SHA1_STEP(a, b, c, d, e, ZEL_SHA1_PARITY(b, c, d), 0xca62c1d6u, ZEL_SHA1_W(t))
 
 // Five steps rotate the roles of the five working words back to where they started.
-#define ZEL_SHA1_FIVE(R, t)     \
-  R(a, b, c, d, e, (t))         \
-  R(e, a, b, c, d, (t) + 1)     \
-  R(d, e, a, b, c, (t) + 2)     \
-  R(c, d, e, a, b, (t) + 3)     \
+#define ZEL_SHA1_FIVE(R, t) \
+  R(a, b, c, d, e, (t))     \
+  R(e, a, b, c, d, (t) + 1) \
+  R(d, e, a, b, c, (t) + 2) \
+  R(c, d, e, a, b, (t) + 3) \
   R(b, c, d, e, a, (t) + 4)
 
 }  // namespace

@@ -45,9 +45,8 @@ ZEL_AVX2 inline __m256i IndicesToAscii(__m256i idx) {
 
 ZEL_AVX2 inline __m256i Load24(const std::uint8_t* p) {
   // Bytes 0..15 to the low lane and 8..23 to the high one: exactly the 24 bytes are read.
-  return _mm256_inserti128_si256(
-      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
 }
 
 ZEL_AVX2 inline void Store32(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
@@ -63,14 +62,12 @@ ZEL_AVX2 inline __m256i EncodeBlock(const std::uint8_t* p) { return IndicesToAsc
 // Non-zero bytes where the input byte is outside the alphabet. A byte is valid when the
 // class bit of its high nibble is clear in the mask of its low nibble.
 ZEL_AVX2 inline __m256i BadBytes(__m256i in) {
-  const __m256i byLow = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
-                                         0x1B, 0x1B, 0x1B, 0x1A,  //
-                                         0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
-                                         0x1B, 0x1B, 0x1B, 0x1A);
-  const __m256i byHigh = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
-                                          0x10, 0x10, 0x10, 0x10,  //
-                                          0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
-                                          0x10, 0x10, 0x10, 0x10);
+  const __m256i byLow = _mm256_setr_epi8(
+      0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A,  //
+      0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+  const __m256i byHigh = _mm256_setr_epi8(
+      0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,  //
+      0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i lo = _mm256_shuffle_epi8(byLow, _mm256_and_si256(in, nibble));
   const __m256i hi = _mm256_shuffle_epi8(byHigh, _mm256_and_si256(_mm256_srli_epi16(in, 4), nibble));
@@ -92,9 +89,9 @@ ZEL_AVX2 inline __m256i PackValues(__m256i v) {
   // Pairs to 12 bits, then pairs of those to 24 bits per 32-bit word.
   const __m256i pairs = _mm256_maddubs_epi16(v, _mm256_set1_epi32(0x01400140));
   const __m256i words = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
-  const __m256i bytes = _mm256_shuffle_epi8(
-      words, _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,  //
-                              2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+  const __m256i bytes =
+      _mm256_shuffle_epi8(words, _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,  //
+                                                  2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
   return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
 }
 
@@ -154,10 +151,11 @@ ZEL_AVX2 bool AllInAlphabet(const std::uint8_t* in, std::size_t length) {
       const std::size_t n = length - i;
       for (std::size_t k = 0; k < n; ++k) tail[k] = in[i + k];
       // A zero byte is outside the alphabet, so only the first n lanes may count.
-      const __m256i lane = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
-                                            20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+      const __m256i lane = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                            21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
       const __m256i used = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(n)), lane);
-      bad = _mm256_or_si256(bad, _mm256_and_si256(used, BadBytes(_mm256_load_si256(reinterpret_cast<const __m256i*>(tail)))));
+      bad = _mm256_or_si256(
+          bad, _mm256_and_si256(used, BadBytes(_mm256_load_si256(reinterpret_cast<const __m256i*>(tail)))));
     }
   }
   return _mm256_testz_si256(bad, bad) != 0;
@@ -172,8 +170,7 @@ ZEL_AVX2 inline __m256i DecodeBlockAt(const std::uint8_t* in, std::size_t g) {
 
 }  // namespace
 
-ZEL_AVX2 std::size_t DecodeBlocks(const std::uint8_t* in, std::size_t groups, std::uint8_t* out,
-                                  std::size_t outRoom) {
+ZEL_AVX2 std::size_t DecodeBlocks(const std::uint8_t* in, std::size_t groups, std::uint8_t* out, std::size_t outRoom) {
   if (groups < kBlockGroups) return 0;
   std::size_t g = 0;
   if (3 * groups >= kStreamingThreshold) {
@@ -241,8 +238,8 @@ ZEL_AVX2 std::size_t CompactAlphabet(const std::uint8_t* in, std::size_t length,
   std::size_t i = 0, kept = 0;
   for (; i + 32 <= length; i += 32) {
     const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-    const auto keep = static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(BadBytes(chars), _mm256_setzero_si256())));
+    const auto keep =
+        static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(BadBytes(chars), _mm256_setzero_si256())));
     if (keep == 0xFFFFFFFFu) {
       Store32(out + kept, chars);
       kept += 32;

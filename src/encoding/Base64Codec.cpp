@@ -47,7 +47,7 @@ inline unsigned PairAt(const u8* p) { return kPairValue[unsigned{p[0]} | unsigne
 
 // Pairs are combined with XOR, so the kValidPair bits are taken out again by one XOR with
 // these constants (for two groups and for one).
-constexpr u64 kPairMarks4 = u64{kValidPair} << 36 ^ u64{kValidPair} << 24 ^ u64{kValidPair} << 12 ^ kValidPair;
+constexpr u64 kPairMarks4 = u64{kValidPair} << 36 ^ u64 { kValidPair } << 24 ^ u64 { kValidPair } << 12 ^ kValidPair;
 constexpr unsigned kPairMarks2 = kValidPair << 12 ^ kValidPair;
 
 // Value that a character outside the alphabet takes in the arithmetic of the last group,
@@ -62,8 +62,8 @@ inline u64 LoadBE64(const u8* p) {
   std::memcpy(&v, p, 8);
   return __builtin_bswap64(v);
 #else
-  return u64{p[0]} << 56 | u64{p[1]} << 48 | u64{p[2]} << 40 | u64{p[3]} << 32 | u64{p[4]} << 24 |
-         u64{p[5]} << 16 | u64{p[6]} << 8 | u64{p[7]};
+  return u64{p[0]} << 56 | u64{p[1]} << 48 | u64{p[2]} << 40 | u64{p[3]} << 32 | u64{p[4]} << 24 | u64{p[5]} << 16 |
+         u64{p[6]} << 8 | u64{p[7]};
 #endif
 }
 inline void StoreBE64(u8* p, u64 v) {
@@ -129,8 +129,7 @@ bool AllInAlphabetPortable(const u8* in, std::size_t length) {
 void DecodeGroupsPortable(const u8* in, std::size_t groups, u8* out) {
   // Two groups give six bytes, stored as eight while the room is there; four per step.
   auto twoGroups = [](const u8* p) {
-    return ((u64{PairAt(p)} << 36 ^ u64{PairAt(p + 2)} << 24 ^ u64{PairAt(p + 4)} << 12 ^ PairAt(p + 6)) ^
-            kPairMarks4)
+    return ((u64{PairAt(p)} << 36 ^ u64{PairAt(p + 2)} << 24 ^ u64{PairAt(p + 4)} << 12 ^ PairAt(p + 6)) ^ kPairMarks4)
            << 16;
   };
   std::size_t g = 0;
@@ -197,9 +196,12 @@ bool Avx512VbmiSupported() noexcept { return platform::Cpu().avx512vbmi; }
 
 bool Supported(Path path) noexcept {
   switch (path) {
-    case Path::kAvx512Vbmi: return Avx512VbmiSupported();
-    case Path::kAvx2: return Avx2Supported();
-    case Path::kPortable: return true;
+    case Path::kAvx512Vbmi:
+      return Avx512VbmiSupported();
+    case Path::kAvx2:
+      return Avx2Supported();
+    case Path::kPortable:
+      return true;
   }
   return false;
 }
@@ -213,9 +215,12 @@ bool Avx512Vbmi2Supported() noexcept { return platform::Cpu().avx512vbmi2; }
 
 bool Supported(CompactPath path) noexcept {
   switch (path) {
-    case CompactPath::kAvx512Vbmi2: return Avx512Vbmi2Supported();
-    case CompactPath::kAvx2: return Avx2Supported();
-    case CompactPath::kPortable: return true;
+    case CompactPath::kAvx512Vbmi2:
+      return Avx512Vbmi2Supported();
+    case CompactPath::kAvx2:
+      return Avx2Supported();
+    case CompactPath::kPortable:
+      return true;
   }
   return false;
 }

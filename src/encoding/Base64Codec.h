@@ -9,8 +9,8 @@
 namespace zel::base64 {
 
 enum class Path {
-  kPortable,  // plain C++, table-driven
-  kAvx2,      // AVX2 kernels for the bulk, the portable code for the ends
+  kPortable,    // plain C++, table-driven
+  kAvx2,        // AVX2 kernels for the bulk, the portable code for the ends
   kAvx512Vbmi,  // AVX-512 VBMI kernels for every whole group, masked at the ends
 };
 

@@ -18,7 +18,6 @@ namespace {
 // The convenience operations take 1 to 2,147,483,647 bytes.
 constexpr unsigned int kMaxLength = 0x7FFFFFFFu;
 
-
 std::uint64_t EncodedLength(unsigned int length) { return (std::uint64_t{length} + 2) / 3 * 4; }
 
 int CheckEncodeArguments(const char* data, unsigned int length) {

@@ -40,9 +40,7 @@ struct ArgumentChecks {
 // 32 bits, as every length the caller sees is an unsigned int.
 inline constexpr std::uint64_t kMaxOutputLength = 0xFFFFFFFEu;
 
-[[nodiscard]] constexpr bool ExceedsOutputLimit(std::uint64_t length) noexcept {
-  return length > kMaxOutputLength;
-}
+[[nodiscard]] constexpr bool ExceedsOutputLimit(std::uint64_t length) noexcept { return length > kMaxOutputLength; }
 
 // Runs the work of a cipher-family call. A CryptoPP::Exception (and only that: bad_alloc
 // passes through) ends the call with RESULT_CRYPTO_EXCEPTION and a null `*output`; the

@@ -59,8 +59,8 @@ const CryptoPP::PK_Decryptor& ChunkedRsa::DecryptorFor(Scheme scheme) {
       decryptors_[Index(scheme)], scheme, key_.Version(), privateKey);
 }
 
-int ChunkedRsa::Encrypt(Scheme scheme, const char* data, unsigned int length, char** output,
-                        unsigned int& outputLength, unsigned int& fillerCount) {
+int ChunkedRsa::Encrypt(Scheme scheme, const char* data, unsigned int length, char** output, unsigned int& outputLength,
+                        unsigned int& fillerCount) {
   const Chunking sizes(scheme, key_.Modulus().ByteCount());
   const frame::ArgumentChecks checks = ChunkChecks(sizes, data, output, length, &Chunking::CipherLength);
   if (const int result = checks.Result(); result != RESULT_OK) return result;
@@ -83,8 +83,8 @@ int ChunkedRsa::Encrypt(Scheme scheme, const char* data, unsigned int length, ch
   });
 }
 
-int ChunkedRsa::Decrypt(Scheme scheme, const char* data, unsigned int length, unsigned int fillerCount,
-                        char** output, unsigned int& outputLength) {
+int ChunkedRsa::Decrypt(Scheme scheme, const char* data, unsigned int length, unsigned int fillerCount, char** output,
+                        unsigned int& outputLength) {
   const Chunking sizes(scheme, key_.Modulus().ByteCount());
   // c·k stays below c·m and so within 32 bits for any length; the size test is a safeguard.
   frame::ArgumentChecks checks = ChunkChecks(sizes, data, output, length, &Chunking::Capacity);

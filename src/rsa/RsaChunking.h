@@ -13,9 +13,7 @@ namespace zel::rsa {
 enum class Scheme { kOaepSha1, kPkcs1v15 };
 
 // Bytes a block of the scheme spends on its encoding: two SHA-1 digests and 2 for OAEP.
-[[nodiscard]] constexpr std::uint32_t Overhead(Scheme scheme) noexcept {
-  return scheme == Scheme::kOaepSha1 ? 42 : 11;
-}
+[[nodiscard]] constexpr std::uint32_t Overhead(Scheme scheme) noexcept { return scheme == Scheme::kOaepSha1 ? 42 : 11; }
 
 // kMaxModulusBytes (RsaKey.h) is the largest modulus the operations take: 16,384 bits. The
 // setters store nothing larger in magnitude than 2^16384, which is above it.
@@ -32,13 +30,9 @@ struct Chunking {
   [[nodiscard]] bool TooShort() const noexcept { return k == 0; }
   [[nodiscard]] bool TooLong() const noexcept { return m > kMaxModulusBytes; }
   // c·m for `length` plaintext bytes; in 64 bits, so that the frame can refuse it.
-  [[nodiscard]] std::uint64_t CipherLength(std::uint32_t length) const noexcept {
-    return (length + k - 1) / k * m;
-  }
+  [[nodiscard]] std::uint64_t CipherLength(std::uint32_t length) const noexcept { return (length + k - 1) / k * m; }
   // c·k for `length` ciphertext bytes, a trailing partial block counted as a block.
-  [[nodiscard]] std::uint64_t Capacity(std::uint32_t length) const noexcept {
-    return (length + m - 1) / m * k;
-  }
+  [[nodiscard]] std::uint64_t Capacity(std::uint32_t length) const noexcept { return (length + m - 1) / m * k; }
 };
 
 // An instance's key with the encryptor and decryptor objects built from it. They are

@@ -31,10 +31,14 @@ int DigitValue(char ch, int radix) {
 std::size_t DigitCap(int radix) {
   static_assert(kMaxComponentBits == 16384, "the caps below are those of 16,384 bits");
   switch (radix) {
-    case 2: return 16384;
-    case 8: return 5462;   // 8^5462 = 2^16386
-    case 16: return 4096;  // 16^4096 = 2^16384
-    default: return 4933;  // 10^4933 > 2^16384 ≈ 1.19 · 10^4932
+    case 2:
+      return 16384;
+    case 8:
+      return 5462;  // 8^5462 = 2^16386
+    case 16:
+      return 4096;  // 16^4096 = 2^16384
+    default:
+      return 4933;  // 10^4933 > 2^16384 ≈ 1.19 · 10^4932
   }
 }
 
@@ -202,8 +206,8 @@ enum class BaseResult { kLiar, kFactor, kInconsistent };
 // a^r, then s squarings. A square root of 1 other than ±1 on the way gives the factor
 // gcd(x − 1, n); reaching −1 before the last squaring, or starting at ±1, is a liar;
 // anything else means a^w ≢ 1.
-BaseResult TryBase(const MontgomeryModulus& mod, const Integer& n, const Integer& a, const Integer& r,
-                   unsigned int s, Integer& factor) {
+BaseResult TryBase(const MontgomeryModulus& mod, const Integer& n, const Integer& a, const Integer& r, unsigned int s,
+                   Integer& factor) {
   Integer x = mod.Power(a, r);
   if (x == mod.One() || x == mod.MinusOne()) return BaseResult::kLiar;
   for (unsigned int j = 1; j <= s; ++j) {
@@ -254,10 +258,20 @@ Integer ParseComponent(const std::string& text, RSAByteOrder byteOrder) {
 
   int radix = 10;
   switch (s[length - 1]) {
-    case 'h': case 'H': radix = 16; break;
-    case 'o': case 'O': radix = 8; break;
-    case 'b': case 'B': radix = 2; break;
-    default: break;
+    case 'h':
+    case 'H':
+      radix = 16;
+      break;
+    case 'o':
+    case 'O':
+      radix = 8;
+      break;
+    case 'b':
+    case 'B':
+      radix = 2;
+      break;
+    default:
+      break;
   }
   const bool negative = s[0] == '-';
   if (negative) ++s, --length;

@@ -32,18 +32,18 @@ struct Call {
 
 // The forms of the cipher functions, for the cases that apply to some of them only.
 enum Shape : unsigned {
-  kEncrypt = 1,    // data in, output, output length and filler count out
-  kDecrypt = 2,    // data and filler count in
-  kExact = 4,      // data in, no filler count
-  kPadded = 8,     // takes a padding value (AES)
-  kKeyObject = 16, // takes a zel_rsa (RSA)
+  kEncrypt = 1,     // data in, output, output length and filler count out
+  kDecrypt = 2,     // data and filler count in
+  kExact = 4,       // data in, no filler count
+  kPadded = 8,      // takes a padding value (AES)
+  kKeyObject = 16,  // takes a zel_rsa (RSA)
 };
 
 struct Function {
   const char* name;
   unsigned shape;
-  int selector;                    // a value the function takes
-  std::vector<int> badSelectors;   // values it refuses
+  int selector;                   // a value the function takes
+  std::vector<int> badSelectors;  // values it refuses
   int (*call)(const Call&);
 };
 
@@ -53,38 +53,61 @@ zel_rsa* SharedCKey() {
 }
 
 const Function kFunctions[] = {
-    {"AesEncrypt", kEncrypt | kPadded, ZEL_AES_ECB, {-1, 4, INT_MIN, INT_MAX},
+    {"AesEncrypt",
+     kEncrypt | kPadded,
+     ZEL_AES_ECB,
+     {-1, 4, INT_MIN, INT_MAX},
      [](const Call& c) {
        return zel_aes_encrypt(c.selector, c.padding, nullptr, c.data, c.length, c.output, c.outputLength,
                               c.fillerCount);
      }},
-    {"AesDecrypt", kDecrypt | kPadded, ZEL_AES_CBC, {-1, 4, INT_MIN},
+    {"AesDecrypt",
+     kDecrypt | kPadded,
+     ZEL_AES_CBC,
+     {-1, 4, INT_MIN},
      [](const Call& c) {
-       return zel_aes_decrypt(c.selector, c.padding, nullptr, c.data, c.length, c.filler, c.output,
-                              c.outputLength);
+       return zel_aes_decrypt(c.selector, c.padding, nullptr, c.data, c.length, c.filler, c.output, c.outputLength);
      }},
     // The stream modes have no exact form.
-    {"AesDecryptExact", kExact | kPadded, ZEL_AES_ECB, {-1, ZEL_AES_CFB, ZEL_AES_OFB, 4},
+    {"AesDecryptExact",
+     kExact | kPadded,
+     ZEL_AES_ECB,
+     {-1, ZEL_AES_CFB, ZEL_AES_OFB, 4},
      [](const Call& c) {
        return zel_aes_decrypt_exact(c.selector, c.padding, nullptr, c.data, c.length, c.output, c.outputLength);
      }},
-    {"DesEncrypt", kEncrypt, ZEL_DES3, {0, 4, -1, INT_MAX},
+    {"DesEncrypt",
+     kEncrypt,
+     ZEL_DES3,
+     {0, 4, -1, INT_MAX},
      [](const Call& c) {
        return zel_des_encrypt(c.selector, nullptr, c.data, c.length, c.output, c.outputLength, c.fillerCount);
      }},
-    {"DesDecrypt", kDecrypt, ZEL_DES, {0, 4, -1},
+    {"DesDecrypt",
+     kDecrypt,
+     ZEL_DES,
+     {0, 4, -1},
      [](const Call& c) {
        return zel_des_decrypt(c.selector, nullptr, c.data, c.length, c.filler, c.output, c.outputLength);
      }},
-    {"RsaEncrypt", kEncrypt | kKeyObject, ZEL_RSA_OAEP, {-1, 2, INT_MIN},
+    {"RsaEncrypt",
+     kEncrypt | kKeyObject,
+     ZEL_RSA_OAEP,
+     {-1, 2, INT_MIN},
      [](const Call& c) {
        return zel_rsa_encrypt(c.key, c.selector, c.data, c.length, c.output, c.outputLength, c.fillerCount);
      }},
-    {"RsaDecrypt", kDecrypt | kKeyObject, ZEL_RSA_PKCS1V15, {-1, 2},
+    {"RsaDecrypt",
+     kDecrypt | kKeyObject,
+     ZEL_RSA_PKCS1V15,
+     {-1, 2},
      [](const Call& c) {
        return zel_rsa_decrypt(c.key, c.selector, c.data, c.length, c.filler, c.output, c.outputLength);
      }},
-    {"RsaDecryptExact", kExact | kKeyObject, ZEL_RSA_OAEP, {-1, 2},
+    {"RsaDecryptExact",
+     kExact | kKeyObject,
+     ZEL_RSA_OAEP,
+     {-1, 2},
      [](const Call& c) {
        return zel_rsa_decrypt_exact(c.key, c.selector, c.data, c.length, c.output, c.outputLength);
      }},
@@ -161,17 +184,16 @@ TEST_P(CipherRefusals, DocumentedCodeAndNothingWritten) {
   const auto& [function, refusal] = GetParam();
   const Bytes data = Pattern(32);
   COut slots;
-  Call call{data.data(), 16, 0, function.selector, ZEL_AES_PKCS_PADDING, SharedCKey(),
-            &slots.output, &slots.length, &slots.filler};
+  Call call{data.data(),   16,           0, function.selector, ZEL_AES_PKCS_PADDING, SharedCKey(), &slots.output,
+            &slots.length, &slots.filler};
   refusal.change(call);
   EXPECT_EQ(refusal.expected, function.call(call));
   EXPECT_TRUE(slots.Untouched());
 }
 
-INSTANTIATE_TEST_SUITE_P(CApi, CipherRefusals, ::testing::ValuesIn(ApplicableRefusals()),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(CApi, CipherRefusals, ::testing::ValuesIn(ApplicableRefusals()), [](const auto& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+});
 
 // Every value outside a function's modes, variants or schemes, also before a size refusal.
 TEST(CipherSelectorRefusals, EveryUnknownValueIsAParameterError) {
@@ -181,8 +203,8 @@ TEST(CipherSelectorRefusals, EveryUnknownValueIsAParameterError) {
       for (std::size_t length : {std::size_t{16}, kFourGiB}) {
         SCOPED_TRACE(std::string(function.name) + " " + std::to_string(bad) + " " + std::to_string(length));
         COut slots;
-        Call call{data.data(), length, 0, bad, ZEL_AES_PKCS_PADDING, SharedCKey(),
-                  &slots.output, &slots.length, &slots.filler};
+        Call call{data.data(),   length,       0, bad, ZEL_AES_PKCS_PADDING, SharedCKey(), &slots.output,
+                  &slots.length, &slots.filler};
         EXPECT_EQ(RESULT_INVALID_PARAM, function.call(call));
         EXPECT_TRUE(slots.Untouched());
       }
@@ -221,8 +243,8 @@ void PrintTo(const ClassRefusal& r, std::ostream* os) { *os << r.name; }
 Bytes BadPaddingBlock(int mode) {
   const Bytes plain(16, 0);
   COut out;
-  EXPECT_EQ(RESULT_OK, zel_aes_encrypt(mode, ZEL_AES_NO_PADDING, nullptr, plain.data(), 16, &out.output,
-                                       &out.length, &out.filler));
+  EXPECT_EQ(RESULT_OK, zel_aes_encrypt(mode, ZEL_AES_NO_PADDING, nullptr, plain.data(), 16, &out.output, &out.length,
+                                       &out.filler));
   return out.Take();
 }
 
@@ -275,14 +297,12 @@ const ClassRefusal kClassRefusals[] = {
      }},
     {"AesFillerAboveLength", RESULT_NOT_BLOCK_ALIGNED,
      [](COut& s) {
-       return zel_aes_decrypt(ZEL_AES_CFB, ZEL_AES_NO_PADDING, nullptr, Data().data(), 16, 17, &s.output,
-                              &s.length);
+       return zel_aes_decrypt(ZEL_AES_CFB, ZEL_AES_NO_PADDING, nullptr, Data().data(), 16, 17, &s.output, &s.length);
      }},
     {"AesInvalidPadding", RESULT_CRYPTO_EXCEPTION,
      [](COut& s) {
        const Bytes block = BadPaddingBlock(ZEL_AES_CBC);
-       return zel_aes_decrypt(ZEL_AES_CBC, ZEL_AES_PKCS_PADDING, nullptr, block.data(), 16, 0, &s.output,
-                              &s.length);
+       return zel_aes_decrypt(ZEL_AES_CBC, ZEL_AES_PKCS_PADDING, nullptr, block.data(), 16, 0, &s.output, &s.length);
      }},
     {"AesExactInvalidPadding", RESULT_CRYPTO_EXCEPTION,
      [](COut& s) {
@@ -303,23 +323,17 @@ const ClassRefusal kClassRefusals[] = {
      [](COut& s) { return zel_des_decrypt(ZEL_DES, nullptr, Data().data(), 8, 9, &s.output, &s.length); }},
     {"RsaModulusTooShort", RESULT_INVALID_SIZE,
      [](COut& s) {
-       return zel_rsa_encrypt(SixteenBitKey(), ZEL_RSA_PKCS1V15, Data().data(), 4, &s.output, &s.length,
-                              &s.filler);
+       return zel_rsa_encrypt(SixteenBitKey(), ZEL_RSA_PKCS1V15, Data().data(), 4, &s.output, &s.length, &s.filler);
      }},
     {"RsaCiphertextOutgrows32Bits", RESULT_INVALID_SIZE,
      [](COut& s) {
-       return zel_rsa_encrypt(SharedCKey(), ZEL_RSA_OAEP, Data().data(), 0xFFFFFFFFu, &s.output, &s.length,
-                              &s.filler);
+       return zel_rsa_encrypt(SharedCKey(), ZEL_RSA_OAEP, Data().data(), 0xFFFFFFFFu, &s.output, &s.length, &s.filler);
      }},
     {"RsaFillerAboveCapacity", RESULT_NOT_BLOCK_ALIGNED,
-     [](COut& s) {
-       return zel_rsa_decrypt(SharedCKey(), ZEL_RSA_OAEP, Data().data(), 64, 23, &s.output, &s.length);
-     }},
+     [](COut& s) { return zel_rsa_decrypt(SharedCKey(), ZEL_RSA_OAEP, Data().data(), 64, 23, &s.output, &s.length); }},
     // The class sets its output pointer to null on these.
     {"RsaCiphertextOfNoWholeBlock", RESULT_CRYPTO_EXCEPTION,
-     [](COut& s) {
-       return zel_rsa_decrypt(SharedCKey(), ZEL_RSA_OAEP, Data().data(), 63, 0, &s.output, &s.length);
-     }},
+     [](COut& s) { return zel_rsa_decrypt(SharedCKey(), ZEL_RSA_OAEP, Data().data(), 63, 0, &s.output, &s.length); }},
     {"RsaExactCiphertextOfNoWholeBlock", RESULT_CRYPTO_EXCEPTION,
      [](COut& s) {
        return zel_rsa_decrypt_exact(SharedCKey(), ZEL_RSA_PKCS1V15, Data().data(), 65, &s.output, &s.length);
@@ -330,8 +344,7 @@ const ClassRefusal kClassRefusals[] = {
        EXPECT_EQ(RESULT_OK, zel_rsa_encrypt(PublicOnlyKey(), ZEL_RSA_OAEP, Data().data(), 10, &sealed.output,
                                             &sealed.length, &sealed.filler));
        const Bytes block = sealed.Take();
-       return zel_rsa_decrypt_exact(PublicOnlyKey(), ZEL_RSA_OAEP, block.data(), block.size(), &s.output,
-                                    &s.length);
+       return zel_rsa_decrypt_exact(PublicOnlyKey(), ZEL_RSA_OAEP, block.data(), block.size(), &s.output, &s.length);
      }},
 };
 
@@ -456,8 +469,8 @@ void CheckContextRefusals(const ContextApi<Context>& api) {
 }
 
 TEST(DigestRefusals, ContextsRefuseAndKeepTheirMessage) {
-  CheckContextRefusals(ContextApi<zel_md5_ctx>{"MD5", &zel_md5_create, &zel_md5_update, &zel_md5_final,
-                                               &zel_md5_free, &zel_md5, 16});
+  CheckContextRefusals(
+      ContextApi<zel_md5_ctx>{"MD5", &zel_md5_create, &zel_md5_update, &zel_md5_final, &zel_md5_free, &zel_md5, 16});
   CheckContextRefusals(ContextApi<zel_sha1_ctx>{"SHA1", &zel_sha1_create, &zel_sha1_update, &zel_sha1_final,
                                                 &zel_sha1_free, &zel_sha1, 20});
 }
@@ -474,8 +487,8 @@ TEST(CrcNullRange, CountsAsNoBytes) {
 
 struct Base64Refusal {
   const char* name;
-  std::string text;   // the input, exactly to size
-  std::size_t length; // passed as is (kSizeMax etc. beyond the text)
+  std::string text;    // the input, exactly to size
+  std::size_t length;  // passed as is (kSizeMax etc. beyond the text)
   bool nullText, nullOutput, nullLength;
   int expected;
 };
@@ -513,9 +526,9 @@ TEST_P(Base64DecodeRefusals, DocumentedCodeAndNothingWritten) {
   const Base64Refusal& r = GetParam();
   const Bytes text(r.text.begin(), r.text.end());
   COut slots;
-  EXPECT_EQ(r.expected, zel_base64_decode(r.nullText ? nullptr : text.data(), r.length,
-                                          r.nullOutput ? nullptr : &slots.output,
-                                          r.nullLength ? nullptr : &slots.length));
+  EXPECT_EQ(r.expected,
+            zel_base64_decode(r.nullText ? nullptr : text.data(), r.length, r.nullOutput ? nullptr : &slots.output,
+                              r.nullLength ? nullptr : &slots.length));
   EXPECT_TRUE(slots.Untouched());
 }
 
@@ -586,8 +599,8 @@ TEST(RsaKeyRefusals, ImportRefusesNullTexts) {
     const char *n, *e, *d;
     bool nullKey;
   };
-  for (const Case& c : {Case{nullptr, "17", "5", false}, Case{"77", nullptr, "5", false},
-                        Case{"77", "17", "5", true}, Case{nullptr, nullptr, nullptr, false}}) {
+  for (const Case& c : {Case{nullptr, "17", "5", false}, Case{"77", nullptr, "5", false}, Case{"77", "17", "5", true},
+                        Case{nullptr, nullptr, nullptr, false}}) {
     zel_rsa* key = sentinel;
     EXPECT_EQ(RESULT_INVALID_PARAM, zel_rsa_import(c.n, c.e, c.d, c.nullKey ? nullptr : &key));
     EXPECT_EQ(sentinel, key);

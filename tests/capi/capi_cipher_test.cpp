@@ -130,8 +130,7 @@ TEST_P(AesAgainstClass, SameCodesAndBytes) {
 INSTANTIATE_TEST_SUITE_P(CApi, AesAgainstClass,
                          ::testing::Combine(::testing::ValuesIn(kAesModes), ::testing::ValuesIn(kAesPaddings)),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param).label) +
-                                  NamePart(std::get<1>(info.param).name);
+                           return std::string(std::get<0>(info.param).label) + NamePart(std::get<1>(info.param).name);
                          });
 
 // What the exact decryption refuses for a mode or padding, the class refuses too.

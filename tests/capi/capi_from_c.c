@@ -130,8 +130,8 @@ int zel_c_digests_in_pieces(size_t length, size_t piece) {
 
 /* Feeds `length` bytes in pieces of `piece` through an AES (`des` 0) or DES context, then
  * its final; returns the bytes written to `out`, or (size_t)-1 on a refusal. */
-static size_t stream_through(zel_aes_ctx* aes, zel_des_ctx* des, const unsigned char* data, size_t length,
-                             size_t piece, unsigned char* out, size_t* filler) {
+static size_t stream_through(zel_aes_ctx* aes, zel_des_ctx* des, const unsigned char* data, size_t length, size_t piece,
+                             unsigned char* out, size_t* filler) {
   size_t at = 0, written = 0, n;
   do {
     n = length - at < piece ? length - at : piece;
@@ -219,8 +219,7 @@ int zel_c_rsa_round_trip(int scheme) {
   if (zel_rsa_generate(512, &key) != RESULT_OK) return 1;
   if (zel_rsa_export(key, &n, &e, &d) != RESULT_OK) result = 2;
   if (result == 0 && zel_rsa_import(n, e, d, &copy) != RESULT_OK) result = 3;
-  if (result == 0 &&
-      zel_rsa_encrypt(key, scheme, plain, sizeof plain, &cipher, &cipher_length, &filler) != RESULT_OK)
+  if (result == 0 && zel_rsa_encrypt(key, scheme, plain, sizeof plain, &cipher, &cipher_length, &filler) != RESULT_OK)
     result = 4;
   if (result == 0 && zel_rsa_decrypt(copy, scheme, cipher, cipher_length, filler, &back, &back_length) != RESULT_OK)
     result = 5;

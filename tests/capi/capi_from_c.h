@@ -22,7 +22,7 @@ int zel_c_aes128_round_trip(size_t length);                     /* length <= 48 
 int zel_c_digests_in_pieces(size_t length, size_t piece);       /* length <= 300, piece >= 1 */
 /* The AES stream of `mode`/`padding` and the DES stream of `variant`, both ways. */
 int zel_c_streams_in_pieces(int mode, int padding, int variant, size_t length, size_t piece); /* length <= 64 */
-int zel_c_base64_round_trip(size_t length);                     /* length <= 100 */
+int zel_c_base64_round_trip(size_t length);                                                   /* length <= 100 */
 int zel_c_rsa_round_trip(int scheme);
 
 #ifdef __cplusplus

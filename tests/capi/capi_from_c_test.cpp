@@ -28,8 +28,8 @@ TEST(FromC, VersionIsTheLibrarys) { EXPECT_STREQ(zel_version(), zel_c_version())
 TEST(FromC, AesRoundTrips) {
   for (const AesMode& mode : kAesModes) {
     for (const AesPadding& padding : kAesPaddings) {
-      const bool streamRefused = !mode.blockMode && (padding.value == AES_PKCS_PADDING ||
-                                                     padding.value == AES_ONE_AND_ZEROS_PADDING);
+      const bool streamRefused =
+          !mode.blockMode && (padding.value == AES_PKCS_PADDING || padding.value == AES_ONE_AND_ZEROS_PADDING);
       if (streamRefused) continue;
       for (std::size_t n : {1u, 15u, 16u, 17u, 32u, 64u}) {
         if (padding.value == AES_NO_PADDING && mode.blockMode && n % 16 != 0) continue;

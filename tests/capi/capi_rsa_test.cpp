@@ -37,8 +37,8 @@ struct CSealed {
 
 CSealed CSeal(zel_rsa* key, const RsaScheme& s, const Bytes& plain) {
   COut slots;
-  const int result = zel_rsa_encrypt(key, s.cScheme, plain.data(), plain.size(), &slots.output, &slots.length,
-                                     &slots.filler);
+  const int result =
+      zel_rsa_encrypt(key, s.cScheme, plain.data(), plain.size(), &slots.output, &slots.length, &slots.filler);
   if (result != RESULT_OK) {
     EXPECT_TRUE(slots.Untouched());
     return {result, {}, 0};
@@ -170,8 +170,8 @@ TEST(CRsaKeys, ImportReadsTextsAsTheClassDoesBigEndian) {
   struct Texts {
     const char *n, *e, *d;
   };
-  for (const Texts& t : {Texts{"0x0102", "-0x123", "17o"}, Texts{"ffh", "1,000 000", "-42"},
-                         Texts{"", "101b", "0n99"}, Texts{"ff", "0X1F", "7fH"}}) {
+  for (const Texts& t : {Texts{"0x0102", "-0x123", "17o"}, Texts{"ffh", "1,000 000", "-42"}, Texts{"", "101b", "0n99"},
+                         Texts{"ff", "0X1F", "7fH"}}) {
     SCOPED_TRACE(std::string(t.n) + " " + t.e + " " + t.d);
     zel_rsa* key = nullptr;
     ASSERT_EQ(RESULT_OK, zel_rsa_import(t.n, t.e, t.d, &key));

@@ -59,8 +59,8 @@ Outcome CDecrypt(const AesMode& m, int padding, const unsigned char* key, const 
   return FromC(r, out, length, filler);
 }
 
-Outcome CAesStream(bool encrypt, int mode, int padding, const unsigned char* key, std::size_t filler,
-                   const Split& cut, const Bytes& message) {
+Outcome CAesStream(bool encrypt, int mode, int padding, const unsigned char* key, std::size_t filler, const Split& cut,
+                   const Bytes& message) {
   AesContext c{nullptr};
   const int r = encrypt ? zel_aes_encrypt_create(mode, padding, key, &c.ctx)
                         : zel_aes_decrypt_create(mode, padding, key, filler, &c.ctx);

@@ -31,8 +31,8 @@ TEST(VersionMacros, AreTheLibrarysAndTheProjectsVersion) {
   zel_c_read_version_macros(&fromC);
   struct Case {
     const char* macro;
-    std::string cxx;  // the macro's value compiled as C++
-    std::string c;    // and as C
+    std::string cxx;   // the macro's value compiled as C++
+    std::string c;     // and as C
     std::size_t part;  // its place in "major.minor.patch", or 3 for the whole text
   };
   const Case cases[] = {

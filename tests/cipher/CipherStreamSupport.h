@@ -31,9 +31,15 @@ inline std::vector<std::size_t> RandomPieces() {
 // rhythm (DES blocks); random cuts.
 inline const std::vector<Split>& CipherCuts() {
   static const std::vector<Split> cuts = {
-      {"Whole", {}},          {"SingleBytes", {1}},          {"EmptyBetween", {0, 7, 0, 0, 13}},
-      {"At15", {15}},         {"At16", {16}},                {"At17", {17}},
-      {"Around16", {15, 1, 17, 16}}, {"DesBlocks", {8, 3, 5}}, {"Random", RandomPieces()},
+      {"Whole", {}},
+      {"SingleBytes", {1}},
+      {"EmptyBetween", {0, 7, 0, 0, 13}},
+      {"At15", {15}},
+      {"At16", {16}},
+      {"At17", {17}},
+      {"Around16", {15, 1, 17, 16}},
+      {"DesBlocks", {8, 3, 5}},
+      {"Random", RandomPieces()},
   };
   return cuts;
 }
@@ -104,8 +110,8 @@ inline bool ExactDecryption(const AesMode& m, int padding) {
 inline Outcome OneShotAesEncrypt(const AesMode& m, int padding, const char* key, const Bytes& message) {
   Output out;
   unsigned int length = 0, filler = 0;
-  const int r = m.cipher(DataOf(message), static_cast<unsigned int>(message.size()), Padding(padding), key,
-                         out.slot(), length, filler);
+  const int r = m.cipher(DataOf(message), static_cast<unsigned int>(message.size()), Padding(padding), key, out.slot(),
+                         length, filler);
   if (r != RESULT_OK) return Refused(r);
   return {RESULT_OK, ToHex(out.get(), length), filler};
 }
@@ -124,8 +130,8 @@ inline Outcome OneShotAesDecrypt(const AesMode& m, int padding, const char* key,
     if (filler != 0 && filler != removed) return Refused(RESULT_NOT_BLOCK_ALIGNED);
     return {RESULT_OK, ToHex(out.get(), length), removed};
   }
-  const int r = m.invCipher(DataOf(cipher), n, static_cast<unsigned int>(filler), Padding(padding), key,
-                            out.slot(), length);
+  const int r =
+      m.invCipher(DataOf(cipher), n, static_cast<unsigned int>(filler), Padding(padding), key, out.slot(), length);
   if (r != RESULT_OK) return Refused(r);
   return {RESULT_OK, ToHex(out.get(), length), filler};
 }
@@ -141,8 +147,8 @@ inline Outcome OneShotDesEncrypt(const DesVariant& v, const char* key, const Byt
 inline Outcome OneShotDesDecrypt(const DesVariant& v, const char* key, const Bytes& cipher, std::size_t filler) {
   Output out;
   unsigned int length = 0;
-  const int r = v.invCipher(DataOf(cipher), static_cast<unsigned int>(cipher.size()),
-                            static_cast<unsigned int>(filler), key, out.slot(), length);
+  const int r = v.invCipher(DataOf(cipher), static_cast<unsigned int>(cipher.size()), static_cast<unsigned int>(filler),
+                            key, out.slot(), length);
   if (r != RESULT_OK) return Refused(r);
   return {RESULT_OK, ToHex(out.get(), length), filler};
 }
@@ -159,8 +165,8 @@ inline Outcome AesStream(CipherDirection d, const AesMode& m, int padding, const
   return o;
 }
 
-inline Outcome DesStream(CipherDirection d, const DesVariant& v, const char* key, std::size_t filler,
-                         const Split& cut, const Bytes& message) {
+inline Outcome DesStream(CipherDirection d, const DesVariant& v, const char* key, std::size_t filler, const Split& cut,
+                         const Bytes& message) {
   CZelDESStream* s = nullptr;
   const int r = key != nullptr ? CZelDESStream::CreateInstance(d, v.streamVariant, key, filler, &s)
                                : CZelDESStream::CreateInstance(d, v.streamVariant, filler, &s);

@@ -88,14 +88,13 @@ TEST(Aes128Blocks, EqualInputBlocksGiveEqualOutputBlocks) {
 // Keys are completed with zero bytes or cut to 16 bytes; every pair must encrypt alike.
 struct KeyCase {
   const char* name;
-  int keyLength;            // bytes handed in
-  int equivalentPrefix;     // how many of them make the 16-byte key; the rest is zero
+  int keyLength;         // bytes handed in
+  int equivalentPrefix;  // how many of them make the 16-byte key; the rest is zero
 };
 
 const KeyCase kKeyCases[] = {
-    {"FiveBytes", 5, 5},        {"OneByte", 1, 1},          {"FifteenBytes", 15, 15},
-    {"TwentyBytes", 20, 16},    {"ThirtyTwoBytes", 32, 16}, {"ZeroLength", 0, 0},
-    {"NegativeLength", -5, 0},
+    {"FiveBytes", 5, 5},        {"OneByte", 1, 1},    {"FifteenBytes", 15, 15},  {"TwentyBytes", 20, 16},
+    {"ThirtyTwoBytes", 32, 16}, {"ZeroLength", 0, 0}, {"NegativeLength", -5, 0},
 };
 
 class Aes128Key : public ::testing::TestWithParam<KeyCase> {};

@@ -33,11 +33,9 @@ const EncryptCase kEncryptCases[] = {
     {"NullBeatsSize", true, false, false, 0xFFFFFFFFu, 0, RESULT_INVALID_PARAM, RESULT_INVALID_PARAM},
     // Padded length or terminating byte beyond 32 bits: refused before anything is read,
     // and before the alignment test.
-    {"UnpaddedLengthPlusOneOverflows", false, false, false, 0xFFFFFFFFu, 0, RESULT_INVALID_SIZE,
-     RESULT_INVALID_SIZE},
+    {"UnpaddedLengthPlusOneOverflows", false, false, false, 0xFFFFFFFFu, 0, RESULT_INVALID_SIZE, RESULT_INVALID_SIZE},
     {"PaddedLengthOverflows", false, false, false, 0xFFFFFFF0u, 2, RESULT_INVALID_SIZE, RESULT_INVALID_SIZE},
-    {"PaddedLengthOverflowsAnyValue", false, false, false, 0xFFFFFFFFu, -1, RESULT_INVALID_SIZE,
-     RESULT_INVALID_SIZE},
+    {"PaddedLengthOverflowsAnyValue", false, false, false, 0xFFFFFFFFu, -1, RESULT_INVALID_SIZE, RESULT_INVALID_SIZE},
     {"UnalignedWithoutPadding", false, false, false, 17, 0, RESULT_NOT_BLOCK_ALIGNED, RESULT_OK},
     {"ShortUnalignedWithoutPadding", false, false, false, 1, 0, RESULT_NOT_BLOCK_ALIGNED, RESULT_OK},
 };
@@ -49,9 +47,9 @@ TEST_P(AesEncryptArguments, RefusedBeforeAnythingIsWritten) {
   const Bytes data = Pattern(32), key = Pattern(16, 2);
   Slots slots;
   const int expected = mode.blockMode ? c.expectedBlockMode : c.expectedFeedbackMode;
-  const int result = mode.cipher(c.nullData ? nullptr : data.data(), c.length, Padding(c.padding),
-                                 c.nullKey ? nullptr : key.data(), c.nullOutput ? nullptr : &slots.output,
-                                 slots.length, slots.filler);
+  const int result =
+      mode.cipher(c.nullData ? nullptr : data.data(), c.length, Padding(c.padding), c.nullKey ? nullptr : key.data(),
+                  c.nullOutput ? nullptr : &slots.output, slots.length, slots.filler);
   EXPECT_EQ(expected, result);
   if (result == RESULT_OK) {
     EXPECT_EQ(c.length, slots.length);
@@ -96,9 +94,9 @@ TEST_P(AesDecryptArguments, RefusedBeforeAnythingIsWritten) {
   const Bytes data = Pattern(32), key = Pattern(16, 2);
   Slots slots;
   const int expected = mode.blockMode ? c.expectedBlockMode : c.expectedFeedbackMode;
-  const int result = mode.invCipher(c.nullData ? nullptr : data.data(), c.length, c.filler, AES_NO_PADDING,
-                                    c.nullKey ? nullptr : key.data(), c.nullOutput ? nullptr : &slots.output,
-                                    slots.length);
+  const int result =
+      mode.invCipher(c.nullData ? nullptr : data.data(), c.length, c.filler, AES_NO_PADDING,
+                     c.nullKey ? nullptr : key.data(), c.nullOutput ? nullptr : &slots.output, slots.length);
   EXPECT_EQ(expected, result);
   if (result == RESULT_OK) {
     EXPECT_EQ(c.length - c.filler, slots.length);

@@ -69,8 +69,8 @@ struct Sealed {
 Sealed Seal(const AesMode& mode, const Bytes& plain, int padding, const Bytes& key = kKey) {
   Output out;
   unsigned int length = 0, filler = 0;
-  EXPECT_EQ(RESULT_OK, mode.cipher(plain.data(), static_cast<unsigned int>(plain.size()), Padding(padding),
-                                   key.data(), out.slot(), length, filler));
+  EXPECT_EQ(RESULT_OK, mode.cipher(plain.data(), static_cast<unsigned int>(plain.size()), Padding(padding), key.data(),
+                                   out.slot(), length, filler));
   return {out.Take(length), filler};
 }
 
@@ -124,20 +124,13 @@ TEST_P(AesExact, MeasuresOrRefusesHandMadeLastBlocks) {
     int oneAndZeros;
   };
   const Case cases[] = {
-      {"000102030405060708090a0b0c0d0e01", 15, -1},
-      {"000102030405060708090a0b0c0d0202", 14, -1},
-      {"000102030405060708090a0b0c0d0302", -1, -1},
-      {"00010203040506090909090909090909", 7, -1},
-      {"10101010101010101010101010101010", 0, -1},
-      {"11111111111111111111111111111111", -1, -1},
-      {"000102030405060708090a0b0c0d0e00", -1, -1},
-      {"00000000000000000000000000000000", -1, -1},
-      {"000102030405060708090a0b0c0d0e80", -1, 15},
-      {"000102030405060708090a0b0c800000", -1, 13},
-      {"80000000000000000000000000000000", -1, 0},
-      {"000102030405060708090a0b0c0d8100", -1, -1},
-      {"00010203040506070809800000000001", 15, -1},
-      {"0001020304050607080980000000000f", -1, -1},
+      {"000102030405060708090a0b0c0d0e01", 15, -1}, {"000102030405060708090a0b0c0d0202", 14, -1},
+      {"000102030405060708090a0b0c0d0302", -1, -1}, {"00010203040506090909090909090909", 7, -1},
+      {"10101010101010101010101010101010", 0, -1},  {"11111111111111111111111111111111", -1, -1},
+      {"000102030405060708090a0b0c0d0e00", -1, -1}, {"00000000000000000000000000000000", -1, -1},
+      {"000102030405060708090a0b0c0d0e80", -1, 15}, {"000102030405060708090a0b0c800000", -1, 13},
+      {"80000000000000000000000000000000", -1, 0},  {"000102030405060708090a0b0c0d8100", -1, -1},
+      {"00010203040506070809800000000001", 15, -1}, {"0001020304050607080980000000000f", -1, -1},
   };
   const AesMode& m = GetParam();
   const Bytes first = Pattern(16, 99);
@@ -149,8 +142,8 @@ TEST_P(AesExact, MeasuresOrRefusesHandMadeLastBlocks) {
       if (twoBlocks) std::copy(first.begin(), first.end(), plain.begin());
       std::copy(last.begin(), last.end(), plain.end() - 16);
       const Sealed s = Seal(m, plain, AES_NO_PADDING);
-      for (const auto& [padding, expected] : {std::pair{AES_PKCS_PADDING, c.pkcs},
-                                              std::pair{AES_ONE_AND_ZEROS_PADDING, c.oneAndZeros}}) {
+      for (const auto& [padding, expected] :
+           {std::pair{AES_PKCS_PADDING, c.pkcs}, std::pair{AES_ONE_AND_ZEROS_PADDING, c.oneAndZeros}}) {
         SCOPED_TRACE(std::string(c.lastBlock) + (twoBlocks ? " after a block" : " alone") + " padding " +
                      std::to_string(padding));
         const Call exact =
@@ -197,8 +190,7 @@ TEST_P(AesExact, RefusesWhatInvCipherRefusesAndTheSchemesWithoutALength) {
       {"null output", good.cipherText.data(), 32, AES_PKCS_PADDING, kKey.data(), true, RESULT_INVALID_PARAM, true},
       {"null data, unaligned", nullptr, 15, AES_PKCS_PADDING, kKey.data(), false, RESULT_INVALID_PARAM, true},
       {"no padding", good.cipherText.data(), 32, AES_NO_PADDING, kKey.data(), false, RESULT_INVALID_PARAM, false},
-      {"zeros padding", good.cipherText.data(), 32, AES_ZEROS_PADDING, kKey.data(), false, RESULT_INVALID_PARAM,
-       false},
+      {"zeros padding", good.cipherText.data(), 32, AES_ZEROS_PADDING, kKey.data(), false, RESULT_INVALID_PARAM, false},
       {"no padding, unaligned", unaligned15.data(), 15, AES_NO_PADDING, kKey.data(), false, RESULT_INVALID_PARAM,
        false},
       {"15 bytes", unaligned15.data(), 15, AES_PKCS_PADDING, kKey.data(), false, RESULT_NOT_BLOCK_ALIGNED, true},
@@ -206,10 +198,8 @@ TEST_P(AesExact, RefusesWhatInvCipherRefusesAndTheSchemesWithoutALength) {
        true},
       {"empty", &byte, 0, AES_PKCS_PADDING, kKey.data(), false, RESULT_CRYPTO_EXCEPTION, true},
       {"empty, default", &byte, 0, AES_DEFAULT_PADDING, kKey.data(), false, RESULT_CRYPTO_EXCEPTION, true},
-      {"empty, one and zeros", &byte, 0, AES_ONE_AND_ZEROS_PADDING, kKey.data(), false, RESULT_CRYPTO_EXCEPTION,
-       true},
-      {"tampered last block", tampered.data(), 32, AES_PKCS_PADDING, kKey.data(), false, RESULT_CRYPTO_EXCEPTION,
-       true},
+      {"empty, one and zeros", &byte, 0, AES_ONE_AND_ZEROS_PADDING, kKey.data(), false, RESULT_CRYPTO_EXCEPTION, true},
+      {"tampered last block", tampered.data(), 32, AES_PKCS_PADDING, kKey.data(), false, RESULT_CRYPTO_EXCEPTION, true},
       {"tampered, padding 9", tampered.data(), 32, 9, kKey.data(), false, RESULT_CRYPTO_EXCEPTION, true},
       {"PKCS read as one and zeros", good.cipherText.data(), 32, AES_ONE_AND_ZEROS_PADDING, kKey.data(), false,
        RESULT_CRYPTO_EXCEPTION, true},

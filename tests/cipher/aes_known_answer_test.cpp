@@ -89,8 +89,8 @@ TEST(AesKnownAnswer, Fips197BlocksThroughEcb) {
               CZelAES::AesECBCipher(plain.data(), 16, AES_NO_PADDING, key.data(), enc.slot(), length, filler));
     EXPECT_EQ(ToHex(cipher), ToHex(enc.get(), length));
     EXPECT_EQ(0, enc.get()[16]) << "terminating byte";
-    ASSERT_EQ(RESULT_OK, CZelAES::AesECBInvCipher(cipher.data(), 16, 0, AES_NO_PADDING, key.data(), dec.slot(),
-                                                  length));
+    ASSERT_EQ(RESULT_OK,
+              CZelAES::AesECBInvCipher(cipher.data(), 16, 0, AES_NO_PADDING, key.data(), dec.slot(), length));
     EXPECT_EQ(ToHex(plain), ToHex(dec.get(), length));
   });
 }

@@ -23,17 +23,16 @@ struct Encrypted {
 Encrypted Encrypt(const AesMode& mode, const Bytes& data, int padding, const Bytes& key = kKey) {
   Output out;
   unsigned int length = 0, filler = 0;
-  const int result = mode.cipher(data.data(), static_cast<unsigned int>(data.size()), Padding(padding),
-                                 key.data(), out.slot(), length, filler);
+  const int result = mode.cipher(data.data(), static_cast<unsigned int>(data.size()), Padding(padding), key.data(),
+                                 out.slot(), length, filler);
   return {result, length, filler, result == RESULT_OK ? out.Take(length + 1) : Bytes{}};
 }
 
-Encrypted Decrypt(const AesMode& mode, const Bytes& data, unsigned int filler, int padding,
-                  const Bytes& key = kKey) {
+Encrypted Decrypt(const AesMode& mode, const Bytes& data, unsigned int filler, int padding, const Bytes& key = kKey) {
   Output out;
   unsigned int length = 12345;
-  const int result = mode.invCipher(data.data(), static_cast<unsigned int>(data.size()), filler,
-                                    Padding(padding), key.data(), out.slot(), length);
+  const int result = mode.invCipher(data.data(), static_cast<unsigned int>(data.size()), filler, Padding(padding),
+                                    key.data(), out.slot(), length);
   return {result, length, 0, result == RESULT_OK ? out.Take(length + 1) : Bytes{}};
 }
 
@@ -120,8 +119,8 @@ TEST_P(BlockModes, DecryptingNothingSucceedsOnlyWithoutARemovingScheme) {
     SCOPED_TRACE(padding);
     Output out;
     unsigned int length = 99;
-    const int result = GetParam().invCipher(empty.empty() ? &dummy : empty.data(), 0, 0, Padding(padding),
-                                            kKey.data(), out.slot(), length);
+    const int result = GetParam().invCipher(empty.empty() ? &dummy : empty.data(), 0, 0, Padding(padding), kKey.data(),
+                                            out.slot(), length);
     if (padding == AES_NO_PADDING || padding == AES_ZEROS_PADDING) {
       ASSERT_EQ(RESULT_OK, result);
       EXPECT_EQ(0u, length);
@@ -167,8 +166,8 @@ TEST_P(BlockModes, WrongKeyOrTamperedPaddingIsACryptoException) {
     char sentinel = 'x';
     *out.slot() = &sentinel;  // not the library's to release
     unsigned int length = 7;
-    EXPECT_EQ(RESULT_CRYPTO_EXCEPTION, GetParam().invCipher(tampered.data(), 32, 12, AES_PKCS_PADDING,
-                                                            kKey.data(), out.slot(), length));
+    EXPECT_EQ(RESULT_CRYPTO_EXCEPTION,
+              GetParam().invCipher(tampered.data(), 32, 12, AES_PKCS_PADDING, kKey.data(), out.slot(), length));
     EXPECT_EQ(nullptr, out.get());
     EXPECT_EQ(7u, length);
   }

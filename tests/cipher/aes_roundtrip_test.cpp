@@ -84,8 +84,8 @@ TEST_P(AesShortOverloads, EqualTheFullOnesWithTheDefaults) {
     const Bytes data = Pattern(n, 7);
     Output full, brief;
     unsigned int fullLength = 0, fullFiller = 0, briefLength = 0, briefFiller = 0;
-    ASSERT_EQ(RESULT_OK, mode.cipher(data.data(), n, AES_DEFAULT_PADDING, defaultKey, full.slot(), fullLength,
-                                     fullFiller));
+    ASSERT_EQ(RESULT_OK,
+              mode.cipher(data.data(), n, AES_DEFAULT_PADDING, defaultKey, full.slot(), fullLength, fullFiller));
     ASSERT_EQ(RESULT_OK, mode.shortCipher(data.data(), n, brief.slot(), briefLength, briefFiller));
     EXPECT_EQ(fullLength, briefLength);
     EXPECT_EQ(fullFiller, briefFiller);

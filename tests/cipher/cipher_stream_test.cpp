@@ -14,8 +14,8 @@ namespace zeltest {
 namespace {
 
 // The five paddings and one value outside them, which behaves as AES_DEFAULT_PADDING.
-const int kPaddings[] = {AES_NO_PADDING, AES_ZEROS_PADDING, AES_PKCS_PADDING, AES_ONE_AND_ZEROS_PADDING,
-                         AES_DEFAULT_PADDING, 9};
+const int kPaddings[] = {
+    AES_NO_PADDING, AES_ZEROS_PADDING, AES_PKCS_PADDING, AES_ONE_AND_ZEROS_PADDING, AES_DEFAULT_PADDING, 9};
 
 class AesStreamSweep : public ::testing::TestWithParam<AesMode> {};
 
@@ -183,8 +183,8 @@ TEST(AesStreamCreate, Refusals) {
   for (const Case& c : cases) {
     CZelAESStream* const before = reinterpret_cast<CZelAESStream*>(&s);
     s = before;
-    EXPECT_EQ(c.expected, CZelAESStream::CreateInstance(c.direction, static_cast<AESMode>(c.mode),
-                                                        Padding(c.padding), c.key, c.filler, &s));
+    EXPECT_EQ(c.expected, CZelAESStream::CreateInstance(c.direction, static_cast<AESMode>(c.mode), Padding(c.padding),
+                                                        c.key, c.filler, &s));
     EXPECT_EQ(before, s);
   }
   EXPECT_EQ(RESULT_INVALID_PARAM,
@@ -218,8 +218,7 @@ TEST(DesStreamCreate, Refusals) {
 // Steps that refuse before consuming anything: the same message then still comes out whole.
 // Each update is first offered one byte less than it needs, then null pointers; Final too.
 template <typename Stream>
-void CheckRefusedSteps(Stream* s, const Bytes& message, const std::string& expectedHex,
-                       std::size_t expectedFiller) {
+void CheckRefusedSteps(Stream* s, const Bytes& message, const std::string& expectedHex, std::size_t expectedFiller) {
   Bytes out;
   std::size_t written = 77;
   FeedPieces(CipherCuts()[2], message, [&](const char* piece, std::size_t n) {
@@ -260,8 +259,8 @@ TEST(AesStreamSteps, RefusedStepsConsumeNothing) {
         if (enc.result != RESULT_OK) continue;
         SCOPED_TRACE(testing::Message() << m.label << " padding " << padding << " length " << n);
         CZelAESStream* s = nullptr;
-        ASSERT_EQ(RESULT_OK, CZelAESStream::CreateInstance(CIPHER_ENCRYPT, m.streamMode, Padding(padding),
-                                                           key.data(), 0, &s));
+        ASSERT_EQ(RESULT_OK,
+                  CZelAESStream::CreateInstance(CIPHER_ENCRYPT, m.streamMode, Padding(padding), key.data(), 0, &s));
         CheckRefusedSteps(s, message, enc.hex, enc.filler);
         // After Final: a new message from the IV, same settings.
         CheckRefusedSteps(s, message, enc.hex, enc.filler);
@@ -269,8 +268,8 @@ TEST(AesStreamSteps, RefusedStepsConsumeNothing) {
 
         const Bytes cipher = FromOutcome(enc);
         const Outcome dec = OneShotAesDecrypt(m, padding, key.data(), cipher, enc.filler);
-        ASSERT_EQ(RESULT_OK, CZelAESStream::CreateInstance(CIPHER_DECRYPT, m.streamMode, Padding(padding),
-                                                           key.data(), enc.filler, &s));
+        ASSERT_EQ(RESULT_OK, CZelAESStream::CreateInstance(CIPHER_DECRYPT, m.streamMode, Padding(padding), key.data(),
+                                                           enc.filler, &s));
         CheckRefusedSteps(s, cipher, dec.hex, dec.filler);
         CheckRefusedSteps(s, cipher, dec.hex, dec.filler);
         CZelAESStream::FreeInstance(&s);
@@ -292,8 +291,7 @@ TEST(DesStreamSteps, RefusedStepsConsumeNothing) {
       CheckRefusedSteps(s, message, enc.hex, enc.filler);
       CheckRefusedSteps(s, message, enc.hex, enc.filler);
       CZelDESStream::FreeInstance(&s);
-      ASSERT_EQ(RESULT_OK,
-                CZelDESStream::CreateInstance(CIPHER_DECRYPT, v.streamVariant, key.data(), enc.filler, &s));
+      ASSERT_EQ(RESULT_OK, CZelDESStream::CreateInstance(CIPHER_DECRYPT, v.streamVariant, key.data(), enc.filler, &s));
       CheckRefusedSteps(s, cipher, dec.hex, dec.filler);
       CheckRefusedSteps(s, cipher, dec.hex, dec.filler);
       CZelDESStream::FreeInstance(&s);
@@ -307,8 +305,7 @@ TEST(AesStreamSteps, RefusingFinalResets) {
   const Bytes message = Pattern(32, 6);
   const Outcome enc = OneShotAesEncrypt(kAesCbc, AES_NO_PADDING, key.data(), message);
   CZelAESStream* s = nullptr;
-  ASSERT_EQ(RESULT_OK,
-            CZelAESStream::CreateInstance(CIPHER_ENCRYPT, AES_MODE_CBC, AES_NO_PADDING, key.data(), 0, &s));
+  ASSERT_EQ(RESULT_OK, CZelAESStream::CreateInstance(CIPHER_ENCRYPT, AES_MODE_CBC, AES_NO_PADDING, key.data(), 0, &s));
   char room[64];
   std::size_t written = 0, filler = 0;
   ASSERT_EQ(RESULT_OK, s->Update(message.data(), 21, room, sizeof room, written));

@@ -42,9 +42,8 @@ TEST_P(DesEncryptArguments, RefusedBeforeAnythingIsWritten) {
   const auto& [variant, c] = GetParam();
   const Bytes data = Pattern(8), key = Pattern(variant.keyLength, 2);
   Slots slots;
-  EXPECT_EQ(c.expected, variant.cipher(c.nullData ? nullptr : data.data(), c.length,
-                                       c.nullKey ? nullptr : key.data(), c.nullOutput ? nullptr : &slots.output,
-                                       slots.length, slots.filler));
+  EXPECT_EQ(c.expected, variant.cipher(c.nullData ? nullptr : data.data(), c.length, c.nullKey ? nullptr : key.data(),
+                                       c.nullOutput ? nullptr : &slots.output, slots.length, slots.filler));
   slots.ExpectUntouched();
 }
 
@@ -85,9 +84,9 @@ TEST_P(DesDecryptArguments, RefusedBeforeAnythingIsWritten) {
   const auto& [variant, c] = GetParam();
   const Bytes data = Pattern(16), key = Pattern(variant.keyLength, 2);
   Slots slots;
-  EXPECT_EQ(c.expected, variant.invCipher(c.nullData ? nullptr : data.data(), c.length, c.filler,
-                                          c.nullKey ? nullptr : key.data(), c.nullOutput ? nullptr : &slots.output,
-                                          slots.length));
+  EXPECT_EQ(c.expected,
+            variant.invCipher(c.nullData ? nullptr : data.data(), c.length, c.filler, c.nullKey ? nullptr : key.data(),
+                              c.nullOutput ? nullptr : &slots.output, slots.length));
   slots.ExpectUntouched();
 }
 

@@ -237,7 +237,8 @@ std::vector<Job> StreamJobs(int) {
       auto hash = std::shared_ptr<CZelHashStream>(CZelHashStream::CreateInstance(d.algorithm),
                                                   [](CZelHashStream* h) { CZelHashStream::FreeInstance(&h); });
       jobs.push_back([hash, text, piece] {
-        for (std::size_t at = 0; at < 1000; at += piece) hash->Update(text + at, std::min<std::size_t>(piece, 1000 - at));
+        for (std::size_t at = 0; at < 1000; at += piece)
+          hash->Update(text + at, std::min<std::size_t>(piece, 1000 - at));
         return hash->FinalHex();
       });
     }
@@ -317,8 +318,7 @@ std::vector<Job> Base64Jobs(int) {
 
 // CZelAES128: one instance per thread, used by that thread alone.
 std::vector<Job> Aes128Jobs(int) {
-  std::shared_ptr<CZelAES128> aes(CZelAES128::CreateInstance(),
-                                  [](CZelAES128* p) { CZelAES128::FreeInstance(&p); });
+  std::shared_ptr<CZelAES128> aes(CZelAES128::CreateInstance(), [](CZelAES128* p) { CZelAES128::FreeInstance(&p); });
   auto* data = reinterpret_cast<unsigned char*>(const_cast<char*>(Input().data()));
   const auto* key = reinterpret_cast<const unsigned char*>(kAesKey.data());
   auto run = [aes](auto&& call) {
@@ -330,18 +330,12 @@ std::vector<Job> Aes128Jobs(int) {
   };
   std::vector<Job> jobs;
   for (int length : {1, 16, 999}) {
-    jobs.push_back([=] { return run([&](CZelAES128& a, unsigned char** o) {
-      return a.Cipher(data, length, key, 16, o);
-    }); });
-    jobs.push_back([=] { return run([&](CZelAES128& a, unsigned char** o) {
-      return a.Cipher(data, length, o);
-    }); });
-    jobs.push_back([=] { return run([&](CZelAES128& a, unsigned char** o) {
-      return a.InvCipher(data, length, key, 7, o);
-    }); });
-    jobs.push_back([=] { return run([&](CZelAES128& a, unsigned char** o) {
-      return a.InvCipher(data, length, o);
-    }); });
+    jobs.push_back(
+        [=] { return run([&](CZelAES128& a, unsigned char** o) { return a.Cipher(data, length, key, 16, o); }); });
+    jobs.push_back([=] { return run([&](CZelAES128& a, unsigned char** o) { return a.Cipher(data, length, o); }); });
+    jobs.push_back(
+        [=] { return run([&](CZelAES128& a, unsigned char** o) { return a.InvCipher(data, length, key, 7, o); }); });
+    jobs.push_back([=] { return run([&](CZelAES128& a, unsigned char** o) { return a.InvCipher(data, length, o); }); });
   }
   return jobs;
 }
@@ -386,8 +380,8 @@ std::vector<Job> RsaJobs(int) {
     jobs.push_back([rsa, s, &c] {
       Output o;
       unsigned int length = 0;
-      const int r = ((*rsa).*s.invCipher)(c.cipherText.data(), static_cast<unsigned int>(c.cipherText.size()),
-                                          c.filler, o.slot(), length);
+      const int r = ((*rsa).*s.invCipher)(c.cipherText.data(), static_cast<unsigned int>(c.cipherText.size()), c.filler,
+                                          o.slot(), length);
       return Outcome(r, o.get(), length);
     });
     jobs.push_back([rsa, s, &c] {
@@ -464,10 +458,12 @@ std::vector<Job> CInterfaceJobs(int) {
     zel_free(encoded);
     return COutcome(r, decoded, decodedLength, encodedLength);
   });
-  std::shared_ptr<zel_sha1_ctx> sha1([] {
-    zel_sha1_ctx* ctx = nullptr;
-    return zel_sha1_create(&ctx) == RESULT_OK ? ctx : nullptr;
-  }(), &zel_sha1_free);
+  std::shared_ptr<zel_sha1_ctx> sha1(
+      [] {
+        zel_sha1_ctx* ctx = nullptr;
+        return zel_sha1_create(&ctx) == RESULT_OK ? ctx : nullptr;
+      }(),
+      &zel_sha1_free);
   jobs.push_back([sha1, text] {
     unsigned char digest[20];
     int r = RESULT_OK;
@@ -477,11 +473,15 @@ std::vector<Job> CInterfaceJobs(int) {
     return std::to_string(r) + ToHex(reinterpret_cast<char*>(digest), 20);
   });
   const CZelRSA& shared = SharedRsaKey();
-  std::shared_ptr<zel_rsa> rsa([&shared] {
-    zel_rsa* k = nullptr;
-    return zel_rsa_import(shared.GetModulus().c_str(), shared.GetPublicExponent().c_str(),
-                          shared.GetPrivateExponent().c_str(), &k) == RESULT_OK ? k : nullptr;
-  }(), &zel_rsa_free);
+  std::shared_ptr<zel_rsa> rsa(
+      [&shared] {
+        zel_rsa* k = nullptr;
+        return zel_rsa_import(shared.GetModulus().c_str(), shared.GetPublicExponent().c_str(),
+                              shared.GetPrivateExponent().c_str(), &k) == RESULT_OK
+                   ? k
+                   : nullptr;
+      }(),
+      &zel_rsa_free);
   jobs.push_back([rsa, text] {
     unsigned char *sealed = nullptr, *opened = nullptr;
     std::size_t length = 0, filler = 0, openedLength = 0;
@@ -496,10 +496,9 @@ std::vector<Job> CInterfaceJobs(int) {
 INSTANTIATE_TEST_SUITE_P(Families, Concurrency,
                          ::testing::Values(Family{"CZelAES", AesJobs}, Family{"CZelDES", DesJobs},
                                            Family{"Digests", DigestJobs}, Family{"CZelHashStream", StreamJobs},
-                                           Family{"CipherStreams", CipherStreamJobs},
-                                           Family{"CZelBase64", Base64Jobs},
-                                           Family{"CZelAES128", Aes128Jobs},
-                                           Family{"CZelRSA", RsaJobs}, Family{"CInterface", CInterfaceJobs}),
+                                           Family{"CipherStreams", CipherStreamJobs}, Family{"CZelBase64", Base64Jobs},
+                                           Family{"CZelAES128", Aes128Jobs}, Family{"CZelRSA", RsaJobs},
+                                           Family{"CInterface", CInterfaceJobs}),
                          [](const ::testing::TestParamInfo<Family>& info) { return info.param.name; });
 
 }  // namespace

@@ -59,8 +59,8 @@ std::string Encrypted(Call call) {
   zeltest::Output out;
   unsigned int length = 0, filler = 0;
   const int rc = call(out.slot(), length, filler);
-  std::string line = "rc=" + std::to_string(rc) + " len=" + std::to_string(length) +
-                     " filler=" + std::to_string(filler);
+  std::string line =
+      "rc=" + std::to_string(rc) + " len=" + std::to_string(length) + " filler=" + std::to_string(filler);
   if (rc == RESULT_OK) line += " " + zeltest::ToHex(out.get(), length);
   return line;
 }
@@ -76,8 +76,8 @@ void AddAesCases(std::vector<KnownOutput>& cases) {
         cases.push_back({base + ".pad" + std::to_string(padding), [&mode, length, padding] {
                            const Bytes data = zeltest::Pattern(length, length);
                            return Encrypted([&](char** out, unsigned int& len, unsigned int& filler) {
-                             return mode.cipher(data.data(), length, zeltest::Padding(padding), key.data(), out,
-                                                len, filler);
+                             return mode.cipher(data.data(), length, zeltest::Padding(padding), key.data(), out, len,
+                                                filler);
                            });
                          }});
       }
@@ -130,8 +130,8 @@ void AddAesExactCases(std::vector<KnownOutput>& cases) {
                        });
                        if (f.viaShort) {
                          line += " | short " + Decrypted([&](char** out, unsigned int& len) {
-                           return f.mode->shortInvCipherExact(cipher.data(), length, out, len);
-                         });
+                                   return f.mode->shortInvCipherExact(cipher.data(), length, out, len);
+                                 });
                        }
                        cipher.back() = static_cast<char>(cipher.back() ^ 1);
                        return line + " | flipped " + Decrypted([&](char** out, unsigned int& len) {
@@ -289,7 +289,8 @@ void AddBase64Cases(std::vector<KnownOutput>& cases) {
                        const Bytes d = zeltest::Pattern(length, length + 700);
                        unsigned long long textLength = 0, decodedLength = 0;
                        std::string text(4 * ((length + 2) / 3) + 1, '\0');
-                       const int encoded = CZelBase64::BASE64_Encode(&text[0], d.data(), text.size(), length, &textLength);
+                       const int encoded =
+                           CZelBase64::BASE64_Encode(&text[0], d.data(), text.size(), length, &textLength);
                        Bytes back(textLength, '\0');
                        const int decoded =
                            CZelBase64::BASE64_Decode(back.data(), text.data(), back.size(), textLength, &decodedLength);
@@ -298,12 +299,12 @@ void AddBase64Cases(std::vector<KnownOutput>& cases) {
                      }});
   }
   for (const char* text : {"QUJD", "QUJDRA==", "QUJDRA", "QUJD\nRA==", "QQ==QQ==", "Q", "!@#$QUJD"}) {
-    cases.push_back({std::string("base64.decode.") + zeltest::ToHex(text, std::char_traits<char>::length(text)),
-                     [text] {
-                       const auto n = static_cast<unsigned int>(std::char_traits<char>::length(text));
-                       const std::string decoded = CZelBase64::Decode(text, n);
-                       return zeltest::ToHex(decoded.data(), decoded.size());
-                     }});
+    cases.push_back(
+        {std::string("base64.decode.") + zeltest::ToHex(text, std::char_traits<char>::length(text)), [text] {
+           const auto n = static_cast<unsigned int>(std::char_traits<char>::length(text));
+           const std::string decoded = CZelBase64::Decode(text, n);
+           return zeltest::ToHex(decoded.data(), decoded.size());
+         }});
   }
 }
 
@@ -316,9 +317,9 @@ void AddRsaCases(std::vector<KnownOutput>& cases) {
   const std::string n = key.Get("N"), e = key.Get("E"), d = key.Get("D");
   const auto components = [](CZelRSA* rsa) {
     std::string line = rsa->GetModulus() + " " + rsa->GetPublicExponent() + " " + rsa->GetPrivateExponent();
-    for (unsigned int count : {rsa->GetModulusBitCount(), rsa->GetPublicExponentBitCount(),
-                               rsa->GetPrivateExponentBitCount(), rsa->GetModulusByteCount(),
-                               rsa->GetPublicExponentByteCount(), rsa->GetPrivateExponentByteCount()}) {
+    for (unsigned int count :
+         {rsa->GetModulusBitCount(), rsa->GetPublicExponentBitCount(), rsa->GetPrivateExponentBitCount(),
+          rsa->GetModulusByteCount(), rsa->GetPublicExponentByteCount(), rsa->GetPrivateExponentByteCount()}) {
       line += " " + std::to_string(count);
     }
     CZelRSA::FreeInstance(&rsa);
@@ -365,8 +366,8 @@ void AddRsaCases(std::vector<KnownOutput>& cases) {
                            (rsa->*f.scheme->invCipher)(again.get(), againLength, againFiller, back.slot(), backLength);
                        const bool same = rcDec == RESULT_OK && std::string(back.get(), backLength) == plain;
                        CZelRSA::FreeInstance(&rsa);
-                       return "rc=" + std::to_string(rc) + " " + plain + " | rc=" + std::to_string(rcEnc) + " len=" +
-                              std::to_string(againLength) + " filler=" + std::to_string(againFiller) +
+                       return "rc=" + std::to_string(rc) + " " + plain + " | rc=" + std::to_string(rcEnc) +
+                              " len=" + std::to_string(againLength) + " filler=" + std::to_string(againFiller) +
                               (same ? " roundtrip" : " ROUNDTRIP-FAILED");
                      }});
     // The exact operation on the ciphertext, on it twice over, and on it one byte short.
@@ -381,14 +382,15 @@ void AddRsaCases(std::vector<KnownOutput>& cases) {
                        std::string line;
                        for (const Bytes* cipher : {&blocks, &twice}) {
                          line += Decrypted([&](char** out, unsigned int& len) {
-                           const auto length = static_cast<unsigned int>(cipher->size());
-                           return (rsa->*f.scheme->invCipherExact)(cipher->data(), length, out, len);
-                         }) + " | ";
+                                   const auto length = static_cast<unsigned int>(cipher->size());
+                                   return (rsa->*f.scheme->invCipherExact)(cipher->data(), length, out, len);
+                                 }) +
+                                 " | ";
                        }
                        line += "short " + Decrypted([&](char** out, unsigned int& len) {
-                         const auto length = static_cast<unsigned int>(blocks.size() - 1);
-                         return (rsa->*f.scheme->invCipherExact)(blocks.data(), length, out, len);
-                       });
+                                 const auto length = static_cast<unsigned int>(blocks.size() - 1);
+                                 return (rsa->*f.scheme->invCipherExact)(blocks.data(), length, out, len);
+                               });
                        CZelRSA::FreeInstance(&rsa);
                        return line;
                      }});

@@ -33,8 +33,7 @@ int Main(int argc, char** argv, const Probe (&probes)[count]) {
     if (!probe.available()) {
       // Under Valgrind the processor is the one it emulates: no AVX-512, VAES, VPCLMULQDQ
       // or SHA extensions, whatever the machine has.
-      std::printf("ct-skipped: %s cannot run here (this processor, as seen by the program, lacks it)\n",
-                  probe.name);
+      std::printf("ct-skipped: %s cannot run here (this processor, as seen by the program, lacks it)\n", probe.name);
       return kSkipped;
     }
     if (probe.run()) return 0;

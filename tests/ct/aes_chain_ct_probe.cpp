@@ -40,8 +40,9 @@ bool Probe() {
   const std::vector<unsigned char> key = zelct::Filler(16, 1), iv = zelct::Filler(16, 2),
                                    data = zelct::Filler(16 * kBlocks, 3);
   // Another engine on public inputs gives the expected bytes.
-  const Engine other =
-      engine != Engine::kPortable ? Engine::kPortable : (zel::aes128::EngineAvailable(Engine::kAesNi) ? Engine::kAesNi : Engine::kPortable);
+  const Engine other = engine != Engine::kPortable
+                           ? Engine::kPortable
+                           : (zel::aes128::EngineAvailable(Engine::kAesNi) ? Engine::kAesNi : Engine::kPortable);
   const std::vector<unsigned char> expected = Run(other, key, iv, data);
   const std::vector<unsigned char> got =
       Run(engine, zelct::SecretCopy(key), zelct::SecretCopy(iv), zelct::SecretCopy(data));

@@ -19,7 +19,8 @@ using Block = std::array<unsigned char, 16>;
 // Plaintext bytes ending in `pad` bytes of value `pad` (PKCS #7).
 Block Pkcs(unsigned pad) {
   Block b{};
-  for (unsigned i = 0; i < 16; ++i) b[i] = i < 16 - pad ? static_cast<unsigned char>(0x41 + i) : static_cast<unsigned char>(pad);
+  for (unsigned i = 0; i < 16; ++i)
+    b[i] = i < 16 - pad ? static_cast<unsigned char>(0x41 + i) : static_cast<unsigned char>(pad);
   return b;
 }
 

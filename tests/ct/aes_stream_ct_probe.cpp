@@ -36,8 +36,7 @@ bool Probe() {
   const bool block = mode == Mode::kECB || mode == Mode::kCBC;
   // Block modes pad the 45-byte message (PKCS); the stream modes leave the filler unencrypted.
   const AESBlockPadding padding = block ? AES_PKCS_PADDING : AES_ZEROS_PADDING;
-  const std::vector<unsigned char> key = zelct::Filler(16, 1), iv = zelct::Filler(16, 2),
-                                   plain = zelct::Filler(45, 3);
+  const std::vector<unsigned char> key = zelct::Filler(16, 1), iv = zelct::Filler(16, 2), plain = zelct::Filler(45, 3);
   const char* k = reinterpret_cast<const char*>(key.data());
   std::size_t filler = 0, secretFiller = 0, back = 0;
 

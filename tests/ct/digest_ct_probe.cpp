@@ -36,30 +36,30 @@ bool Check(Digest digest) {
 }
 
 bool Md5() {
-  return Check<CryptoPP::Weak::MD5>([](const std::vector<unsigned char>& m, unsigned char* oneShot,
-                                       unsigned char* streamed) {
-    zel::digest::Md5(m.data(), m.size(), oneShot);
-    zel::digest::Md5Stream s;
-    zel::digest::Md5Init(s);
-    zel::digest::Md5Update(s, m.data(), kCuts[0]);
-    zel::digest::Md5Update(s, m.data() + kCuts[0], kCuts[1] - kCuts[0]);
-    zel::digest::Md5Update(s, m.data() + kCuts[1], m.size() - kCuts[1]);
-    zel::digest::Md5Final(s, streamed);
-  });
+  return Check<CryptoPP::Weak::MD5>(
+      [](const std::vector<unsigned char>& m, unsigned char* oneShot, unsigned char* streamed) {
+        zel::digest::Md5(m.data(), m.size(), oneShot);
+        zel::digest::Md5Stream s;
+        zel::digest::Md5Init(s);
+        zel::digest::Md5Update(s, m.data(), kCuts[0]);
+        zel::digest::Md5Update(s, m.data() + kCuts[0], kCuts[1] - kCuts[0]);
+        zel::digest::Md5Update(s, m.data() + kCuts[1], m.size() - kCuts[1]);
+        zel::digest::Md5Final(s, streamed);
+      });
 }
 
 template <Path path>
 bool Sha1() {
-  return Check<CryptoPP::SHA1>([](const std::vector<unsigned char>& m, unsigned char* oneShot,
-                                  unsigned char* streamed) {
-    zel::digest::Sha1(m.data(), m.size(), oneShot, path);
-    zel::digest::Sha1Stream s;
-    zel::digest::Sha1Init(s, path);
-    zel::digest::Sha1Update(s, m.data(), kCuts[0]);
-    zel::digest::Sha1Update(s, m.data() + kCuts[0], kCuts[1] - kCuts[0]);
-    zel::digest::Sha1Update(s, m.data() + kCuts[1], m.size() - kCuts[1]);
-    zel::digest::Sha1Final(s, streamed);
-  });
+  return Check<CryptoPP::SHA1>(
+      [](const std::vector<unsigned char>& m, unsigned char* oneShot, unsigned char* streamed) {
+        zel::digest::Sha1(m.data(), m.size(), oneShot, path);
+        zel::digest::Sha1Stream s;
+        zel::digest::Sha1Init(s, path);
+        zel::digest::Sha1Update(s, m.data(), kCuts[0]);
+        zel::digest::Sha1Update(s, m.data() + kCuts[0], kCuts[1] - kCuts[0]);
+        zel::digest::Sha1Update(s, m.data() + kCuts[1], m.size() - kCuts[1]);
+        zel::digest::Sha1Final(s, streamed);
+      });
 }
 
 bool ShaNi() { return zel::digest::Sha1Accelerated(); }

@@ -27,8 +27,8 @@ inline const Split kSplits[] = {
     {"InsideOneBlock", {5, 11, 20}},
     {"WholeBlocks", {64}},
     {"AcrossBlockEdges", {63, 2, 65}},
-    {"BufferedThenLarge", {1, 191}},     // a large update that completes the buffer first
-    {"AtThePaddingEdge", {55, 1, 8}},    // pieces ending at 55, 56 and 64
+    {"BufferedThenLarge", {1, 191}},   // a large update that completes the buffer first
+    {"AtThePaddingEdge", {55, 1, 8}},  // pieces ending at 55, 56 and 64
     {"LargeThenOneByte", {130, 1}},
     {"Primes", {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 53, 59, 61, 67, 71}},
 };

@@ -283,7 +283,8 @@ TEST(HashStream, InstancesAreIndependent) {
 }
 
 TEST(UpdateCrc16, EmptyPieceReturnsTheRegisterUnread) {
-  for (unsigned short crc : {0x0000, 0x0001, 0x31C3, 0x8000, 0xFFFF}) EXPECT_EQ(crc, CZelCRC::UpdateCRC16(crc, nullptr, 0));
+  for (unsigned short crc : {0x0000, 0x0001, 0x31C3, 0x8000, 0xFFFF})
+    EXPECT_EQ(crc, CZelCRC::UpdateCRC16(crc, nullptr, 0));
 }
 
 // The catalogue's values in three pieces, the middle one empty (all three for the empty

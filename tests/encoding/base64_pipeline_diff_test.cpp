@@ -41,8 +41,8 @@ std::string PipelineDecode(const std::string& text) {
   Output out;
   const int result = CZelBase64::Decode(in.data(), static_cast<unsigned int>(in.size()), out.slot());
   if (result != static_cast<int>(expected.size()))
-    return ::testing::AssertionFailure() << "char** Decode returned " << result << ", pipeline gave "
-                                         << expected.size() << " bytes for " << ToHex(in);
+    return ::testing::AssertionFailure() << "char** Decode returned " << result << ", pipeline gave " << expected.size()
+                                         << " bytes for " << ToHex(in);
   if (ToHex(out.get(), expected.size()) != ToHex(expected.data(), expected.size()) ||
       out.get()[expected.size()] != '\0')
     return ::testing::AssertionFailure() << "char** Decode bytes differ for " << ToHex(in);
@@ -111,7 +111,8 @@ const RuleCase kRuleCases[] = {
     {"PadAtStepEdge", With(Clean(40000, 7), 16382, "==")},
     {"PadEndingFirstStep", With(Clean(40000, 8), 16384, "=")},
     {"JunkInLastPartialGroup", With(Clean(40002, 9), 40000, "!")},
-    {"JunkEveryCompactionChunk", [] {
+    {"JunkEveryCompactionChunk",
+     [] {
        std::string t = Clean(50000, 10);
        for (std::size_t at = 8000; at < t.size(); at += 8189) t.insert(at, " ");
        return t;

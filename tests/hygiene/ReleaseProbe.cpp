@@ -114,9 +114,7 @@ void operator delete[](void* p) noexcept { zeltest::Release(p, zeltest::Source::
 void operator delete(void* p, std::size_t) noexcept { zeltest::Release(p, zeltest::Source::kDelete); }
 void operator delete[](void* p, std::size_t) noexcept { zeltest::Release(p, zeltest::Source::kDeleteArray); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { zeltest::Release(p, zeltest::Source::kDelete); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  zeltest::Release(p, zeltest::Source::kDeleteArray);
-}
+void operator delete[](void* p, const std::nothrow_t&) noexcept { zeltest::Release(p, zeltest::Source::kDeleteArray); }
 
 // Crypto++'s SecBlock memory (Integer words, SecByteBlock): the library's own calls come
 // here as well, through the same interposition as operator new's.

@@ -12,9 +12,9 @@
 namespace zeltest {
 
 struct ReleasedBlock {
-  bool array;               // released by delete[] rather than delete
-  std::string bytes;        // its contents as they were at the release
-  bool secBlock = false;    // released by Crypto++'s SecBlock allocator, not by delete
+  bool array;             // released by delete[] rather than delete
+  std::string bytes;      // its contents as they were at the release
+  bool secBlock = false;  // released by Crypto++'s SecBlock allocator, not by delete
 };
 
 class ReleaseProbe {

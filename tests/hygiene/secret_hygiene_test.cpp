@@ -13,8 +13,8 @@
 #include <zelencrypt/CZelAES.h>
 #include <zelencrypt/CZelAES128.h>
 #include <zelencrypt/CZelAESStream.h>
-#include <zelencrypt/CZelDESStream.h>
 #include <zelencrypt/CZelBase64.h>
+#include <zelencrypt/CZelDESStream.h>
 #include <zelencrypt/CZelHashStream.h>
 #include <zelencrypt/CZelRSA.h>
 
@@ -156,11 +156,11 @@ TEST(SecretHygiene, CipherStreamsAreWipedOnFree) {
     AESBlockPadding padding;
     std::size_t filler;
   };
-  for (const Case& c : {Case{CIPHER_ENCRYPT, AES_MODE_ECB, AES_PKCS_PADDING, 0},
-                        Case{CIPHER_ENCRYPT, AES_MODE_CBC, AES_PKCS_PADDING, 0},
-                        Case{CIPHER_ENCRYPT, AES_MODE_CFB, AES_NO_PADDING, 0},
-                        Case{CIPHER_ENCRYPT, AES_MODE_OFB, AES_NO_PADDING, 0},
-                        Case{CIPHER_DECRYPT, AES_MODE_OFB, AES_NO_PADDING, 40}}) {
+  for (const Case& c :
+       {Case{CIPHER_ENCRYPT, AES_MODE_ECB, AES_PKCS_PADDING, 0},
+        Case{CIPHER_ENCRYPT, AES_MODE_CBC, AES_PKCS_PADDING, 0}, Case{CIPHER_ENCRYPT, AES_MODE_CFB, AES_NO_PADDING, 0},
+        Case{CIPHER_ENCRYPT, AES_MODE_OFB, AES_NO_PADDING, 0},
+        Case{CIPHER_DECRYPT, AES_MODE_OFB, AES_NO_PADDING, 40}}) {
     SCOPED_TRACE(c.mode);
     CZelAESStream* s = nullptr;
     ASSERT_EQ(RESULT_OK, CZelAESStream::CreateInstance(c.direction, c.mode, c.padding, key.data(), c.filler, &s));
@@ -179,8 +179,8 @@ TEST(SecretHygiene, CipherStreamsAreWipedOnFree) {
   const std::string secret = "twelve bytes";
   Output sealed;
   unsigned int length = 0, filler = 0;
-  ASSERT_EQ(RESULT_OK, CZelAES::AesCBCCipher(secret.data(), 12, AES_PKCS_PADDING, key.data(), sealed.slot(), length,
-                                             filler));
+  ASSERT_EQ(RESULT_OK,
+            CZelAES::AesCBCCipher(secret.data(), 12, AES_PKCS_PADDING, key.data(), sealed.slot(), length, filler));
   CZelAESStream* s = nullptr;
   ASSERT_EQ(RESULT_OK,
             CZelAESStream::CreateInstance(CIPHER_DECRYPT, AES_MODE_CBC, AES_PKCS_PADDING, key.data(), 0, &s));
@@ -242,8 +242,7 @@ TEST(SecretHygiene, Aes128InstanceIsWipedOnFree) {
     EXPECT_FALSE(probe.SawBytes(plain));
     EXPECT_FALSE(probe.SawBytes(cipherText));
     const std::string released = ReleasedInstance(probe, sizeof(CZelAES128));
-    EXPECT_TRUE(released == fresh) << "bytes " << DifferingRanges(released, fresh)
-                                   << " of the instance were not wiped";
+    EXPECT_TRUE(released == fresh) << "bytes " << DifferingRanges(released, fresh) << " of the instance were not wiped";
   }
 }
 
@@ -288,8 +287,8 @@ TEST(SecretHygiene, RsaInstanceIsWipedOnFree) {
   const std::string plain = "a message, so that the instance builds its decryptor";
   Output cipherText, decrypted;
   unsigned int length = 0, filler = 0, decryptedLength = 0;
-  ASSERT_EQ(RESULT_OK, rsa->CipherOAEP(plain.data(), static_cast<unsigned int>(plain.size()), cipherText.slot(),
-                                       length, filler));
+  ASSERT_EQ(RESULT_OK,
+            rsa->CipherOAEP(plain.data(), static_cast<unsigned int>(plain.size()), cipherText.slot(), length, filler));
   ASSERT_EQ(RESULT_OK, rsa->InvCipherOAEP(cipherText.get(), length, filler, decrypted.slot(), decryptedLength));
   ASSERT_EQ(plain, std::string(decrypted.get(), decryptedLength));
 
@@ -385,8 +384,8 @@ TEST(SecretHygiene, RefusedRsaDecryptionLeavesNoPlaintextBehind) {
   const std::string plain = "the first chunk of an RSA message, secret all the way through....";  // 66 bytes
   Output cipherText;
   unsigned int length = 0, filler = 0;
-  ASSERT_EQ(RESULT_OK, rsa->CipherOAEP(plain.data(), static_cast<unsigned int>(plain.size()), cipherText.slot(),
-                                       length, filler));
+  ASSERT_EQ(RESULT_OK,
+            rsa->CipherOAEP(plain.data(), static_cast<unsigned int>(plain.size()), cipherText.slot(), length, filler));
   // The first block twice, then a second one with a bit flipped.
   std::string twoBlocks(cipherText.get(), length);
   twoBlocks += twoBlocks;

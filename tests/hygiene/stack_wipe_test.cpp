@@ -227,8 +227,7 @@ TEST(StackWipes, DesStagingBlockHoldsNoPlaintext) {
   };
   const Family families[] = {
       {"DES", &CZelDES::DesCipher, &CZelDES::DesInvCipher, "133457799bbcdff1"},
-      {"DES-EDE3", &CZelDES::Des3Cipher, &CZelDES::Des3InvCipher,
-       "0123456789abcdef23456789abcdef01456789abcdef0123"},
+      {"DES-EDE3", &CZelDES::Des3Cipher, &CZelDES::Des3InvCipher, "0123456789abcdef23456789abcdef01456789abcdef0123"},
   };
   // Two blocks, the second with 5 message bytes: 3 filler bytes.
   const Bytes plain = FromHex("5365637265742070 6c61696e74");
@@ -256,10 +255,9 @@ TEST(StackWipes, DesStagingBlockHoldsNoPlaintext) {
 // scratch blocks of their own: encrypting, decrypting with a filler count, and decrypting
 // to the exact length each leave the padded last block there.
 TEST(StackWipes, AesScratchBlocksHoldNoPlaintext) {
-  using Cipher = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&,
-                         unsigned int&);
-  using InvCipher = int (*)(const char*, unsigned int, unsigned int, AESBlockPadding, const char*, char**,
-                            unsigned int&);
+  using Cipher = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&, unsigned int&);
+  using InvCipher =
+      int (*)(const char*, unsigned int, unsigned int, AESBlockPadding, const char*, char**, unsigned int&);
   using Exact = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&);
   struct Mode {
     const char* name;

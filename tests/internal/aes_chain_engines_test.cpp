@@ -49,8 +49,8 @@ struct ModeCase {
 };
 
 const ModeCase kModes[] = {
-    {"EcbEncrypt", Mode::kECB, true}, {"EcbDecrypt", Mode::kECB, false}, {"CbcEncrypt", Mode::kCBC, true},
-    {"CbcDecrypt", Mode::kCBC, false}, {"CfbEncrypt", Mode::kCFB, true}, {"CfbDecrypt", Mode::kCFB, false},
+    {"EcbEncrypt", Mode::kECB, true},  {"EcbDecrypt", Mode::kECB, false}, {"CbcEncrypt", Mode::kCBC, true},
+    {"CbcDecrypt", Mode::kCBC, false}, {"CfbEncrypt", Mode::kCFB, true},  {"CfbDecrypt", Mode::kCFB, false},
     {"OfbEncrypt", Mode::kOFB, true},  {"OfbDecrypt", Mode::kOFB, false},
 };
 
@@ -73,7 +73,8 @@ std::unique_ptr<CryptoPP::SymmetricCipher> Reference(const ModeCase& m, const U8
     case Mode::kCFB:
       if (m.encrypting) return std::make_unique<CryptoPP::CFB_Mode<AES>::Encryption>(key.data(), 16, iv.data());
       return std::make_unique<CryptoPP::CFB_Mode<AES>::Decryption>(key.data(), 16, iv.data());
-    case Mode::kOFB: return std::make_unique<CryptoPP::OFB_Mode<AES>::Encryption>(key.data(), 16, iv.data());
+    case Mode::kOFB:
+      return std::make_unique<CryptoPP::OFB_Mode<AES>::Encryption>(key.data(), 16, iv.data());
   }
   return c;
 }

@@ -58,10 +58,10 @@ Filtered Filter(Mode mode, bool encrypt, int padding, const Bytes& in) {
   Filtered result;
   try {
     auto cipher = MakeMode(mode, encrypt);
-    CryptoPP::StringSource(reinterpret_cast<const byte*>(in.data()), in.size(), true,
-                           new CryptoPP::StreamTransformationFilter(
-                               *cipher, new CryptoPP::StringSink(result.bytes),
-                               zel::aes::ToScheme(static_cast<AESBlockPadding>(padding))));
+    CryptoPP::StringSource(
+        reinterpret_cast<const byte*>(in.data()), in.size(), true,
+        new CryptoPP::StreamTransformationFilter(*cipher, new CryptoPP::StringSink(result.bytes),
+                                                 zel::aes::ToScheme(static_cast<AESBlockPadding>(padding))));
   } catch (const CryptoPP::Exception&) {
     result.threw = true;
   }
@@ -76,7 +76,9 @@ Bytes Overlay(const std::string& produced, std::size_t length) {
   return out;
 }
 
-std::string Name(Mode mode) { return mode == Mode::kECB ? "ECB" : mode == Mode::kCBC ? "CBC" : mode == Mode::kCFB ? "CFB" : "OFB"; }
+std::string Name(Mode mode) {
+  return mode == Mode::kECB ? "ECB" : mode == Mode::kCBC ? "CBC" : mode == Mode::kCFB ? "CFB" : "OFB";
+}
 
 TEST(AesFilterEquivalence, Encrypt) {
   for (Mode mode : kModes) {
@@ -86,8 +88,8 @@ TEST(AesFilterEquivalence, Encrypt) {
         const Bytes data = Pattern(n, n + 3);
         Output out;
         unsigned int length = 0, filler = 0;
-        const int result = zel::aes::Encrypt(mode, data.data(), n, Padding(padding), kKey.data(), Iv(), out.slot(),
-                                             length, filler);
+        const int result =
+            zel::aes::Encrypt(mode, data.data(), n, Padding(padding), kKey.data(), Iv(), out.slot(), length, filler);
         if (result == RESULT_NOT_BLOCK_ALIGNED) continue;  // refused before any work
         const Filtered ref = Filter(mode, true, padding, data);
         ASSERT_EQ(ref.threw, result == RESULT_CRYPTO_EXCEPTION);
@@ -171,8 +173,8 @@ TEST(AesFilterEquivalence, DecryptStreamModes) {
                        " filler " + std::to_string(f));
           Output out;
           unsigned int length = 0;
-          const int result = zel::aes::Decrypt(mode, n ? ct.data() : &empty, n, f, Padding(padding), kKey.data(),
-                                               Iv(), out.slot(), length);
+          const int result = zel::aes::Decrypt(mode, n ? ct.data() : &empty, n, f, Padding(padding), kKey.data(), Iv(),
+                                               out.slot(), length);
           ASSERT_EQ(ref.threw ? RESULT_CRYPTO_EXCEPTION : RESULT_OK, result);
           if (ref.threw) continue;
           EXPECT_EQ(ToHex(Overlay(ref.bytes, length)), ToHex(out.get(), length + 1));
@@ -194,8 +196,8 @@ TEST(AesFilterEquivalence, LargeFillerCountsOverManyBlocks) {
       SCOPED_TRACE(Name(mode) + " filler " + std::to_string(f));
       Output out;
       unsigned int length = 0;
-      ASSERT_EQ(RESULT_OK, zel::aes::Decrypt(mode, ct.data(), static_cast<unsigned int>(ct.size()), f,
-                                             AES_PKCS_PADDING, kKey.data(), Iv(), out.slot(), length));
+      ASSERT_EQ(RESULT_OK, zel::aes::Decrypt(mode, ct.data(), static_cast<unsigned int>(ct.size()), f, AES_PKCS_PADDING,
+                                             kKey.data(), Iv(), out.slot(), length));
       EXPECT_EQ(ToHex(Overlay(ref.bytes, length)), ToHex(out.get(), length + 1));
     }
   }

@@ -30,10 +30,9 @@ struct NamedScheme {
   Scheme scheme;
   const char* name;
 };
-const NamedScheme kSchemes[] = {
-    {SchemeDef::NO_PADDING, "NO"},   {SchemeDef::ZEROS_PADDING, "ZEROS"}, {SchemeDef::PKCS_PADDING, "PKCS"},
-    {SchemeDef::ONE_AND_ZEROS_PADDING, "ONE_AND_ZEROS"}, {SchemeDef::W3C_PADDING, "W3C"},
-    {SchemeDef::DEFAULT_PADDING, "DEFAULT"}};
+const NamedScheme kSchemes[] = {{SchemeDef::NO_PADDING, "NO"},     {SchemeDef::ZEROS_PADDING, "ZEROS"},
+                                {SchemeDef::PKCS_PADDING, "PKCS"}, {SchemeDef::ONE_AND_ZEROS_PADDING, "ONE_AND_ZEROS"},
+                                {SchemeDef::W3C_PADDING, "W3C"},   {SchemeDef::DEFAULT_PADDING, "DEFAULT"}};
 
 const byte* K() { return reinterpret_cast<const byte*>(kKey.data()); }
 
@@ -92,9 +91,15 @@ Block WellFormed(Form form, int length, unsigned seed) {
   for (int i = start; i < 16; ++i) {
     auto& byteAt = b[static_cast<std::size_t>(i)];
     switch (form) {
-      case Form::kPkcs: byteAt = static_cast<unsigned char>(length); break;
-      case Form::kOneAndZeros: byteAt = i == start ? 0x80 : 0x00; break;
-      case Form::kW3c: byteAt = i == 15 ? static_cast<unsigned char>(length) : 0x00; break;
+      case Form::kPkcs:
+        byteAt = static_cast<unsigned char>(length);
+        break;
+      case Form::kOneAndZeros:
+        byteAt = i == start ? 0x80 : 0x00;
+        break;
+      case Form::kW3c:
+        byteAt = i == 15 ? static_cast<unsigned char>(length) : 0x00;
+        break;
     }
   }
   return b;

@@ -36,11 +36,11 @@ TEST(AesPipeline, Sp80038aWithExplicitIv) {
       const auto n = static_cast<unsigned int>(plain.size());
       Output enc, dec;
       unsigned int length = 0, filler = 0;
-      ASSERT_EQ(RESULT_OK, zel::aes::Encrypt(ModeOf(*f.mode), plain.data(), n, AES_NO_PADDING, key.data(),
-                                             AsIv(iv), enc.slot(), length, filler));
+      ASSERT_EQ(RESULT_OK, zel::aes::Encrypt(ModeOf(*f.mode), plain.data(), n, AES_NO_PADDING, key.data(), AsIv(iv),
+                                             enc.slot(), length, filler));
       EXPECT_EQ(ToHex(cipher), ToHex(enc.get(), length));
-      ASSERT_EQ(RESULT_OK, zel::aes::Decrypt(ModeOf(*f.mode), cipher.data(), n, 0, AES_NO_PADDING, key.data(),
-                                             AsIv(iv), dec.slot(), length));
+      ASSERT_EQ(RESULT_OK, zel::aes::Decrypt(ModeOf(*f.mode), cipher.data(), n, 0, AES_NO_PADDING, key.data(), AsIv(iv),
+                                             dec.slot(), length));
       EXPECT_EQ(ToHex(plain), ToHex(dec.get(), length));
     });
   }
@@ -73,14 +73,14 @@ TEST(AesPipeline, WycheproofCbcPkcs5) {
       EXPECT_EQ(ToHex(msg), ToHex(dec.get(), length));
       Output exact;
       unsigned int exactLength = 0;
-      ASSERT_EQ(RESULT_OK, zel::aes::DecryptExact(Mode::kCBC, ctData, ctLength, AES_PKCS_PADDING, key.data(),
-                                                  AsIv(iv), exact.slot(), exactLength));
+      ASSERT_EQ(RESULT_OK, zel::aes::DecryptExact(Mode::kCBC, ctData, ctLength, AES_PKCS_PADDING, key.data(), AsIv(iv),
+                                                  exact.slot(), exactLength));
       EXPECT_EQ(ToHex(msg) + "00", ToHex(exact.get(), exactLength + 1));
       Output enc;
       unsigned int encLength = 0, encFiller = 0;
-      const int result = zel::aes::Encrypt(Mode::kCBC, msg.empty() ? &empty : msg.data(),
-                                           static_cast<unsigned int>(msg.size()), AES_PKCS_PADDING, key.data(),
-                                           AsIv(iv), enc.slot(), encLength, encFiller);
+      const int result =
+          zel::aes::Encrypt(Mode::kCBC, msg.empty() ? &empty : msg.data(), static_cast<unsigned int>(msg.size()),
+                            AES_PKCS_PADDING, key.data(), AsIv(iv), enc.slot(), encLength, encFiller);
       if (msg.empty()) {
         EXPECT_EQ(RESULT_INVALID_PARAM, result) << "the API encrypts no empty input";
       } else {

@@ -37,9 +37,12 @@ std::vector<Path> Paths() {
 
 const char* Name(Path p) {
   switch (p) {
-    case Path::kAvx2: return "avx2";
-    case Path::kAvx512Vbmi: return "avx512vbmi";
-    case Path::kPortable: break;
+    case Path::kAvx2:
+      return "avx2";
+    case Path::kAvx512Vbmi:
+      return "avx512vbmi";
+    case Path::kPortable:
+      break;
   }
   return "portable";
 }
@@ -105,8 +108,8 @@ TEST(Base64Paths, LargeBuffersAtEveryAlignment) {
       ASSERT_EQ(RB_OK, zel::base64::Encode(p, encoded.data() + offset, in.data(), text.size() + 1, n, &stored));
       EXPECT_TRUE(std::equal(text.begin(), text.end(), encoded.begin() + static_cast<std::ptrdiff_t>(offset)));
       std::vector<char> decoded(offset + text.size() / 4 * 3);
-      ASSERT_EQ(RB_OK, zel::base64::Decode(p, decoded.data() + offset, text.data(), text.size() / 4 * 3,
-                                           text.size(), &stored));
+      ASSERT_EQ(RB_OK, zel::base64::Decode(p, decoded.data() + offset, text.data(), text.size() / 4 * 3, text.size(),
+                                           &stored));
       ASSERT_EQ(n, stored);
       EXPECT_TRUE(std::equal(in.begin(), in.end(), decoded.begin() + static_cast<std::ptrdiff_t>(offset)));
     }
@@ -186,8 +189,8 @@ TEST(Base64Paths, BadByteAtEachOffsetOfA100CharacterText) {
       text[at] = bad;
       // A single final "=" is padding, and valid.
       if (bad == '=' && at == 99) continue;
-      ExpectRefusedOnEveryPath(text, "byte " + std::to_string(static_cast<unsigned char>(bad)) + " at " +
-                                         std::to_string(at));
+      ExpectRefusedOnEveryPath(text,
+                               "byte " + std::to_string(static_cast<unsigned char>(bad)) + " at " + std::to_string(at));
     }
   }
 }
@@ -200,8 +203,8 @@ TEST(Base64Paths, BadByteAtEachOffsetOfEveryShortText) {
       for (std::size_t at = 0; at < length - pad; ++at) {
         std::string text = good;
         text[at] = '#';
-        ExpectRefusedOnEveryPath(text, "length " + std::to_string(length) + " pad " + std::to_string(pad) +
-                                           " at " + std::to_string(at));
+        ExpectRefusedOnEveryPath(
+            text, "length " + std::to_string(length) + " pad " + std::to_string(pad) + " at " + std::to_string(at));
       }
     }
   }
@@ -218,8 +221,8 @@ TEST(Base64Paths, BadByteInLongTexts) {
       for (std::size_t at : offsets) {
         std::string text = good;
         text[at] = '\x80';
-        ExpectRefusedOnEveryPath(text, "length " + std::to_string(length) + " pad " + std::to_string(pad) +
-                                           " at " + std::to_string(at));
+        ExpectRefusedOnEveryPath(
+            text, "length " + std::to_string(length) + " pad " + std::to_string(pad) + " at " + std::to_string(at));
       }
     }
   }
@@ -322,7 +325,8 @@ TEST(Base64Paths, PiecesGiveTheResultOfOneCall) {
           const std::size_t count = std::min(piece, n - at);
           const ull needed = (count + 2) / 3 * 4;
           ull stored = 0;
-          ASSERT_EQ(RB_OK, zel::base64::Encode(p, text.data() + at / 3 * 4, in.data() + at, needed + 1, count, &stored));
+          ASSERT_EQ(RB_OK,
+                    zel::base64::Encode(p, text.data() + at / 3 * 4, in.data() + at, needed + 1, count, &stored));
           ASSERT_EQ(needed, stored);
           at += piece;
         } while (at < n);
@@ -412,8 +416,8 @@ TEST_P(Base64PathAvailable, MatchesPortableOnMisalignedBuffersAroundEveryVectorW
       const std::size_t d = textLength / 4 * 3;
       std::vector<char> back(d + 2 * 64, kCanary), backPortable = back;
       ASSERT_EQ(RB_OK, zel::base64::Decode(Path::kPortable, backPortable.data() + 64, text.data(), d, textLength, &a));
-      ASSERT_EQ(RB_OK, zel::base64::Decode(p, back.data() + 64 + offset % 13, shifted.data() + offset, d,
-                                           textLength, &b));
+      ASSERT_EQ(RB_OK,
+                zel::base64::Decode(p, back.data() + 64 + offset % 13, shifted.data() + offset, d, textLength, &b));
       ASSERT_EQ(a, b);
       EXPECT_EQ(ToHex(Bytes(backPortable.begin() + 64, backPortable.begin() + 64 + static_cast<std::ptrdiff_t>(d))),
                 ToHex(Bytes(back.begin() + 64 + static_cast<std::ptrdiff_t>(offset % 13),
@@ -435,9 +439,12 @@ using zel::base64::CompactPath;
 
 const char* Name(CompactPath p) {
   switch (p) {
-    case CompactPath::kAvx2: return "avx2";
-    case CompactPath::kAvx512Vbmi2: return "avx512vbmi2";
-    case CompactPath::kPortable: break;
+    case CompactPath::kAvx2:
+      return "avx2";
+    case CompactPath::kAvx512Vbmi2:
+      return "avx512vbmi2";
+    case CompactPath::kPortable:
+      break;
   }
   return "portable";
 }
@@ -494,7 +501,8 @@ TEST_P(Base64CompactPathAvailable, CompactionMatchesPortableAtEveryLengthAndDens
         std::string text = CryptoppEncode(Pattern(n, static_cast<unsigned>(n + density))).substr(0, n);
         for (std::size_t i = 0; i < text.size(); ++i)
           if (static_cast<unsigned char>(source[(i * 7 + offset) % source.size()]) % 100 < density)
-            text[i] = source[(i + offset) % source.size()] & 1 ? '\n' : static_cast<char>(source[i % source.size()] | 0x80);
+            text[i] =
+                source[(i + offset) % source.size()] & 1 ? '\n' : static_cast<char>(source[i % source.size()] | 0x80);
         const std::string shifted = std::string(offset, '!') + text;
         std::vector<unsigned char> expected(n + 1, 0xA5), got(n + 1, 0xA5);
         const std::size_t a = zel::base64::CompactAlphabet(CompactPath::kPortable, text.data(), n, expected.data());
@@ -529,7 +537,9 @@ TEST_P(Base64CompactPathAvailable, SkippingDecodeGivesTheCryptoppBytesOnEveryDec
 
 INSTANTIATE_TEST_SUITE_P(Base64, Base64CompactPathAvailable,
                          ::testing::Values(CompactPath::kPortable, CompactPath::kAvx2, CompactPath::kAvx512Vbmi2),
-                         [](const ::testing::TestParamInfo<CompactPath>& info) { return std::string(Name(info.param)); });
+                         [](const ::testing::TestParamInfo<CompactPath>& info) {
+                           return std::string(Name(info.param));
+                         });
 
 TEST(Base64Paths, SelectedCompactPathIsTheFastestSupported) {
   const CompactPath expected = zel::base64::Avx512Vbmi2Supported() ? CompactPath::kAvx512Vbmi2

@@ -80,8 +80,8 @@ std::unique_ptr<Bytes> Filter(CryptoPP::StreamTransformation& t, Scheme::BlockPa
   }
 }
 
-const int kPaddings[] = {AES_NO_PADDING, AES_ZEROS_PADDING, AES_PKCS_PADDING, AES_ONE_AND_ZEROS_PADDING,
-                         AES_DEFAULT_PADDING, 9};
+const int kPaddings[] = {
+    AES_NO_PADDING, AES_ZEROS_PADDING, AES_PKCS_PADDING, AES_ONE_AND_ZEROS_PADDING, AES_DEFAULT_PADDING, 9};
 
 // The stream's ciphertext is the filter's, then the filler as zero bytes where no block
 // carries it (CFB and OFB, or ZEROS_PADDING over whole blocks); its decryption is the
@@ -120,9 +120,9 @@ TEST(CipherStreamReference, AesAgainstCryptoppFilters) {
         Bytes kept = *plain;
         if (!exact) kept.resize(cipher.size() - ours.filler);
         EXPECT_EQ(ToHex(message), ToHex(kept));
-        EXPECT_EQ(ToHex(kept),
-                  AesStream(CIPHER_DECRYPT, m, padding, key.data(), exact ? 0 : ours.filler, CipherCuts()[8], cipher)
-                      .hex);
+        EXPECT_EQ(
+            ToHex(kept),
+            AesStream(CIPHER_DECRYPT, m, padding, key.data(), exact ? 0 : ours.filler, CipherCuts()[8], cipher).hex);
       }
     }
   }
@@ -150,8 +150,7 @@ TEST(CipherStreamReference, DesAgainstCryptoppEcb) {
       const std::unique_ptr<Bytes> reference = Filter(*ecb, Scheme::NO_PADDING, completed);
       ASSERT_NE(nullptr, reference);
       EXPECT_EQ(ToHex(*reference), ours.hex);
-      EXPECT_EQ(ToHex(message),
-                DesStream(CIPHER_DECRYPT, v, key.data(), ours.filler, CipherCuts()[8], *reference).hex);
+      EXPECT_EQ(ToHex(message), DesStream(CIPHER_DECRYPT, v, key.data(), ours.filler, CipherCuts()[8], *reference).hex);
     }
   }
 }

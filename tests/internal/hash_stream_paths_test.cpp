@@ -44,13 +44,12 @@ TEST_P(StreamPaths, Sha1OnEachTransformEqualsCryptopp) {
     zel::digest::Sha1Stream s;
     zel::digest::Sha1Init(s, path);
     EXPECT_EQ(path == Path::kPortable || !zel::digest::Sha1Accelerated() ? &zel::digest::Sha1BlocksPortable
-                                                                          : &zel::digest::Sha1BlocksShaNi,
+                                                                         : &zel::digest::Sha1BlocksShaNi,
               s.blocks);
     for (std::size_t length : StreamLengths()) {
       SCOPED_TRACE(length);
       const Bytes message = Pattern(length, static_cast<unsigned>(length) + 21);
-      FeedPieces(GetParam(), message,
-                 [&](const char* p, std::size_t n) { zel::digest::Sha1Update(s, AsBytes(p), n); });
+      FeedPieces(GetParam(), message, [&](const char* p, std::size_t n) { zel::digest::Sha1Update(s, AsBytes(p), n); });
       unsigned char digest[zel::digest::kSha1DigestSize];
       zel::digest::Sha1Final(s, digest);
       ASSERT_EQ(Reference<CryptoPP::SHA1>(message), ToHex(reinterpret_cast<const char*>(digest), sizeof digest));
@@ -140,10 +139,12 @@ TEST(StreamState, LengthFieldHoldsTheTotalInBits) {
   zel::digest::Md5Final(md5, digest);
   for (int i = 0; i < 4; ++i)
     md5Seen[i] = static_cast<std::uint32_t>(digest[4 * i]) | static_cast<std::uint32_t>(digest[4 * i + 1]) << 8 |
-                 static_cast<std::uint32_t>(digest[4 * i + 2]) << 16 | static_cast<std::uint32_t>(digest[4 * i + 3]) << 24;
+                 static_cast<std::uint32_t>(digest[4 * i + 2]) << 16 |
+                 static_cast<std::uint32_t>(digest[4 * i + 3]) << 24;
   zel::digest::Sha1Final(sha1, digest);
   for (int i = 0; i < 5; ++i)
-    sha1Seen[i] = static_cast<std::uint32_t>(digest[4 * i]) << 24 | static_cast<std::uint32_t>(digest[4 * i + 1]) << 16 |
+    sha1Seen[i] = static_cast<std::uint32_t>(digest[4 * i]) << 24 |
+                  static_cast<std::uint32_t>(digest[4 * i + 1]) << 16 |
                   static_cast<std::uint32_t>(digest[4 * i + 2]) << 8 | static_cast<std::uint32_t>(digest[4 * i + 3]);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(md5Expected[i], md5Seen[i]) << i;
   for (int i = 0; i < 5; ++i) EXPECT_EQ(sha1Expected[i], sha1Seen[i]) << i;

@@ -19,8 +19,6 @@ TEST(BytesToHexString, SeparatorGoesBetweenPairsOnly) {
   EXPECT_EQ("12", COsConverter::BytesToHexString(bytes, 1, ":"));
 }
 
-TEST(BytesToHexString, NoBytesGiveEmptyText) {
-  EXPECT_EQ("", COsConverter::BytesToHexString(nullptr, 0, ""));
-}
+TEST(BytesToHexString, NoBytesGiveEmptyText) { EXPECT_EQ("", COsConverter::BytesToHexString(nullptr, 0, "")); }
 
 }  // namespace

@@ -29,12 +29,10 @@ struct LimitCase {
 // c·m + 1 must fit: c·m <= 2^32 - 2, that is c <= floor((2^32 - 2) / m).
 TEST(RsaChunking, CipherLengthAtTheOutputLimit) {
   const LimitCase cases[] = {
-      {Scheme::kOaepSha1, 128, 33554431u * 86},    // 2^32 / 128 - 1 blocks
-      {Scheme::kPkcs1v15, 128, 33554431u * 117},
-      {Scheme::kOaepSha1, 256, 16777215u * 214},
-      {Scheme::kPkcs1v15, 12, 357913941u * 1},     // k = 1: c = length
-      {Scheme::kOaepSha1, 43, 99882960u * 1},
-      {Scheme::kPkcs1v15, 384, 11184810u * 373},
+      {Scheme::kOaepSha1, 128, 33554431u * 86},  // 2^32 / 128 - 1 blocks
+      {Scheme::kPkcs1v15, 128, 33554431u * 117}, {Scheme::kOaepSha1, 256, 16777215u * 214},
+      {Scheme::kPkcs1v15, 12, 357913941u * 1},  // k = 1: c = length
+      {Scheme::kOaepSha1, 43, 99882960u * 1},    {Scheme::kPkcs1v15, 384, 11184810u * 373},
   };
   for (const LimitCase& c : cases) {
     SCOPED_TRACE(c.m);
@@ -127,8 +125,8 @@ TEST(RsaDerivation, UnusualRealKeysAreFactored) {
     Integer d = e.InverseMod(lambda);
     if (d + lambda < n) d += lambda;  // still odd: lambda is even
     CryptoPP::InvertibleRSAFunction unusual;
-    unusual.Initialize(n, e, d, key.GetPrime1(), key.GetPrime2(), d % (key.GetPrime1() - 1),
-                       d % (key.GetPrime2() - 1), key.GetMultiplicativeInverseOfPrime2ModPrime1());
+    unusual.Initialize(n, e, d, key.GetPrime1(), key.GetPrime2(), d % (key.GetPrime1() - 1), d % (key.GetPrime2() - 1),
+                       key.GetMultiplicativeInverseOfPrime2ModPrime1());
     ExpectFactored(DeriveFactors(n, e, d, rng), unusual, rng);
   }
 }

@@ -51,8 +51,8 @@ TEST(RsaComponentParse, AgreesWithCryptoPPOnRandomTexts) {
     }
     if (gen() % 16 == 0) text.insert(gen() % (text.size() + 1), 1, '\0');
     for (RSAByteOrder order : {RSA_BIG_ENDIAN, RSA_LITTLE_ENDIAN}) {
-      ASSERT_EQ(Reference(text, order), ParseComponent(text, order)) << text.substr(0, 80) << " (" << text.size()
-                                                                     << " characters) order " << order;
+      ASSERT_EQ(Reference(text, order), ParseComponent(text, order))
+          << text.substr(0, 80) << " (" << text.size() << " characters) order " << order;
     }
   }
 }
@@ -84,8 +84,8 @@ TEST(RsaComponentParse, BoundIsExactInEveryRadix) {
   EXPECT_EQ(ceiling - 1, ParseComponent("0x" + std::string(4096, 'f') + std::string(5000, '0'), RSA_LITTLE_ENDIAN));
   EXPECT_EQ(ceiling, ParseComponent("0x" + std::string(4096, '0') + "01", RSA_LITTLE_ENDIAN));
   EXPECT_EQ(ceiling, ParseComponent("0x" + std::string(4096, '0') + "1", RSA_LITTLE_ENDIAN));
-  EXPECT_EQ(ceiling, ParseComponent("0x" + std::string(4096, '0') + "00" + std::string(999, '0') + "1",
-                                    RSA_LITTLE_ENDIAN));
+  EXPECT_EQ(ceiling,
+            ParseComponent("0x" + std::string(4096, '0') + "00" + std::string(999, '0') + "1", RSA_LITTLE_ENDIAN));
 }
 
 TEST(RsaComponentParse, CostDoesNotGrowWithTheValue) {
@@ -99,9 +99,16 @@ TEST(RsaComponentParse, CostDoesNotGrowWithTheValue) {
 
 TEST(RsaDecimalText, AgreesWithIntToString) {
   CryptoPP::AutoSeededRandomPool rng;
-  std::vector<Integer> values = {Integer::Zero(), Integer::One(), Integer(-1), Integer(9), Integer(10),
-                                 Integer::Power2(63), Integer::Power2(64), Integer::Power2(64) - 1,
-                                 Integer::Power2(kMaxComponentBits), -Integer::Power2(kMaxComponentBits)};
+  std::vector<Integer> values = {Integer::Zero(),
+                                 Integer::One(),
+                                 Integer(-1),
+                                 Integer(9),
+                                 Integer(10),
+                                 Integer::Power2(63),
+                                 Integer::Power2(64),
+                                 Integer::Power2(64) - 1,
+                                 Integer::Power2(kMaxComponentBits),
+                                 -Integer::Power2(kMaxComponentBits)};
   // Powers of ten and their neighbours: chunks of zeros and nines.
   Integer ten = Integer::One();
   for (int i = 0; i < 60; ++i, ten *= 10) {

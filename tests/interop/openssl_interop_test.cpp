@@ -204,8 +204,8 @@ class OpenSslRsaInterop : public ::testing::TestWithParam<RsaCase> {
     const auto* in = reinterpret_cast<const unsigned char*>(message.data());
     EXPECT_EQ(1, EVP_PKEY_encrypt(ctx.get(), nullptr, &length, in, message.size()));
     Bytes out(length);
-    EXPECT_EQ(1, EVP_PKEY_encrypt(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &length, in,
-                                  message.size()));
+    EXPECT_EQ(1,
+              EVP_PKEY_encrypt(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &length, in, message.size()));
     EXPECT_EQ(rsa_->GetModulusByteCount(), length);
     out.resize(length);
     return out;
@@ -214,7 +214,7 @@ class OpenSslRsaInterop : public ::testing::TestWithParam<RsaCase> {
   Exact Decrypt(const Bytes& cipherText) const {
     return Take([&](char** out, unsigned int& length) {
       return (rsa_->*GetParam().scheme->invCipherExact)(cipherText.data(), static_cast<unsigned int>(cipherText.size()),
-                                                       out, length);
+                                                        out, length);
     });
   }
 

@@ -31,8 +31,8 @@ inline CZelRSA& SharedKey(unsigned int bits) {
 
 // A new instance made from the decimal texts that `rsa`'s getters export.
 inline RsaPtr ImportCopy(const CZelRSA& rsa) {
-  return RsaPtr(CZelRSA::CreateInstance(rsa.GetModulus(), rsa.GetPublicExponent(), rsa.GetPrivateExponent(),
-                                        RSA_BIG_ENDIAN));
+  return RsaPtr(
+      CZelRSA::CreateInstance(rsa.GetModulus(), rsa.GetPublicExponent(), rsa.GetPrivateExponent(), RSA_BIG_ENDIAN));
 }
 
 // The result of one encrypting call.
@@ -46,8 +46,8 @@ struct Sealed {
 inline Sealed Seal(CZelRSA& rsa, const RsaScheme& scheme, const Bytes& plain) {
   Sealed s;
   Output out;
-  s.result = (rsa.*scheme.cipher)(plain.data(), static_cast<unsigned int>(plain.size()), out.slot(), s.length,
-                                  s.filler);
+  s.result =
+      (rsa.*scheme.cipher)(plain.data(), static_cast<unsigned int>(plain.size()), out.slot(), s.length, s.filler);
   if (s.result == 0) {
     EXPECT_EQ(0, out.get()[s.length]) << "terminating byte";
     s.cipherText = out.Take(s.length);
@@ -91,8 +91,7 @@ inline Opened Open(CZelRSA& rsa, const RsaScheme& scheme, const Bytes& cipherTex
 // The exact operation: no filler count.
 inline Opened OpenExact(CZelRSA& rsa, const RsaScheme& scheme, const Bytes& cipherText) {
   return OpenWith([&](char** slot, unsigned int& length) {
-    return (rsa.*scheme.invCipherExact)(cipherText.data(), static_cast<unsigned int>(cipherText.size()), slot,
-                                        length);
+    return (rsa.*scheme.invCipherExact)(cipherText.data(), static_cast<unsigned int>(cipherText.size()), slot, length);
   });
 }
 

@@ -89,8 +89,8 @@ TEST_P(RsaBadKey, OperationsRefuseItWithTheirDocumentedResult) {
     const Bytes block = Pattern(rsa->GetModulusByteCount() ? rsa->GetModulusByteCount() : 1, 5);
     output = &gSentinel;
     length = kUntouched;
-    EXPECT_EQ(key.decrypting, ((*rsa).*scheme.invCipher)(block.data(), static_cast<unsigned int>(block.size()), 0,
-                                                        &output, length));
+    EXPECT_EQ(key.decrypting,
+              ((*rsa).*scheme.invCipher)(block.data(), static_cast<unsigned int>(block.size()), 0, &output, length));
     if (key.decrypting == RESULT_CRYPTO_EXCEPTION) {
       EXPECT_EQ(nullptr, output);
     } else {
@@ -99,8 +99,8 @@ TEST_P(RsaBadKey, OperationsRefuseItWithTheirDocumentedResult) {
     EXPECT_EQ(kUntouched, length);
 
     output = &gSentinel;
-    EXPECT_EQ(key.decrypting, ((*rsa).*scheme.invCipherExact)(block.data(), static_cast<unsigned int>(block.size()),
-                                                             &output, length));
+    EXPECT_EQ(key.decrypting,
+              ((*rsa).*scheme.invCipherExact)(block.data(), static_cast<unsigned int>(block.size()), &output, length));
     EXPECT_EQ(key.decrypting == RESULT_CRYPTO_EXCEPTION ? nullptr : &gSentinel, output);
     EXPECT_EQ(kUntouched, length);
   }

@@ -23,11 +23,11 @@ struct SizeCase {
 void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.scheme->label << " " << c.length; }
 
 const SizeCase kSizeCases[] = {
-    {&kRsaOaep, 1, 128, 85},         {&kRsaOaep, 85, 128, 1},         {&kRsaOaep, 86, 128, 0},
-    {&kRsaOaep, 87, 256, 85},        {&kRsaOaep, 171, 256, 1},        {&kRsaOaep, 172, 256, 0},
-    {&kRsaOaep, 173, 384, 85},       {&kRsaOaep, 1000, 1536, 32},     {&kRsaPkcs1v15, 1, 128, 116},
-    {&kRsaPkcs1v15, 116, 128, 1},    {&kRsaPkcs1v15, 117, 128, 0},    {&kRsaPkcs1v15, 118, 256, 116},
-    {&kRsaPkcs1v15, 234, 256, 0},    {&kRsaPkcs1v15, 235, 384, 116},  {&kRsaPkcs1v15, 1000, 1152, 53},
+    {&kRsaOaep, 1, 128, 85},      {&kRsaOaep, 85, 128, 1},        {&kRsaOaep, 86, 128, 0},
+    {&kRsaOaep, 87, 256, 85},     {&kRsaOaep, 171, 256, 1},       {&kRsaOaep, 172, 256, 0},
+    {&kRsaOaep, 173, 384, 85},    {&kRsaOaep, 1000, 1536, 32},    {&kRsaPkcs1v15, 1, 128, 116},
+    {&kRsaPkcs1v15, 116, 128, 1}, {&kRsaPkcs1v15, 117, 128, 0},   {&kRsaPkcs1v15, 118, 256, 116},
+    {&kRsaPkcs1v15, 234, 256, 0}, {&kRsaPkcs1v15, 235, 384, 116}, {&kRsaPkcs1v15, 1000, 1152, 53},
 };
 
 class RsaRoundTrip : public ::testing::TestWithParam<SizeCase> {};
@@ -162,7 +162,11 @@ TEST_P(RsaScheme1024, RefusedCiphertextsGiveOneCodeAndNullOutput) {
   const Bytes cases[] = {
       Bytes(ct.begin(), ct.end() - 1),  // one byte short
       Bytes(ct.begin(), ct.begin() + 1),
-      [&] { Bytes b = ct; b.push_back('\0'); return b; }(),
+      [&] {
+        Bytes b = ct;
+        b.push_back('\0');
+        return b;
+      }(),
       flipped,
       swappedKeyBlock,
       zeros,
@@ -284,7 +288,7 @@ TEST_P(RsaSmallModulus, SchemesNeedRoomForTheirEncoding) {
 INSTANTIATE_TEST_SUITE_P(Sizes, RsaSmallModulus,
                          ::testing::Values(SmallKeyCase{336, RESULT_INVALID_SIZE, RESULT_OK},  // m = 42, k = 31
                                            SmallKeyCase{337, RESULT_OK, RESULT_OK},  // OAEP k = 1: a block per byte
-                                           SmallKeyCase{96, RESULT_INVALID_SIZE, RESULT_OK},  // m = 12, k = 1
+                                           SmallKeyCase{96, RESULT_INVALID_SIZE, RESULT_OK},            // m = 12, k = 1
                                            SmallKeyCase{88, RESULT_INVALID_SIZE, RESULT_INVALID_SIZE},  // m = 11
                                            SmallKeyCase{64, RESULT_INVALID_SIZE, RESULT_INVALID_SIZE},
                                            SmallKeyCase{16, RESULT_INVALID_SIZE, RESULT_INVALID_SIZE}));

@@ -95,9 +95,9 @@ TEST_P(RsaExact, RefusesEveryBadCiphertextAlike) {
       Bytes(ct.begin(), ct.begin() + 1),
       Bytes(ct.begin(), ct.begin() + 129),
       with([](Bytes& b) { b.push_back('\0'); }),
-      with([](Bytes& b) { b[5] ^= 0x01; }),          // first block
-      with([](Bytes& b) { b[128 + 77] ^= 0x40; }),   // a middle block
-      with([](Bytes& b) { b[b.size() - 1] ^= 0x01; }),  // the last block
+      with([](Bytes& b) { b[5] ^= 0x01; }),                            // first block
+      with([](Bytes& b) { b[128 + 77] ^= 0x40; }),                     // a middle block
+      with([](Bytes& b) { b[b.size() - 1] ^= 0x01; }),                 // the last block
       with([](Bytes& b) { std::memset(b.data() + 256, 0xff, 128); }),  // last block not below n
       Bytes(ct.size(), '\0'),
       Seal(SharedKey(2048), GetParam(), Pattern(20, 1)).cipherText,  // another key's block

@@ -48,13 +48,13 @@ void ExpectDecryptionRefused(CZelRSA& rsa, int expected, const Bytes& block) {
     for (int attempt = 0; attempt < 2; ++attempt) {  // the refusal is remembered
       char* output = &gSentinel;
       unsigned int length = kUntouched;
-      EXPECT_EQ(expected, (rsa.*scheme.invCipher)(block.data(), static_cast<unsigned int>(block.size()), 0, &output,
-                                                    length));
+      EXPECT_EQ(expected,
+                (rsa.*scheme.invCipher)(block.data(), static_cast<unsigned int>(block.size()), 0, &output, length));
       EXPECT_EQ(expected == RESULT_CRYPTO_EXCEPTION ? nullptr : &gSentinel, output);
       EXPECT_EQ(kUntouched, length);
       output = &gSentinel;
-      EXPECT_EQ(expected, (rsa.*scheme.invCipherExact)(block.data(), static_cast<unsigned int>(block.size()),
-                                                         &output, length));
+      EXPECT_EQ(expected,
+                (rsa.*scheme.invCipherExact)(block.data(), static_cast<unsigned int>(block.size()), &output, length));
       EXPECT_EQ(expected == RESULT_CRYPTO_EXCEPTION ? nullptr : &gSentinel, output);
       EXPECT_EQ(kUntouched, length);
     }
@@ -106,8 +106,8 @@ std::vector<Hostile> HostileTriples() {
   // The same kinds at the bound.
   for (const CraftedTriple& t : HostileTriples16384(Primes())) {
     const bool publicKeyBad = t.e == Integer::One() || t.n.IsEven();
-    table.push_back({std::string(t.name) + "_16384", t.n, t.e, t.d,
-                     publicKeyBad ? RESULT_CRYPTO_EXCEPTION : RESULT_OK});
+    table.push_back(
+        {std::string(t.name) + "_16384", t.n, t.e, t.d, publicKeyBad ? RESULT_CRYPTO_EXCEPTION : RESULT_OK});
   }
   return table;
 }

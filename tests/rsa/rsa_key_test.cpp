@@ -56,8 +56,7 @@ TEST_P(RsaKeyGenerationRefused, ThrowsInvalidArgument) {
   EXPECT_EQ(nullptr, rsa);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, RsaKeyGenerationRefused,
-                         ::testing::Values(0u, 1u, 15u, 0x80000000u, 0xFFFFFFFFu));
+INSTANTIATE_TEST_SUITE_P(Sizes, RsaKeyGenerationRefused, ::testing::Values(0u, 1u, 15u, 0x80000000u, 0xFFFFFFFFu));
 
 // Key component texts ------------------------------------------------------------------
 
@@ -88,7 +87,7 @@ const ParseCase kParseCases[] = {
     {"0XFF", RSA_BIG_ENDIAN, "255"},
     {"0x", RSA_BIG_ENDIAN, "0"},
     {"0o17", RSA_BIG_ENDIAN, "15"},
-    {"0nffh", RSA_BIG_ENDIAN, "0"},  // the prefix beats the suffix
+    {"0nffh", RSA_BIG_ENDIAN, "0"},    // the prefix beats the suffix
     {"0b101", RSA_BIG_ENDIAN, "101"},  // no binary prefix
     // Sign: only as the very first character.
     {"-42", RSA_BIG_ENDIAN, "-42"},
@@ -141,7 +140,10 @@ INSTANTIATE_TEST_SUITE_P(Examples, RsaComponentText, ::testing::ValuesIn(kParseC
 
 TEST(RsaComponentTexts, StopsAtTheFirstZeroByte) {
   RsaPtr rsa(CZelRSA::CreateInstance(0, 0, 0));
-  rsa->SetModulus(std::string("12\0" "34", 5), RSA_BIG_ENDIAN);
+  rsa->SetModulus(std::string("12\0"
+                              "34",
+                              5),
+                  RSA_BIG_ENDIAN);
   EXPECT_EQ("12", rsa->GetModulus());
 }
 
@@ -169,9 +171,14 @@ struct CountCase {
 };
 
 const CountCase kCountCases[] = {
-    {0, "0", 0, 0},          {1, "1", 1, 1},           {255, "255", 8, 1},
-    {256, "256", 9, 2},      {-256, "-256", 9, 2},     {-42, "-42", 6, 1},
-    {INT_MAX, "2147483647", 31, 4}, {INT_MIN, "-2147483648", 32, 4},
+    {0, "0", 0, 0},
+    {1, "1", 1, 1},
+    {255, "255", 8, 1},
+    {256, "256", 9, 2},
+    {-256, "-256", 9, 2},
+    {-42, "-42", 6, 1},
+    {INT_MAX, "2147483647", 31, 4},
+    {INT_MIN, "-2147483648", 32, 4},
 };
 
 class RsaIntegerComponents : public ::testing::TestWithParam<CountCase> {};

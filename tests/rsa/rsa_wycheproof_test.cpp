@@ -95,16 +95,17 @@ TEST_P(RsaWycheproof, DecryptsTheValidAndRefusesTheRest) {
   EXPECT_GT(refused, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, RsaWycheproof,
-    ::testing::Values(VectorFile{"rsa_oaep_2048_sha1_mgf1sha1_test.json", &kRsaOaep,
-                                 {"Normal", "Constructed", "EncryptionWithLabel", "InvalidOaepPadding",
-                                  "InvalidCiphertext"}},
-                      VectorFile{"rsa_pkcs1_2048_test.json", &kRsaPkcs1v15,
-                                 {"Normal", "SpecialCase", "SpecialCasePadding", "Sslv23Padding",
-                                  "InvalidPkcs1Padding", "InvalidCiphertextFormat", "CVE 2020-14967",
-                                  "CVE 2021-3580"}}),
-    [](const auto& info) { return std::string(info.param.scheme->label); });
+INSTANTIATE_TEST_SUITE_P(Files, RsaWycheproof,
+                         ::testing::Values(VectorFile{"rsa_oaep_2048_sha1_mgf1sha1_test.json",
+                                                      &kRsaOaep,
+                                                      {"Normal", "Constructed", "EncryptionWithLabel",
+                                                       "InvalidOaepPadding", "InvalidCiphertext"}},
+                                           VectorFile{"rsa_pkcs1_2048_test.json",
+                                                      &kRsaPkcs1v15,
+                                                      {"Normal", "SpecialCase", "SpecialCasePadding", "Sslv23Padding",
+                                                       "InvalidPkcs1Padding", "InvalidCiphertextFormat",
+                                                       "CVE 2020-14967", "CVE 2021-3580"}}),
+                         [](const auto& info) { return std::string(info.param.scheme->label); });
 
 }  // namespace
 }  // namespace zeltest

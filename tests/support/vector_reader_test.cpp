@@ -156,7 +156,8 @@ TEST(Wycheproof, HoldsEachCaseToItsResultAndFlags) {
     std::string text;
   } failing[] = {
       {"UnknownFlag", WycheproofFile(R"({"tcId": 1, "flags": ["Other"], "msg": "", "result": "valid"})", 1)},
-      {"UndescribedFlag", WycheproofFile(R"({"tcId": 1, "flags": ["Known", "Nowhere"], "msg": "", "result": "valid"})", 1)},
+      {"UndescribedFlag",
+       WycheproofFile(R"({"tcId": 1, "flags": ["Known", "Nowhere"], "msg": "", "result": "valid"})", 1)},
       {"UnreadField", WycheproofFile(R"({"tcId": 1, "flags": [], "msg": "", "iv": "", "result": "valid"})", 1)},
       {"UndecidedAcceptable", WycheproofFile(R"({"tcId": 1, "flags": [], "msg": "", "result": "acceptable"})", 1)},
       {"UnknownResult", WycheproofFile(R"({"tcId": 1, "flags": [], "msg": "", "result": "maybe"})", 1)},

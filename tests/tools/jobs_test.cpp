@@ -61,8 +61,7 @@ TEST(JobsAhead, ResultsComeInTheOrderAskedWhateverTheyCost) {
 TEST(JobsAhead, WorkLeftUntakenIsDroppedSafely) {
   // A command that fails part-way leaves results asked for and never taken.
   Ahead<std::string> ahead(4);
-  for (int i = 0; i < 20; ++i)
-    ahead.Ask([i] { return std::string(1000, static_cast<char>('a' + i % 26)); }, true);
+  for (int i = 0; i < 20; ++i) ahead.Ask([i] { return std::string(1000, static_cast<char>('a' + i % 26)); }, true);
   EXPECT_EQ(ahead.Take(), std::string(1000, 'a'));
 }
 
@@ -85,7 +84,8 @@ struct FailingList {
 std::string ListText(int lines) {
   std::string text;
   for (int i = 0; i < lines; ++i)
-    text += i % 3 == 2 ? "not a line\n" : std::string(32, "0123456789abcdef"[i % 16]) + "  file" + std::to_string(i) + "\n";
+    text +=
+        i % 3 == 2 ? "not a line\n" : std::string(32, "0123456789abcdef"[i % 16]) + "  file" + std::to_string(i) + "\n";
   return text;
 }
 

@@ -21,10 +21,14 @@ bool HexDigits(const std::string& digest, std::size_t n) {
 std::string Escape(const std::string& name) {
   std::string out;
   for (char c : name) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
   }
   return out;
 }
@@ -38,10 +42,14 @@ bool Unescape(std::string& name) {
       continue;
     }
     if (++i == name.size()) return false;
-    if (name[i] == '\\') out += '\\';
-    else if (name[i] == 'n') out += '\n';
-    else if (name[i] == 'r') out += '\r';
-    else return false;
+    if (name[i] == '\\')
+      out += '\\';
+    else if (name[i] == 'n')
+      out += '\n';
+    else if (name[i] == 'r')
+      out += '\r';
+    else
+      return false;
   }
   name = out;
   return true;
@@ -99,8 +107,10 @@ bool LineSplitter::SplitBsd(const std::string& rest, bool escaped, std::string& 
   while (i && rest[i] != ')') --i;
   if (rest[i] != ')') return false;
   name = rest.substr(0, i);
-  if (!escaped) name = UpToNul(name);
-  else if (!Unescape(name)) return false;
+  if (!escaped)
+    name = UpToNul(name);
+  else if (!Unescape(name))
+    return false;
   auto at = [&rest](std::size_t k) { return k < rest.size() ? rest[k] : '\0'; };
   ++i;
   while (IsWhite(at(i))) ++i;
@@ -127,8 +137,10 @@ bool ChecksumList::NextLine(std::string& line, bool& tooLong) {
     const void* feed = std::memchr(from, lineEnd_, end_ - at_);
     const std::size_t take = feed ? static_cast<const char*>(feed) - from + 1 : end_ - at_;
     if (!tooLong && line.size() + take > kLongest) tooLong = true, line.resize(std::min<std::size_t>(line.size(), 1));
-    if (!tooLong) line.append(from, take);
-    else if (line.empty()) line.push_back(*from);
+    if (!tooLong)
+      line.append(from, take);
+    else if (line.empty())
+      line.push_back(*from);
     at_ += take;
     if (feed) return true;
   }

@@ -63,9 +63,11 @@ class ChecksumList {
  public:
   static constexpr std::size_t kLongest = std::size_t{1} << 20;
   static constexpr std::size_t kPiece = std::size_t{64} << 10;
-  ChecksumList(ListSource source, LineSplitter& splitter, bool fromStdin, std::size_t piece = kPiece,
-               bool zero = false)
-      : source_(std::move(source)), splitter_(splitter), fromStdin_(fromStdin), lineEnd_(zero ? '\0' : '\n'),
+  ChecksumList(ListSource source, LineSplitter& splitter, bool fromStdin, std::size_t piece = kPiece, bool zero = false)
+      : source_(std::move(source)),
+        splitter_(splitter),
+        fromStdin_(fromStdin),
+        lineEnd_(zero ? '\0' : '\n'),
         piece_(piece) {}
 
   // The next line that is neither a comment nor blank; false at the end of the list.

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <limits>
 
+#include <zelencrypt/ZelResult.h>
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
-#include <zelencrypt/ZelResult.h>
 
 #include "JsonIn.h"
 #include "Tool.h"
@@ -146,8 +146,7 @@ void AddCipherIo(CLI::App* command, CipherIo& io, bool encrypting) {
                   ->check(CLI::IsMember(kFormats))
                   ->capture_default_str();
   if (encrypting) {
-    command->add_flag("--json", io.json,
-                      "write one JSON object (Base64 output, outputLength, fillerCount, parameters)")
+    command->add_flag("--json", io.json, "write one JSON object (Base64 output, outputLength, fillerCount, parameters)")
         ->excludes(out);
   } else {
     io.fillerOption = command->add_option("--filler", io.filler,
@@ -267,20 +266,23 @@ void RunDecrypt(const std::string& command, const std::string& family, const Cip
     // stream takes memory to hold that many bytes back.
     if (plan.rule == FillerRule::kRequired && known >= 0 && filler > static_cast<std::uint64_t>(known))
       ThrowCipherResult(command, RESULT_NOT_BLOCK_ALIGNED, true);
-    const Streamed r = RunStream(plan, in, io.jsonIn ? &json : nullptr,
-                                 plan.rule == FillerRule::kRequired ? filler : 0, out, refuseLength);
+    const Streamed r = RunStream(plan, in, io.jsonIn ? &json : nullptr, plan.rule == FillerRule::kRequired ? filler : 0,
+                                 out, refuseLength);
     total = r.read;
     if (total) checkRemoved(r.filler);
   } else {
     std::uint64_t seen = 0, removed = 0;
-    total = RunPieces(plan, in, [&](char* data, std::size_t n, bool last) {
-      seen += n;
-      if (last) refuseLength(seen);
-      CipherResult r = plan.decrypt(data, static_cast<unsigned int>(n), last, last ? filler : 0);
-      removed += r.filler;
-      if (last) checkRemoved(removed);
-      out.Write(r.bytes.get(), r.length);
-    }, io.jsonIn ? &json : nullptr);
+    total = RunPieces(
+        plan, in,
+        [&](char* data, std::size_t n, bool last) {
+          seen += n;
+          if (last) refuseLength(seen);
+          CipherResult r = plan.decrypt(data, static_cast<unsigned int>(n), last, last ? filler : 0);
+          removed += r.filler;
+          if (last) checkRemoved(removed);
+          out.Write(r.bytes.get(), r.length);
+        },
+        io.jsonIn ? &json : nullptr);
   }
   if (total == 0) refuseLength(0);
   out.Finish();

@@ -72,11 +72,11 @@ class CipherStream {
 // pads (encrypting) or takes the filler count (decrypting). A plan with `stream` hands every
 // piece to one stream object instead, and `encrypt` and `decrypt` are not used.
 struct CipherPlan {
-  std::size_t piece = kPieceSize;  // bytes per call, a multiple of the block
-  std::size_t block = 0;  // decrypting: the ciphertext must be whole blocks of this size (0: any)
-  std::size_t maxFiller = 0;  // kRequired: the largest filler count taken
+  std::size_t piece = kPieceSize;           // bytes per call, a multiple of the block
+  std::size_t block = 0;                    // decrypting: the ciphertext must be whole blocks of this size (0: any)
+  std::size_t maxFiller = 0;                // kRequired: the largest filler count taken
   FillerRule rule = FillerRule::kRequired;  // the same in the encrypt and the decrypt plan
-  std::string why;        // kRequired: why the filler cannot be found out
+  std::string why;                          // kRequired: why the filler cannot be found out
   std::function<CipherResult(char* data, unsigned int length, bool last)> encrypt;
   // Encrypting an empty input: the ciphertext, or a Failure saying there is none.
   std::function<CipherResult()> empty;

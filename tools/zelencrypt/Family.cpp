@@ -12,8 +12,8 @@ namespace zeltool {
 // The options of one encrypt or decrypt action, bound to its command line.
 struct CipherActionState {
   CipherIo io;
-  KeyOptions key;       // KeyKind::kSecret
-  std::string keyFile;  // KeyKind::kKeyFile
+  KeyOptions key;                  // KeyKind::kSecret
+  std::string keyFile;             // KeyKind::kKeyFile
   std::deque<std::string> values;  // one per choice; a deque, as CLI11 holds their addresses
   std::vector<std::string> names;
   std::vector<Param> params;
@@ -44,8 +44,8 @@ void AttachAction(CLI::App& family, const std::string& familyName, const CipherA
   static std::deque<CipherActionState> states;
   CipherActionState& state = states.emplace_back();
   const std::string command = familyName + (encrypting ? " encrypt" : " decrypt");
-  CLI::App* action = family.add_subcommand(encrypting ? "encrypt" : "decrypt",
-                                           encrypting ? actions.encryptHelp : actions.decryptHelp);
+  CLI::App* action =
+      family.add_subcommand(encrypting ? "encrypt" : "decrypt", encrypting ? actions.encryptHelp : actions.decryptHelp);
   AddCipherIo(action, state.io, encrypting);
   if (actions.key == KeyKind::kSecret)
     AddKeyOptions(action, state.key);

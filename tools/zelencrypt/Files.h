@@ -85,8 +85,8 @@ class Sink {
   bool secret_ = false;
   bool terminal_ = false;
   bool committed_ = false;
-  bool inPlace_ = false;          // an existing file written in place (no temporary file)
-  bool truncatePending_ = false;  // in place, and not truncated yet
+  bool inPlace_ = false;                        // an existing file written in place (no temporary file)
+  bool truncatePending_ = false;                // in place, and not truncated yet
   std::pair<std::uint64_t, std::uint64_t> id_;  // in place: the file's device and inode
 
   // POSIX: opens the existing target (of that device, inode and mode) for writing in place;

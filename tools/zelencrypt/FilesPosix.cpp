@@ -129,8 +129,8 @@ extern "C" void RemovePendingTemps(int sig, siginfo_t* info, void*) {
   // faulting instruction on return, which now meets the earlier handler or the default.
   const struct sigaction& previous = g_previous[sig];
   const bool fault = IsFault(sig) && info && info->si_code > 0;
-  const bool chained = (previous.sa_flags & SA_SIGINFO) != 0 ||
-                       (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN);
+  const bool chained =
+      (previous.sa_flags & SA_SIGINFO) != 0 || (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN);
   if (fault && chained) {
     ::sigaction(sig, &previous, nullptr);
     return;
@@ -223,8 +223,9 @@ InputFile::InputFile(const std::string& path) : name_(path.empty() ? "-" : path)
     std::lock_guard<std::mutex> lock(g_files);
     if (Listed(g_inPlaceOutputs, st.st_dev, st.st_ino)) {
       if (owned_) ::close(fd);
-      throw Failure(kIo, name_ + ": is also the output, which is written in place here (its directory allows no "
-                                "temporary file)");
+      throw Failure(kIo, name_ +
+                             ": is also the output, which is written in place here (its directory allows no "
+                             "temporary file)");
     }
     g_inputs.push_back({st.st_dev, st.st_ino, fd});
   }
@@ -265,8 +266,8 @@ const char* InputFile::View(std::size_t& n) {
   if (mappable_ && knownSize_ > 0 && offset_ < static_cast<std::uint64_t>(knownSize_)) {
     // A window of the file itself: the page cache's pages, no copy (offsets stay
     // page-aligned, as the window size is).
-    const std::size_t size = static_cast<std::size_t>(
-        std::min<std::uint64_t>(kViewSize, static_cast<std::uint64_t>(knownSize_) - offset_));
+    const std::size_t size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kViewSize, static_cast<std::uint64_t>(knownSize_) - offset_));
     void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, Fd(handle_), static_cast<off_t>(offset_));
     if (map != MAP_FAILED) {
       ::madvise(map, size, MADV_SEQUENTIAL);
@@ -411,11 +412,10 @@ void Sink::TruncateOnce() {
 Sink::~Sink() {
   if (inPlace_) {
     std::lock_guard<std::mutex> lock(g_files);
-    g_inPlaceOutputs.erase(std::remove_if(g_inPlaceOutputs.begin(), g_inPlaceOutputs.end(),
-                                          [this](const FileId& f) {
-                                            return f.dev == id_.first && f.ino == id_.second;
-                                          }),
-                           g_inPlaceOutputs.end());
+    g_inPlaceOutputs.erase(
+        std::remove_if(g_inPlaceOutputs.begin(), g_inPlaceOutputs.end(),
+                       [this](const FileId& f) { return f.dev == id_.first && f.ino == id_.second; }),
+        g_inPlaceOutputs.end());
   }
   if (owned_) ::close(Fd(handle_));
   if (!temp_.empty() && !committed_) {
@@ -475,9 +475,9 @@ void Sink::Commit() {
 
 void InstallCleanupHandlers() {
   // Unless the process has one already (a sanitizer's, for its own reports).
-  stack_t current {};
+  stack_t current{};
   if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
-    stack_t ours {};
+    stack_t ours{};
     ours.ss_sp = g_handlerStack;
     ours.ss_size = sizeof g_handlerStack;
     ::sigaltstack(&ours, nullptr);
@@ -529,7 +529,8 @@ unsigned UsableCores() {
 #if defined(__linux__)
   cpu_set_t set;
   CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&set));
 #endif
   const unsigned threads = std::thread::hardware_concurrency();
   return threads ? threads : 1;

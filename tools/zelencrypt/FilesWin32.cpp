@@ -21,8 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <memory>
+#include <new>
 #include <random>
 #include <thread>
 
@@ -73,8 +73,7 @@ bool IsConsole(HANDLE h) {
 
 // Whether two handles are the same file on disk (standard output redirected to the target).
 bool SameDiskFile(HANDLE a, HANDLE b) {
-  if (!Valid(a) || !Valid(b) || ::GetFileType(a) != FILE_TYPE_DISK || ::GetFileType(b) != FILE_TYPE_DISK)
-    return false;
+  if (!Valid(a) || !Valid(b) || ::GetFileType(a) != FILE_TYPE_DISK || ::GetFileType(b) != FILE_TYPE_DISK) return false;
   FILE_ID_INFO x{}, y{};
   return ::GetFileInformationByHandleEx(a, FileIdInfo, &x, sizeof x) &&
          ::GetFileInformationByHandleEx(b, FileIdInfo, &y, sizeof y) && x.VolumeSerialNumber != 0 &&
@@ -189,7 +188,8 @@ HANDLE CreateTemporary(const std::string& target, PSECURITY_DESCRIPTOR descripto
 // it was.
 bool PutInPlace(const std::wstring& temp, const std::wstring& target, bool keepOwnAcl) {
   const DWORD flags = REPLACEFILE_IGNORE_MERGE_ERRORS;
-  if (keepOwnAcl) return ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (keepOwnAcl)
+    return ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, flags, nullptr, nullptr)) return true;
   const std::wstring aside = temp + L".old";
   bool asideFree = ::GetFileAttributesW(aside.c_str()) == INVALID_FILE_ATTRIBUTES;
@@ -461,8 +461,8 @@ SmallFile ReadSmallFile(const std::string& path, std::size_t limit, std::string&
   if (exposedMode) *exposedMode = 0;
   std::wstring wide = Wide(path);
   if (IsDirectory(wide)) return SmallFile::kNotAFile;
-  HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           0, nullptr);
+  HANDLE h =
+      ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     reason = SystemMessage(::GetLastError());
     return SmallFile::kCannotOpen;

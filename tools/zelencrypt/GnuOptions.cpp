@@ -64,7 +64,8 @@ const Name& FindLong(const Table& t, const std::string& program, const std::stri
   for (const Name& n : t.longs)
     if (n.name.compare(0, name.size(), name) == 0) found.push_back(&n);
   if (found.empty()) throw GnuUsage(program, "unrecognized option '--" + body + "'");
-  const bool ambiguous = std::any_of(found.begin(), found.end(), [&](const Name* n) { return n->option != found[0]->option; });
+  const bool ambiguous =
+      std::any_of(found.begin(), found.end(), [&](const Name* n) { return n->option != found[0]->option; });
   if (ambiguous) {
     std::string why = "option '--" + body + "' is ambiguous; possibilities:";
     // Other names of the first option found are no other possibility.
@@ -152,17 +153,20 @@ GnuCommandLine ReadGnuOptions(const CLI::App& app, int argc, char** argv) {
     }
     // Bundled short options; one that takes a value takes the rest of the word or the next.
     for (std::size_t k = 1; k < word.size(); ++k) {
-      const auto n = std::find_if(table.shorts.begin(), table.shorts.end(),
-                                  [&](const Name& s) { return s.name[0] == word[k]; });
+      const auto n =
+          std::find_if(table.shorts.begin(), table.shorts.end(), [&](const Name& s) { return s.name[0] == word[k]; });
       if (n == table.shorts.end()) throw GnuUsage(program, std::string("invalid option -- '") + word[k] + "'");
       if (!n->value) {
         if (!take(*n, std::string())) return line;
         continue;
       }
       std::string value;
-      if (k + 1 < word.size()) value = word.substr(k + 1);
-      else if (i + 1 < argc) value = argv[++i];
-      else throw GnuUsage(program, std::string("option requires an argument -- '") + word[k] + "'");
+      if (k + 1 < word.size())
+        value = word.substr(k + 1);
+      else if (i + 1 < argc)
+        value = argv[++i];
+      else
+        throw GnuUsage(program, std::string("option requires an argument -- '") + word[k] + "'");
       if (!take(*n, value)) return line;
       break;
     }

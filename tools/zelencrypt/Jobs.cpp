@@ -16,9 +16,12 @@ void AddJobsOption(CLI::App& command, unsigned& jobs) {
       [](std::string& value) -> std::string {
         const bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
         const std::size_t first = digits ? value.find_first_not_of('0') : 0;
-        if (digits && first == std::string::npos) value = "0";
-        else if (digits && value.size() - first <= 9) value.erase(0, first);
-        else return "'" + value + "' is not a number of jobs (0 for one per core, or 1 to 999999999)";
+        if (digits && first == std::string::npos)
+          value = "0";
+        else if (digits && value.size() - first <= 9)
+          value.erase(0, first);
+        else
+          return "'" + value + "' is not a number of jobs (0 for one per core, or 1 to 999999999)";
         return std::string();
       },
       "", "jobs");

@@ -80,7 +80,8 @@ class Ahead {
                   }
                   return outcome;
                 }),
-                {}, false};
+                {},
+                false};
     entry.result = entry.task->get_future();
     if (parallel_ && alone) {
       std::shared_ptr<std::packaged_task<Outcome()>> task = entry.task;

@@ -43,8 +43,7 @@ Buffer ParseJsonObject(const char* text, std::size_t size, const std::string& na
   std::string decoded;
   if (!FromBase64(encoded.data(), encoded.size(), decoded)) throw bad("\"output\" is not Base64");
   if (decoded.size() != length->get<std::uint64_t>())
-    throw bad("\"output\" holds " + std::to_string(decoded.size()) + " bytes, \"outputLength\" says " +
-              length->dump());
+    throw bad("\"output\" holds " + std::to_string(decoded.size()) + " bytes, \"outputLength\" says " + length->dump());
   filler = fillerCount->get<unsigned int>();
   Buffer bytes(decoded.size());
   bytes.Append(decoded.data(), decoded.size());

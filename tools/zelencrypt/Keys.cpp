@@ -51,8 +51,9 @@ void AddKeyOptions(CLI::App* command, KeyOptions& options) {
 
 void CheckKeySources(const KeyOptions& options, const std::string& input, const std::string& command) {
   if (!options.useDefault && options.file.empty() && options.env.empty() && options.fd < 0)
-    throw Failure(kBadKey, command + ": no key given: use --key-file FILE, --key-env NAME or --key-fd N, "
-                                     "or --default-key for the deployment's default key");
+    throw Failure(kBadKey, command +
+                               ": no key given: use --key-file FILE, --key-env NAME or --key-fd N, "
+                               "or --default-key for the deployment's default key");
   const bool keyFromStdin = options.file == "-" || options.fd == 0;
   if (keyFromStdin && (input.empty() || input == "-"))
     throw Failure(kUsage, command + ": " + (options.file == "-" ? "--key-file -" : "--key-fd 0") +
@@ -61,13 +62,15 @@ void CheckKeySources(const KeyOptions& options, const std::string& input, const 
 
 namespace {
 
-std::string CheckedRead(SmallFile result, std::string& contents, const std::string& reason,
-                        const std::string& source) {
+std::string CheckedRead(SmallFile result, std::string& contents, const std::string& reason, const std::string& source) {
   switch (result) {
-    case SmallFile::kOk: break;
+    case SmallFile::kOk:
+      break;
     case SmallFile::kCannotOpen:
-    case SmallFile::kCannotRead: throw Failure(kBadKey, source + ": " + reason);
-    case SmallFile::kNotAFile: throw Failure(kBadKey, source + ": not a readable file");
+    case SmallFile::kCannotRead:
+      throw Failure(kBadKey, source + ": " + reason);
+    case SmallFile::kNotAFile:
+      throw Failure(kBadKey, source + ": not a readable file");
     case SmallFile::kTooLarge: {
       Secret wipe(std::move(contents));
       throw Failure(kBadKey, source + ": too large for a key file");
@@ -114,7 +117,8 @@ std::unique_ptr<Secret> LoadKey(const KeyOptions& options, std::size_t size, con
   std::string source;
   if (options.useDefault) {
     if (DevelopmentSettings())
-      Notice("--default-key: the default " + family + " key of this development build is a public test key; "
+      Notice("--default-key: the default " + family +
+             " key of this development build is a public test key; "
              "never use it for real data");
     return nullptr;
   }
@@ -136,8 +140,9 @@ std::unique_ptr<Secret> LoadKey(const KeyOptions& options, std::size_t size, con
     if (!FromHex(value, std::strlen(value), bytes)) throw Failure(kBadKey, source + ": not hex");
     key = std::make_unique<Secret>(std::move(bytes));
   } else {
-    throw Failure(kBadKey, "no " + family + " key given: use --key-file FILE, --key-env NAME or --key-fd N, "
-                                            "or --default-key for the deployment's default key");
+    throw Failure(kBadKey, "no " + family +
+                               " key given: use --key-file FILE, --key-env NAME or --key-fd N, "
+                               "or --default-key for the deployment's default key");
   }
   if (key->size() != size)
     throw Failure(kBadKey, source + ": " + std::to_string(key->size()) + "-byte key, " + family + " needs " +

@@ -35,26 +35,30 @@ std::once_flag g_started;
 // Standard error is written under this lock, by the meter and by every message.
 std::mutex g_screen;
 std::condition_variable g_wake;
-bool g_stop = false;  // under g_screen
-std::thread g_ticker;  // under g_screen until it is joined
+bool g_stop = false;                  // under g_screen
+std::thread g_ticker;                 // under g_screen until it is joined
 std::atomic<std::size_t> g_shown{0};  // the width of the meter's line on screen
-char g_eraser[kMaxWidth + 1];  // "\r" and blanks, for the signal handlers
+char g_eraser[kMaxWidth + 1];         // "\r" and blanks, for the signal handlers
 
 std::string Bytes(double n) {
   static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
   std::size_t unit = 0;
   while (n >= 1024 && unit + 1 < sizeof kUnits / sizeof *kUnits) n /= 1024, ++unit;
   char text[32];
-  if (unit == 0) std::snprintf(text, sizeof text, "%.0f B", n);
-  else std::snprintf(text, sizeof text, "%.1f %s", n, kUnits[unit]);
+  if (unit == 0)
+    std::snprintf(text, sizeof text, "%.0f B", n);
+  else
+    std::snprintf(text, sizeof text, "%.1f %s", n, kUnits[unit]);
   return text;
 }
 
 std::string Duration(double seconds) {
   const auto s = static_cast<unsigned long long>(seconds + 0.5);
   char text[32];
-  if (s >= 3600) std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", s / 3600, s / 60 % 60, s % 60);
-  else std::snprintf(text, sizeof text, "%llu:%02llu", s / 60, s % 60);
+  if (s >= 3600)
+    std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", s / 3600, s / 60 % 60, s % 60);
+  else
+    std::snprintf(text, sizeof text, "%llu:%02llu", s / 60, s % 60);
   return text;
 }
 

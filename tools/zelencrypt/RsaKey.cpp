@@ -82,8 +82,10 @@ KeyText FromPem(const std::string& text, const std::string& source) {
   try {
     if (label == "PRIVATE KEY" || label == "RSA PRIVATE KEY") {
       CryptoPP::InvertibleRSAFunction k;
-      if (label == "PRIVATE KEY") k.BERDecode(queue);
-      else k.BERDecodePrivateKey(queue, false, queue.MaxRetrievable());
+      if (label == "PRIVATE KEY")
+        k.BERDecode(queue);
+      else
+        k.BERDecodePrivateKey(queue, false, queue.MaxRetrievable());
       CheckComponentBits(k.GetModulus(), "n", source);
       CheckComponentSign(k.GetModulus(), "n", source);
       CheckComponentBits(k.GetPublicExponent(), "e", source);
@@ -95,8 +97,10 @@ KeyText FromPem(const std::string& text, const std::string& source) {
       key.d = Decimal(k.GetPrivateExponent());
     } else if (label == "PUBLIC KEY" || label == "RSA PUBLIC KEY") {
       CryptoPP::RSAFunction k;
-      if (label == "PUBLIC KEY") k.BERDecode(queue);
-      else k.BERDecodePublicKey(queue, false, queue.MaxRetrievable());
+      if (label == "PUBLIC KEY")
+        k.BERDecode(queue);
+      else
+        k.BERDecodePublicKey(queue, false, queue.MaxRetrievable());
       CheckComponentBits(k.GetModulus(), "n", source);
       CheckComponentSign(k.GetModulus(), "n", source);
       CheckComponentBits(k.GetPublicExponent(), "e", source);
@@ -116,10 +120,11 @@ KeyText FromPem(const std::string& text, const std::string& source) {
 
 std::string KeyFileText(const KeyText& k) {
   if (k.d.empty())
-    return "# zelencrypt RSA public key: n (modulus) and e (public exponent) in decimal\nn = " + k.n +
-           "\ne = " + k.e + "\n";
+    return "# zelencrypt RSA public key: n (modulus) and e (public exponent) in decimal\nn = " + k.n + "\ne = " + k.e +
+           "\n";
   return "# zelencrypt RSA private key: n (modulus), e (public exponent), d (private exponent) in decimal\n"
-         "n = " + k.n + "\ne = " + k.e + "\nd = " + k.d + "\n";
+         "n = " +
+         k.n + "\ne = " + k.e + "\nd = " + k.d + "\n";
 }
 
 KeyText ParseKeyText(const std::string& text, const std::string& source) {

@@ -84,7 +84,8 @@ std::size_t Reader::Read(char* out, std::size_t n) {
     decodedAt_ += take;
   }
   if (done < n && !(ended_ && decoder_.Finish()))
-    throw Failure(kIo, name() + ": input is not " + (format_ == Format::kHex ? "hex (--in hex)" : "Base64 (--in base64)"));
+    throw Failure(kIo,
+                  name() + ": input is not " + (format_ == Format::kHex ? "hex (--in hex)" : "Base64 (--in base64)"));
   return done;
 }
 

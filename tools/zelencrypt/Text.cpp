@@ -37,10 +37,14 @@ std::size_t PrintableAt(const std::string& s, std::size_t i) {
   if (c < 0x80) return c >= 0x20 && c < 0x7f ? 1 : 0;
   std::size_t length = 0;
   unsigned long point = 0;
-  if (c >= 0xC2 && c <= 0xDF) length = 2, point = c & 0x1F;
-  else if (c >= 0xE0 && c <= 0xEF) length = 3, point = c & 0x0F;
-  else if (c >= 0xF0 && c <= 0xF4) length = 4, point = c & 0x07;
-  else return 0;
+  if (c >= 0xC2 && c <= 0xDF)
+    length = 2, point = c & 0x1F;
+  else if (c >= 0xE0 && c <= 0xEF)
+    length = 3, point = c & 0x0F;
+  else if (c >= 0xF0 && c <= 0xF4)
+    length = 4, point = c & 0x07;
+  else
+    return 0;
   if (i + length > s.size()) return 0;
   for (std::size_t k = 1; k < length; ++k) {
     const auto b = static_cast<unsigned char>(s[i + k]);
@@ -225,8 +229,10 @@ std::string QuoteName(const std::string& name) {
     // An apostrophe after a $'...' run closes it within its own '\'' (as coreutils writes it).
     if (inEscapes && name[i] != '\'') out += "''";
     inEscapes = false;
-    if (name[i] == '\'') out += "'\\''";
-    else out.append(name, i, n);
+    if (name[i] == '\'')
+      out += "'\\''";
+    else
+      out.append(name, i, n);
     i += n;
   }
   return out + "'";

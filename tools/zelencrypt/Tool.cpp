@@ -12,12 +12,18 @@ namespace zeltool {
 
 std::string ResultName(int rc) {
   switch (rc) {
-    case RESULT_OK: return "RESULT_OK";
-    case RESULT_INVALID_SIZE: return "RESULT_INVALID_SIZE";
-    case RESULT_INVALID_PARAM: return "RESULT_INVALID_PARAM";
-    case RESULT_NOT_BLOCK_ALIGNED: return "RESULT_NOT_BLOCK_ALIGNED";
-    case RESULT_CRYPTO_EXCEPTION: return "RESULT_CRYPTO_EXCEPTION";
-    default: return "result " + std::to_string(rc);
+    case RESULT_OK:
+      return "RESULT_OK";
+    case RESULT_INVALID_SIZE:
+      return "RESULT_INVALID_SIZE";
+    case RESULT_INVALID_PARAM:
+      return "RESULT_INVALID_PARAM";
+    case RESULT_NOT_BLOCK_ALIGNED:
+      return "RESULT_NOT_BLOCK_ALIGNED";
+    case RESULT_CRYPTO_EXCEPTION:
+      return "RESULT_CRYPTO_EXCEPTION";
+    default:
+      return "result " + std::to_string(rc);
   }
 }
 
@@ -25,8 +31,12 @@ void ThrowCipherResult(const std::string& command, int rc, bool decrypting) {
   // The tool never hands the library a null pointer, so each code has one cause here.
   std::string words;
   switch (rc) {
-    case RESULT_INVALID_PARAM: words = "the input is empty"; break;
-    case RESULT_INVALID_SIZE: words = "the input is too large for one library call"; break;
+    case RESULT_INVALID_PARAM:
+      words = "the input is empty";
+      break;
+    case RESULT_INVALID_SIZE:
+      words = "the input is too large for one library call";
+      break;
     case RESULT_NOT_BLOCK_ALIGNED:
       words = decrypting ? "the ciphertext is not whole cipher blocks, or the filler count exceeds it"
                          : "the input is not whole cipher blocks and the padding adds none";
@@ -35,7 +45,9 @@ void ThrowCipherResult(const std::string& command, int rc, bool decrypting) {
       words = decrypting ? "invalid padding (wrong key, filler count, mode or padding, or damaged data)"
                          : "the cipher refused this padding for this mode";
       break;
-    default: words = "unexpected result"; break;
+    default:
+      words = "unexpected result";
+      break;
   }
   throw Failure(kRefused, command + ": " + words + " (" + ResultName(rc) + ")");
 }
@@ -65,7 +77,8 @@ std::size_t Distance(const std::string& a, const std::string& b) {
     for (std::size_t j = 1; j <= b.size(); ++j) {
       const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
       d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
   }
   return d[a.size()][b.size()];

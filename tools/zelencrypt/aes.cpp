@@ -47,8 +47,10 @@ struct Settings {
 std::shared_ptr<Secret> KeyFor(const CipherRequest& request, const Settings& s) {
   std::shared_ptr<Secret> key = request.Key(16, "AES");
   if (!key && s.padding.value != AES_DEFAULT_PADDING)
-    throw Failure(kUsage, s.command + ": the deployment's default key comes with --padding default only; "
-                                      "give --key-file, --key-env or --key-fd for --padding " + s.paddingName);
+    throw Failure(kUsage, s.command +
+                              ": the deployment's default key comes with --padding default only; "
+                              "give --key-file, --key-env or --key-fd for --padding " +
+                              s.paddingName);
   return key;
 }
 
@@ -74,9 +76,9 @@ class AesStream final : public CipherStream {
   AesStream(const Settings& s, CipherDirection direction, std::size_t filler)
       : command_(s.command), decrypting_(direction == CIPHER_DECRYPT) {
     const AESMode mode = s.mode.streamMode;
-    const int rc = s.key ? CZelAESStream::CreateInstance(direction, mode, s.padding.value, s.key->data(), filler,
-                                                         &stream_)
-                         : CZelAESStream::CreateInstance(direction, mode, s.padding.value, filler, &stream_);
+    const int rc =
+        s.key ? CZelAESStream::CreateInstance(direction, mode, s.padding.value, s.key->data(), filler, &stream_)
+              : CZelAESStream::CreateInstance(direction, mode, s.padding.value, filler, &stream_);
     Check(rc);
   }
   ~AesStream() override { CZelAESStream::FreeInstance(&stream_); }
@@ -215,9 +217,9 @@ std::string CheckChaining(const AesMode& mode, const BlockVector& vector) {
 // FIPS-197 C.1 and SP 800-38A F.1.1 (ECB-AES128); the second one's key and plaintext
 // also drive the chained modes' checks.
 KnownAnswers SelfTest() {
-  const std::vector<BlockVector> ecb = {BlockVectorOf(VectorCases("aes/fips197.rsp", {1}).at(0), "FIPS-197 C.1"),
-                                        BlockVectorOf(VectorCases("aes/sp800-38a-ecb.rsp", {0}).at(0),
-                                                      "SP 800-38A F.1.1")};
+  const std::vector<BlockVector> ecb = {
+      BlockVectorOf(VectorCases("aes/fips197.rsp", {1}).at(0), "FIPS-197 C.1"),
+      BlockVectorOf(VectorCases("aes/sp800-38a-ecb.rsp", {0}).at(0), "SP 800-38A F.1.1")};
   KnownAnswers answers("FIPS-197 C.1, SP 800-38A F.1.1; CBC, CFB, OFB chaining over F.2-F.4");
   answers.Each(ecb, CheckEcb);
   for (const AesMode& mode : kAesModes)
@@ -234,9 +236,9 @@ Family Entry() {
   CipherActions& c = f.cipher.emplace(
       EncryptPlan, DecryptPlan,
       "decrypt FILE (--filler N only where encrypt printed it: --padding zeros, or default in cfb/ofb)",
-      std::vector<Choice>{{"mode", "ecb, cbc, cfb or ofb", NamesOf(kAesModes), "cbc"},
-                          {"padding", "none, zeros, pkcs, one-and-zeros or default", NamesOf(kAesPaddings),
-                           "default"}});
+      std::vector<Choice>{
+          {"mode", "ecb, cbc, cfb or ofb", NamesOf(kAesModes), "cbc"},
+          {"padding", "none, zeros, pkcs, one-and-zeros or default", NamesOf(kAesPaddings), "default"}});
   c.encryptHelp =
       "encrypt FILE; prints \"filler: N\" on standard error when decrypt needs it: --padding zeros, or "
       "default in cfb/ofb (zeros appended)";

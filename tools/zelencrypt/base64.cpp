@@ -14,8 +14,8 @@
 #include <emmintrin.h>
 #endif
 
-#include <CLI/CLI.hpp>
 #include <zelencrypt/CZelBase64.h>
+#include <CLI/CLI.hpp>
 
 #include "Family.h"
 #include "GnuOptions.h"
@@ -174,9 +174,8 @@ class GnuDecoder {
     for (std::size_t at = 0; at < n; at += kSlice) {
       const std::size_t slice = std::min(kSlice, n - at);
       char* clean = text_.data();
-      const std::size_t kept =
-          held_ + (ignoreGarbage_ ? OnlyAlphabetAndPad(text + at, slice, clean + held_)
-                                  : WithoutLineFeeds(text + at, slice, clean + held_));
+      const std::size_t kept = held_ + (ignoreGarbage_ ? OnlyAlphabetAndPad(text + at, slice, clean + held_)
+                                                       : WithoutLineFeeds(text + at, slice, clean + held_));
       const std::size_t whole = kept / 4 * 4;
       std::size_t done = 0;
       const bool valid = Groups(clean, whole, out + *written, &done);
@@ -248,8 +247,8 @@ class GnuDecoder {
   }
 
   bool ignoreGarbage_;
-  Buffer text_;           // the filtered slice; its first held_ characters carry over
-  std::size_t held_ = 0;  // below a group between calls
+  Buffer text_;            // the filtered slice; its first held_ characters carry over
+  std::size_t held_ = 0;   // below a group between calls
   std::size_t try_ = 256;  // characters of the next run tried in one call
 };
 
@@ -321,8 +320,9 @@ void Decode(const Options& o) {
   } catch (const Failure& f) {
     if (std::string(f.what()).find("is not Base64") == std::string::npos) throw;
     // Invalid input exits 1, as in coreutils.
-    throw Failure(kMismatch, in.name() + ": not Base64 (a character outside the alphabet, a misplaced \"=\", or a "
-                                   "length that is no multiple of 4)");
+    throw Failure(kMismatch, in.name() +
+                                 ": not Base64 (a character outside the alphabet, a misplaced \"=\", or a "
+                                 "length that is no multiple of 4)");
   }
   sink.Commit();
 }
@@ -331,22 +331,26 @@ void Attach(CLI::App& command) {
   static Options enc, dec, gnu;
   CLI::App* family = &command;
   family->require_subcommand(0, 1);
-  family->footer("Without an action, options are read as coreutils' base64 reads them (abbreviated,\n"
-                 "bundled, after the FILE).\n"
-                 "Exit codes, as coreutils' base64: 0 success; 1 input missing, unreadable or not Base64,\n"
-                 "a usage error (2 for the actions); 3 the -o FILE could not be written.");
+  family->footer(
+      "Without an action, options are read as coreutils' base64 reads them (abbreviated,\n"
+      "bundled, after the FILE).\n"
+      "Exit codes, as coreutils' base64: 0 success; 1 input missing, unreadable or not Base64,\n"
+      "a usage error (2 for the actions); 3 the -o FILE could not be written.");
   family->add_option("FILE", gnu.input, "input file, or - for standard input")->capture_default_str();
   family->add_option("-o,--output", gnu.output, "output file, or - for standard output (the default)");
   family->add_flag("-d,--decode", gnu.decode, "decode, as coreutils does (line feeds skipped)");
-  family->add_flag("-i,--ignore-garbage", gnu.ignoreGarbage, "when decoding, skip every character outside the alphabet");
+  family->add_flag("-i,--ignore-garbage", gnu.ignoreGarbage,
+                   "when decoding, skip every character outside the alphabet");
   family->add_option("-w,--wrap", gnu.wrapText, "line length when encoding; 0 for one line without a line break")
       ->type_name("COLS")
       ->capture_default_str();
   family->callback([family] {
     if (!family->get_subcommands().empty()) return;
     gnu.wrap = WrapColumn(gnu.wrapText);
-    if (gnu.decode) GnuDecode(gnu);
-    else Encode(gnu);
+    if (gnu.decode)
+      GnuDecode(gnu);
+    else
+      Encode(gnu);
   });
   auto* encode = family->add_subcommand("encode", "write FILE as Base64 text");
   encode->add_option("FILE", enc.input, "input file, or - for standard input")->capture_default_str();

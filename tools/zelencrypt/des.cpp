@@ -18,13 +18,13 @@ CipherPlan Plan(const CipherRequest& request) {
   const DesVariant& v = *zel::families::Find(kDesVariants, request.Choice("variant"));
   const std::shared_ptr<Secret> key = request.Key(v.keyLength, v.description);
   const std::string command = request.command();
-  CipherPlan plan = ZeroFilledBlocks(8, "DES fills its last block with zeros and does not record how many", command,
-                                     "DES");
+  CipherPlan plan =
+      ZeroFilledBlocks(8, "DES fills its last block with zeros and does not record how many", command, "DES");
   plan.encrypt = [key, &v, command](char* data, unsigned int length, bool) {
     char* out = nullptr;
     unsigned int n = 0, filler = 0;
-    const int rc = key ? v.cipher(data, length, key->data(), &out, n, filler)
-                       : v.shortCipher(data, length, &out, n, filler);
+    const int rc =
+        key ? v.cipher(data, length, key->data(), &out, n, filler) : v.shortCipher(data, length, &out, n, filler);
     CipherResult r = CallResult(command, rc, out, false);
     r.length = n;
     r.filler = filler;
@@ -33,8 +33,8 @@ CipherPlan Plan(const CipherRequest& request) {
   plan.decrypt = [key, &v, command](char* data, unsigned int length, bool, unsigned int filler) {
     char* out = nullptr;
     unsigned int n = 0;
-    const int rc = key ? v.invCipher(data, length, filler, key->data(), &out, n)
-                       : v.shortInvCipher(data, length, filler, &out, n);
+    const int rc =
+        key ? v.invCipher(data, length, filler, key->data(), &out, n) : v.shortInvCipher(data, length, filler, &out, n);
     CipherResult r = CallResult(command, rc, out, true);
     r.length = n;
     return r;

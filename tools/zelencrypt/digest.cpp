@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include <CLI/CLI.hpp>
+#include <ZelFamilies.h>
 #include <zelencrypt/CZelCRC.h>
 #include <zelencrypt/CZelHashStream.h>
-#include <ZelFamilies.h>
+#include <CLI/CLI.hpp>
 
 #include "ChecksumLines.h"
 #include "Family.h"
@@ -194,8 +194,10 @@ void Checker::CheckLine(const std::string& digest, const std::string& name, Ahea
     return;
   }
   const bool match = actual == Lower(digest);
-  if (match) matched_ = true;
-  else ++mismatched_;
+  if (match)
+    matched_ = true;
+  else
+    ++mismatched_;
   if (!o_.status && (!match || !o_.quiet)) sink_.Write(shown + (match ? ": OK" : ": FAILED") + end);
 }
 
@@ -261,14 +263,22 @@ int Check(const Algorithm& a, const Options& o) {
 // (all but that of --zero with --check, which reads NUL-ended lists here).
 void Refuse(const Options& o, const std::string& program) {
   const char* why = nullptr;
-  if (o.tag && o.binary == 0) why = "--tag does not support --text mode";
-  else if (o.tag && o.check) why = "the --tag option is meaningless when verifying checksums";
-  else if (o.binary >= 0 && o.check) why = "the --binary and --text options are meaningless when verifying checksums";
-  else if (o.ignoreMissing && !o.check) why = "the --ignore-missing option is meaningful only when verifying checksums";
-  else if (o.status && !o.check) why = "the --status option is meaningful only when verifying checksums";
-  else if (o.warn && !o.check) why = "the --warn option is meaningful only when verifying checksums";
-  else if (o.quiet && !o.check) why = "the --quiet option is meaningful only when verifying checksums";
-  else if (o.strict && !o.check) why = "the --strict option is meaningful only when verifying checksums";
+  if (o.tag && o.binary == 0)
+    why = "--tag does not support --text mode";
+  else if (o.tag && o.check)
+    why = "the --tag option is meaningless when verifying checksums";
+  else if (o.binary >= 0 && o.check)
+    why = "the --binary and --text options are meaningless when verifying checksums";
+  else if (o.ignoreMissing && !o.check)
+    why = "the --ignore-missing option is meaningful only when verifying checksums";
+  else if (o.status && !o.check)
+    why = "the --status option is meaningful only when verifying checksums";
+  else if (o.warn && !o.check)
+    why = "the --warn option is meaningful only when verifying checksums";
+  else if (o.quiet && !o.check)
+    why = "the --quiet option is meaningful only when verifying checksums";
+  else if (o.strict && !o.check)
+    why = "the --strict option is meaningful only when verifying checksums";
   if (why) throw GnuUsage(program, why);
 }
 
@@ -296,9 +306,12 @@ void Attach(CLI::App* command, const Algorithm& a) {
   command->callback([&a, &o, command, binary, text, tag, status, quiet, warn] {
     // As in md5sum, the last of -b/-t/--tag and of --status/--quiet/--warn decides.
     for (const CLI::Option* given : command->parse_order()) {
-      if (given == binary) o.binary = 1;
-      else if (given == text) o.binary = 0;
-      else if (given == tag) o.tag = true, o.binary = 1;
+      if (given == binary)
+        o.binary = 1;
+      else if (given == text)
+        o.binary = 0;
+      else if (given == tag)
+        o.tag = true, o.binary = 1;
       else if (given == status || given == quiet || given == warn)
         o.status = given == status, o.quiet = given == quiet, o.warn = given == warn;
     }

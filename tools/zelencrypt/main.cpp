@@ -44,7 +44,8 @@ const char* const kExitCodes =
 // What the command line's words can be at `app`'s level, in the order --help lists them.
 std::vector<std::string> SubcommandNames(const CLI::App& app) {
   std::vector<std::string> names;
-  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) names.push_back(sub->get_name());
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+    names.push_back(sub->get_name());
   return names;
 }
 
@@ -142,10 +143,10 @@ int main(int argc, char** argv) {
                "zelencrypt"};
   // Which settings the build carries, never their values: a development build's default
   // keys are public test keys.
-  app.set_version_flag("--version", std::string("zelencrypt " ZEL_TOOL_VERSION) +
-                                        (zeltool::DevelopmentSettings()
-                                             ? " (development settings: the public test keys)"
-                                             : " (deployment settings)"));
+  app.set_version_flag(
+      "--version", std::string("zelencrypt " ZEL_TOOL_VERSION) + (zeltool::DevelopmentSettings()
+                                                                      ? " (development settings: the public test keys)"
+                                                                      : " (deployment settings)"));
   app.require_subcommand(1);
   app.footer(kExitCodes);
 
@@ -154,8 +155,8 @@ int main(int argc, char** argv) {
   zeltool::AddProgressOption(app);
 
   int status = zeltool::kOk;
-  app.add_subcommand("selftest", "run published known-answer vectors through every family")->callback(
-      [&status, &families] { status = zeltool::RunSelfTest(families); });
+  app.add_subcommand("selftest", "run published known-answer vectors through every family")
+      ->callback([&status, &families] { status = zeltool::RunSelfTest(families); });
 
   std::string gnuProgram;  // a coreutils form's, whose usage errors exit as coreutils' do
   try {
@@ -176,8 +177,10 @@ int main(int argc, char** argv) {
       return zeltool::kMismatch;
     }
     const std::string words = Diagnose(app, argc, argv);
-    if (!words.empty()) zeltool::Notice(words);
-    else std::fprintf(stderr, "zelencrypt: %s (see --help)\n", e.what());
+    if (!words.empty())
+      zeltool::Notice(words);
+    else
+      std::fprintf(stderr, "zelencrypt: %s (see --help)\n", e.what());
     return zeltool::kUsage;
   } catch (const zeltool::Failure& f) {
     if (*f.what()) zeltool::Notice(f.what());

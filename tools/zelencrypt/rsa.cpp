@@ -13,12 +13,12 @@
 #include <mutex>
 #include <thread>
 
-#include <CLI/CLI.hpp>
+#include <ZelFamilies.h>
 #include <cryptopp/nbtheory.h>
 #include <cryptopp/queue.h>
 #include <cryptopp/rsa.h>
-#include <ZelFamilies.h>
 #include <zelencrypt/CZelRSA.h>
+#include <CLI/CLI.hpp>
 
 #include "Embedded.h"
 #include "Family.h"
@@ -216,9 +216,7 @@ CipherPlan DecryptPlan(const CipherRequest& request) {
 void AttachKeyActions(CLI::App& family) {
   static KeyOptionsRsa keygen, pubkey, import, exportKey;
   auto* gen = family.add_subcommand("keygen", "generate a key pair into a key file (mode 0600)");
-  gen->add_option("--bits", keygen.bits, "modulus size")
-      ->check(CLI::Range(kMinBits, kMaxBits))
-      ->capture_default_str();
+  gen->add_option("--bits", keygen.bits, "modulus size")->check(CLI::Range(kMinBits, kMaxBits))->capture_default_str();
   AddKeyOutput(gen, keygen.out, "key file to write")->required();
   gen->callback([] {
     if (keygen.out.path == "-") throw Failure(kUsage, "rsa keygen: a private key is never printed; give -o FILE");
@@ -287,8 +285,7 @@ OaepVector ReadVector() {
         throw zel::vectors::VectorError(file + " tcId 2: not a valid case without a label");
       const nlohmann::json& key = group.at("privateKey");
       return {key.at("modulus").get<std::string>(), key.at("publicExponent").get<std::string>(),
-              key.at("privateExponent").get<std::string>(),
-              zel::vectors::DecodeHex(test.at("ct").get<std::string>()),
+              key.at("privateExponent").get<std::string>(), zel::vectors::DecodeHex(test.at("ct").get<std::string>()),
               zel::vectors::DecodeHex(test.at("msg").get<std::string>())};
     }
   }

@@ -15,6 +15,7 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev
   zsh                                   # the zsh completion's syntax check
   man-db                                # the manual page rendered with man --warnings (tool.docs)
   tmux                                  # the --progress meter's test in a real terminal
+  clang-format                          # the code style check (scripts/check-format.sh)
   python3-pytest                        # the Python module's tests (python/tests)
   python3-hypothesis python3-cryptography python3-numpy  # its property, reference and buffer checks
   mypy                                  # its annotations under mypy --strict

@@ -96,6 +96,7 @@ ZEL_INLINE void UnpackInline(const u64 planes[8], std::uint8_t* out) {
 // The S-box as the depth-16 circuit of Boyar and Peralta: a linear layer into 22 values,
 // a shared GF(2^4)-based inversion of 32 AND gates, and a linear layer out (the affine
 // constant 0x63 folded into four XNORs). x0 is the most significant bit.
+// Kept whole: a circuit, read gate by gate against the paper.
 template <class W>
 ZEL_INLINE void SBoxInline(W q[8]) {
   const W x0 = q[7], x1 = q[6], x2 = q[5], x3 = q[4], x4 = q[3], x5 = q[2], x6 = q[1], x7 = q[0];

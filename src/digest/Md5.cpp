@@ -29,6 +29,7 @@ namespace {
 
 // The feed-forward at the end of each block has the shape of SHA-1's: shared through an
 // array of words, it keeps the words in memory between blocks, 8 % slower (paired runs).
+// Kept whole: the 64 steps unrolled, in RFC 1321's order.
 void Md5Blocks(std::uint32_t state[4], const unsigned char* p, std::size_t count) noexcept {
   constexpr auto kOrder = ByteOrder::kLittleEndian;
   std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];

@@ -51,6 +51,12 @@ ZEL_API const char* zel_result_text(int code);
  * Thread-safe (for distinct buffers). */
 ZEL_API void zel_free(void* p);
 
+/* Sets the `n` bytes at `p` to zero in a way the compiler may not drop as a dead store, for
+ * the caller's own copies of keys and plaintext before they are released (a plain memset of
+ * memory never read again may be removed). Does nothing when `p` is null or `n` is 0.
+ * Thread-safe (for distinct memory). CZelWipe::Wipe is the same operation in C++. */
+ZEL_API void zel_wipe(void* p, size_t n);
+
 /* ---- AES-128 (ECB, CBC, CFB-128, OFB), through Crypto++ ---- */
 
 #define ZEL_AES_ECB 0

@@ -13,4 +13,5 @@
 #include <zelencrypt/CZelMD5.h>
 #include <zelencrypt/CZelRSA.h>
 #include <zelencrypt/CZelSHA1.h>
+#include <zelencrypt/CZelWipe.h>
 #include <zelencrypt/ZelResult.h>

@@ -333,7 +333,7 @@ struct Context {
       self->ok = true;
       result = PyBytes_FromStringAndSize(reinterpret_cast<const char*>(out), static_cast<Py_ssize_t>(written));
     }
-    Wipe(out, sizeof out);
+    zel_wipe(out, sizeof out);
     return result;
   }
 

@@ -90,11 +90,6 @@ PyObject* TakeBytes(unsigned char* output, std::size_t length) {
   return bytes;
 }
 
-void Wipe(void* p, std::size_t n) {
-  volatile unsigned char* bytes = static_cast<volatile unsigned char*>(p);
-  while (n--) *bytes++ = 0;
-}
-
 }  // namespace zelpy
 
 namespace {

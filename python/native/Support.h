@@ -155,9 +155,6 @@ class Locked {
   PyThread_type_lock lock_;
 };
 
-// Overwrites `n` bytes in a way the compiler keeps.
-void Wipe(void* p, std::size_t n);
-
 // Each family adds its functions and types to the module; false with an exception set.
 bool AddDigests(PyObject* module);
 bool AddCiphers(PyObject* module);

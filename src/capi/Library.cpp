@@ -1,4 +1,5 @@
-// zel_version, zel_result_text, zel_free: what the C interface's families share.
+// zel_version, zel_result_text, zel_free, zel_wipe: what the C interface's families share.
+#include <zelencrypt/CZelWipe.h>
 #include <zelencrypt/ZelCInterface.h>
 #include <zelencrypt/ZelVersion.h>
 
@@ -28,3 +29,5 @@ const char* zel_result_text(int code) {
 // Every buffer of the interface comes from new char[] (zel::capi::NewBuffer and the
 // classes' own output buffers).
 void zel_free(void* p) { delete[] static_cast<char*>(p); }
+
+void zel_wipe(void* p, size_t n) { CZelWipe::Wipe(p, n); }

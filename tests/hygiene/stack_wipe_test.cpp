@@ -16,6 +16,8 @@
 #include <zelencrypt/CZelBase64.h>
 #include <zelencrypt/CZelDES.h>
 #include <zelencrypt/CZelHashEncrypt.h>
+#include <zelencrypt/CZelWipe.h>
+#include <zelencrypt/ZelCInterface.h>
 
 #include "cipher/Aes128Bitsliced.h"
 #include "cipher/Aes128Dispatch.h"
@@ -70,29 +72,65 @@ void ExpectNoneLeft(const StackProbe& probe, const std::vector<Trace>& traces) {
 
 // The probe itself ----------------------------------------------------------------------
 
-// Copies `secret` into a frame of its own, N bytes, and returns, with or without wiping
-// the copy.
+using WipeFn = void (*)(void*, std::size_t);
+
+// Copies `secret` into a frame of its own, N bytes, and returns, wiping the copy with
+// `wipe` unless it is null.
 template <std::size_t N>
-ZEL_TEST_NOINLINE void CopyIntoFrame(const std::string& secret, bool wipe) {
+ZEL_TEST_NOINLINE void CopyIntoFrame(const std::string& secret, WipeFn wipe) {
   char copy[N] = {};
   std::memcpy(copy, secret.data(), std::min(secret.size(), sizeof copy));
   // Read back as code that uses the copy would, so that it is really stored.
   const volatile char* v = copy;
   for (std::size_t i = 0; i < sizeof copy; ++i) (void)v[i];
-  if (wipe) zel::frame::SecureWipe(copy, sizeof copy);
+  if (wipe) wipe(copy, sizeof copy);
 }
 
 TEST(StackProbe, SeesACopyLeftInADeadFrame) {
   const std::string secret = "a secret copied into a frame and left there";
-  EXPECT_TRUE(StackProbe([&] { CopyIntoFrame<64>(secret, false); }).Holds(secret));
+  EXPECT_TRUE(StackProbe([&] { CopyIntoFrame<64>(secret, nullptr); }).Holds(secret));
 }
+
+// The library's own wipe, and the two faces callers get of it.
+const struct {
+  const char* name;
+  WipeFn wipe;
+} kWipes[] = {
+    {"zel::frame::SecureWipe", [](void* p, std::size_t n) { zel::frame::SecureWipe(p, n); }},
+    {"CZelWipe::Wipe", [](void* p, std::size_t n) { CZelWipe::Wipe(p, n); }},
+    {"zel_wipe", [](void* p, std::size_t n) { zel_wipe(p, n); }},
+};
 
 // The copy dies right after the wipe: an ordinary memset there is a dead store that the
 // optimiser removes. Small wipes and large ones take different paths.
-TEST(StackWipes, SecureWipeIsNotDroppedBeforeTheFrameDies) {
+TEST(StackWipes, WipeIsNotDroppedBeforeTheFrameDies) {
   const std::string secret = "a secret copied into a frame and wiped there";
-  EXPECT_FALSE(StackProbe([&] { CopyIntoFrame<64>(secret, true); }).Holds(secret)) << "64 bytes";
-  EXPECT_FALSE(StackProbe([&] { CopyIntoFrame<256>(secret, true); }).Holds(secret)) << "256 bytes";
+  for (const auto& w : kWipes) {
+    EXPECT_FALSE(StackProbe([&] { CopyIntoFrame<64>(secret, w.wipe); }).Holds(secret)) << w.name << ", 64 bytes";
+    EXPECT_FALSE(StackProbe([&] { CopyIntoFrame<256>(secret, w.wipe); }).Holds(secret)) << w.name << ", 256 bytes";
+  }
+}
+
+// Every byte of the range is cleared, at every size around the inline path's limit and at
+// every alignment, and nothing outside it is touched; null and 0 do nothing.
+TEST(StackWipes, WipeClearsExactlyTheRange) {
+  for (const auto& w : kWipes) {
+    for (std::size_t offset = 0; offset < 8; ++offset) {
+      for (std::size_t n : {1, 7, 16, 63, 64, 65, 100, 256, 4099}) {
+        std::vector<unsigned char> bytes(n + 16, 0xA5);
+        w.wipe(bytes.data() + offset, n);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+          const bool inside = i >= offset && i < offset + n;
+          ASSERT_EQ(bytes[i], inside ? 0 : 0xA5)
+              << w.name << ": byte " << i << " of a wipe of " << n << " at " << offset;
+        }
+      }
+    }
+    unsigned char one = 0xA5;
+    w.wipe(&one, 0);
+    EXPECT_EQ(one, 0xA5) << w.name;
+    w.wipe(nullptr, 16);
+  }
 }
 
 // CZelAES128's engines ------------------------------------------------------------------

@@ -5,12 +5,13 @@
 #include <cstring>
 #include <new>
 
+#include <zelencrypt/CZelWipe.h>
+
 #include "Tool.h"
-#include "frame/SecureWipe.h"
 
 namespace zeltool {
 
-void Wipe(void* p, std::size_t n) noexcept { zel::frame::SecureWipe(p, n); }
+void Wipe(void* p, std::size_t n) noexcept { CZelWipe::Wipe(p, n); }
 
 namespace {
 

@@ -1,7 +1,9 @@
 // The operating system's files: inputs read front to back in pieces, outputs written to a
 // temporary file and put in place only when complete. One implementation per system,
-// chosen by the build (FilesPosix.cpp, FilesWin32.cpp); nothing else in the tool calls the
-// operating system.
+// chosen by the build, in four files each: Files*.cpp (inputs and paths), Sink*.cpp
+// (outputs), Signals*.cpp (the cleanup on signals) and System*.cpp (terminal, processors,
+// random bytes), * being Posix or Win32, with what they share in Files*.h. Nothing else in
+// the tool calls the operating system.
 #pragma once
 
 #include <cstddef>

@@ -1,13 +1,9 @@
-// md5, sha1, crc16: the lines, options, messages and exit codes of md5sum/sha1sum, --check
-// included.
+// md5, sha1, crc16: the lines, options, messages and exit codes of md5sum/sha1sum; --check
+// is DigestCheck.cpp's.
 // CZelHashStream (own MD5 and SHA-1, fed in pieces) and CZelCRC (CRC-16/XMODEM, continued
 // piece by piece): inputs of any size in constant memory.
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstdint>
-#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <ZelFamilies.h>
@@ -16,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include "ChecksumLines.h"
+#include "DigestCheck.h"
 #include "Family.h"
 #include "GnuOptions.h"
 #include "Jobs.h"
@@ -89,36 +86,14 @@ const char* const kFooter =
     "not match, a list without a checksum line (with --strict, with a malformed one), a usage\n"
     "error; 3 the -o FILE could not be written.";
 
-struct Options {
+// md5sum's options: those --check reads, and the others.
+struct Options : CheckOptions {
   std::vector<std::string> files;
-  std::string output = "-";
   bool upper = false;
   bool check = false;
   bool tag = false;
   int binary = -1;  // -b 1, -t 0, neither -1: md5sum's tri-state, for its refusals
-  bool status = false, quiet = false, warn = false;
-  bool strict = false;
-  bool ignoreMissing = false;
-  bool zero = false;  // -z: lines end in NUL, names unescaped
-  unsigned jobs = 1;  // -j: files hashed at once
 };
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// md5sum's words for an input it cannot read: the name quoted as coreutils quotes it,
-// then the system's reason.
-std::string Unreadable(const std::string& name, const Failure& f, bool list = false) {
-  std::string reason = f.what();
-  const std::string prefix = (name.empty() ? "-" : name) + ": ";
-  if (reason.compare(0, prefix.size(), prefix) == 0) reason.erase(0, prefix.size());
-  // md5sum opens a directory and fails to read it: strerror(EISDIR), or for a list its
-  // own "read error".
-  if (reason == "is a directory") reason = list ? "read error" : "Is a directory";
-  return QuoteName(name) + ": " + reason;
-}
 
 std::string SumLine(const Algorithm& a, const std::string& digest, const std::string& name, const Options& o) {
   return zeltool::SumLine(a.tag, digest, name, o.tag, o.binary == 1, o.zero);
@@ -148,115 +123,9 @@ int Sum(const Algorithm& a, const Options& o) {
   return ok ? kOk : kMismatch;
 }
 
-// One list's checking. The splitter keeps md5sum's memory, across every list, of whether
-// lines read "DIGEST NAME" (BSD's md5 -r).
-class Checker {
- public:
-  Checker(const Algorithm& a, const Options& o, Sink& sink)
-      : a_(a), o_(o), sink_(sink), splitter_(a.tag, a.hexDigits), jobs_(JobsFor(o.jobs)) {}
-  bool CheckList(const std::string& list);
-
- private:
-  std::string ListedDigest(const std::string& name) const;
-  void CheckLine(const std::string& digest, const std::string& name, Ahead<std::string>& digests);
-
-  const Algorithm& a_;
-  const Options& o_;
-  Sink& sink_;
-  LineSplitter splitter_;
-  unsigned jobs_;
-  std::uintmax_t malformed_ = 0, mismatched_ = 0, unreadable_ = 0;
-  bool wellFormed_ = false, matched_ = false;
-};
-
-std::string Checker::ListedDigest(const std::string& name) const {
-  // An empty name is no file (open("") fails with ENOENT, as md5sum reports it), never the
-  // standard input InputFile takes "" for.
-  if (name.empty()) throw Failure(kIo, "-: " + std::string(std::strerror(ENOENT)));
-  return DigestOf(a_, name, false);
-}
-
-void Checker::CheckLine(const std::string& digest, const std::string& name, Ahead<std::string>& digests) {
-  wellFormed_ = true;
-  // Result lines escape only names that would break the line, as md5sum -c does; NUL-ended
-  // ones (-z) none.
-  const bool escaped = !o_.status && !o_.zero && name.find('\n') != std::string::npos;
-  const std::string shown = escaped ? "\\" + Escape(name) : name;
-  const char end = o_.zero ? '\0' : '\n';
-  std::string actual;
-  try {
-    actual = digests.Take();
-  } catch (const Failure& f) {
-    if (o_.ignoreMissing && PathMissing(name)) return;
-    Notice(Unreadable(name, f));
-    ++unreadable_;
-    if (!o_.status) sink_.Write(shown + ": FAILED open or read" + end);
-    return;
-  }
-  const bool match = actual == Lower(digest);
-  if (match)
-    matched_ = true;
-  else
-    ++mismatched_;
-  if (!o_.status && (!match || !o_.quiet)) sink_.Write(shown + (match ? ": OK" : ": FAILED") + end);
-}
-
-std::string Plural(std::uintmax_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-bool Checker::CheckList(const std::string& list) {
-  const bool fromStdin = list == "-" || list.empty();
-  const std::string label = QuoteName(fromStdin ? "standard input" : list);
-  malformed_ = mismatched_ = unreadable_ = 0;
-  wellFormed_ = matched_ = false;
-  try {
-    InputFile in(list);
-    ChecksumList lines([&in](char* out, std::size_t n) { return in.Read(out, n); }, splitter_, fromStdin,
-                       ChecksumList::kPiece, o_.zero);
-    // With -j, the files of the lines read ahead are hashed while earlier lines are checked.
-    Ahead<std::string> digests(jobs_);
-    ListAhead ahead(lines, jobs_ > 1 ? std::size_t{4} * jobs_ : 0, [this, &digests](const ListLine& l) {
-      if (!l.wellFormed) return;
-      digests.Ask([this, name = l.name] { return ListedDigest(name); }, l.name.empty() || ReadsAlone(l.name));
-    });
-    ListLine line;
-    while (ahead.Next(line)) {
-      if (!line.wellFormed) {
-        ++malformed_;
-        if (o_.warn)
-          Notice(label + ": " + std::to_string(line.number) + ": improperly formatted " + a_.tag + " checksum line");
-        continue;
-      }
-      CheckLine(line.digest, line.name, digests);
-    }
-  } catch (const Failure& f) {
-    // Names in the list are read in CheckLine, which reports its own failures; what lands
-    // here is the list itself.
-    Notice(Unreadable(fromStdin ? "-" : list, f, true));
-    return false;
-  }
-  if (!wellFormed_) {
-    Notice(label + ": no properly formatted checksum lines found");
-  } else if (!o_.status) {
-    if (malformed_) Notice("WARNING: " + Plural(malformed_, "line is", "lines are") + " improperly formatted");
-    if (unreadable_) Notice("WARNING: " + Plural(unreadable_, "listed file", "listed files") + " could not be read");
-    if (mismatched_)
-      Notice("WARNING: " + Plural(mismatched_, "computed checksum", "computed checksums") + " did NOT match");
-    if (o_.ignoreMissing && !matched_) Notice(label + ": no file was verified");
-  }
-  return wellFormed_ && matched_ && !mismatched_ && !unreadable_ && !(o_.strict && malformed_);
-}
-
-int Check(const Algorithm& a, const Options& o) {
-  Sink sink(o.output);
-  ExpectUnknownInputs();
-  Checker checker(a, o, sink);
-  bool ok = true;
-  for (const std::string& list : o.files.empty() ? std::vector<std::string>{"-"} : o.files)
-    ok = checker.CheckList(list) && ok;
-  sink.Commit();
-  return ok ? kOk : kMismatch;
+// The algorithm as --check hashes a listed file.
+CheckedDigest Checked(const Algorithm& a) {
+  return {a.tag, a.hexDigits, [&a](const std::string& path) { return DigestOf(a, path, false); }};
 }
 
 // md5sum's refusals of options that mean nothing in the mode chosen, in its order and words
@@ -316,7 +185,7 @@ void Attach(CLI::App* command, const Algorithm& a) {
         o.status = given == status, o.quiet = given == quiet, o.warn = given == warn;
     }
     Refuse(o, GnuProgram(*command));
-    int result = o.check ? Check(a, o) : Sum(a, o);
+    int result = o.check ? Check(Checked(a), o.files, o) : Sum(a, o);
     // Each problem has had its line already.
     if (result != kOk) throw Failure(result, "");
   });

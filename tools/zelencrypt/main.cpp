@@ -5,11 +5,16 @@
 // their report); Cipher.* (the encrypt/decrypt flow: pieces, filler rules, --json and
 // --json-in); Stream.*, Text.* (inputs and outputs in raw, hex or Base64); Keys.*
 // (symmetric keys); Keygen.* (the key actions' -o and --force, the symmetric keygen);
-// Files.h with FilesPosix.cpp or FilesWin32.cpp (the operating system); GnuOptions.* (the
-// coreutils forms' command lines, read as getopt_long reads them); Progress.* (the
-// --progress meter, fed by the input layer); Jobs.* (-j/--jobs: results computed ahead on
-// threads, taken back in order); one file per family: aes, aes128, des, rsa, digest (md5,
-// sha1, crc16), base64; docs/ (the manual page and shell completions, written from --help).
+// Files.h (the operating system), with FilesPosix.* (inputs and paths), SinkPosix.cpp
+// (outputs), SignalsPosix.cpp (the cleanup on signals) and SystemPosix.cpp (terminal,
+// processors, random bytes), or the same four as *Win32; GnuOptions.* (the coreutils forms'
+// command lines, read as getopt_long reads them); Progress.* (the --progress meter, fed by
+// the input layer); Jobs.* (-j/--jobs: results computed ahead on threads, taken back in
+// order); JsonIn.* (the --json-in objects); one file per family: aes, aes128, des, rsa,
+// digest (md5, sha1, crc16), base64, with rsa's RsaKey.* (key files and PEM) and
+// RsaKeyCommands.* (keygen, pubkey, import, export), digest's ChecksumLines.* (the lines
+// of checksum lists) and DigestCheck.* (--check); docs/ (the manual page and shell
+// completions, written from --help).
 //
 // Adding a family: a new NAME.cpp whose Entry() returns its Family (name, place, help; for
 // a cipher its CipherActions: choices, key kind and the plan of library calls for each

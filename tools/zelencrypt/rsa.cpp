@@ -1,100 +1,28 @@
-// rsa keygen|pubkey|encrypt|decrypt|import|export: CZelRSA, RSAES-OAEP (SHA-1) and
-// RSAES-PKCS1-v1_5 over data of any length, cut into chunks.
+// rsa encrypt|decrypt: CZelRSA, RSAES-OAEP (SHA-1) and RSAES-PKCS1-v1_5 over data of any
+// length, cut into chunks. The key commands (keygen, pubkey, import, export) are in
+// RsaKeyCommands.cpp.
 //
 // Key files hold n, e and (for a private key) d in decimal, one "name = value" per line;
 // "#" starts a comment. PEM keys (PKCS #8 or PKCS #1 private, SubjectPublicKeyInfo or
 // PKCS #1 public) are read wherever a key file is, and written by export; their DER goes
-// through Crypto++'s ASN.1 code here, in the tool only.
-#include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstring>
-#include <mutex>
-#include <thread>
+// through Crypto++'s ASN.1 code (RsaKey.cpp), in the tool only.
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <ZelFamilies.h>
-#include <cryptopp/nbtheory.h>
-#include <cryptopp/queue.h>
-#include <cryptopp/rsa.h>
 #include <zelencrypt/CZelRSA.h>
-#include <CLI/CLI.hpp>
 
 #include "Embedded.h"
 #include "Family.h"
-#include "Keygen.h"
 #include "RsaKey.h"
+#include "RsaKeyCommands.h"
 #include "Stream.h"
 #include "Tool.h"
 #include "Wycheproof.h"
 
 namespace zeltool {
 namespace {
-
-using CryptoPP::Integer;
-
-constexpr unsigned kMinBits = 512, kMaxBits = 8192;
-
-// Reads a key file or PEM key; a private one that others may read is used with a warning.
-KeyText ReadKey(const std::string& path) {
-  const std::string source = "key file " + path;
-  if (path.empty()) throw Failure(kUsage, "an RSA key is needed: --key FILE");
-  unsigned exposed = 0;
-  Secret contents(ReadKeyFile(path, &exposed));
-  std::string text(contents.data(), contents.size());
-  KeyText key = text.find("-----BEGIN ") != std::string::npos ? FromPem(text, source) : ParseKeyText(text, source);
-  Secret wipe(std::move(text));
-  if (exposed && !key.d.empty()) WarnExposed(path, exposed);
-  return key;
-}
-
-// The library's instance, released through FreeInstance.
-struct InstanceDeleter {
-  void operator()(CZelRSA* rsa) const { CZelRSA::FreeInstance(&rsa); }
-};
-using Instance = std::unique_ptr<CZelRSA, InstanceDeleter>;
-
-Instance Load(const KeyText& k) {
-  return Instance(CZelRSA::CreateInstance(k.n, k.e, k.d.empty() ? "0" : k.d, RSA_BIG_ENDIAN));
-}
-
-KeyText Components(const CZelRSA& rsa, bool withPrivate) {
-  KeyText k;
-  k.n = rsa.GetModulus();
-  k.e = rsa.GetPublicExponent();
-  if (withPrivate) k.d = rsa.GetPrivateExponent();
-  return k;
-}
-
-// Dots on standard error while a long key generation runs, when a person is watching.
-class Progress {
- public:
-  Progress(bool show, const std::string& what) : show_(show) {
-    if (!show_) return;
-    std::fprintf(stderr, "zelencrypt: %s", what.c_str());
-    thread_ = std::thread([this] {
-      std::unique_lock<std::mutex> lock(mutex_);
-      while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return done_; })) std::fputc('.', stderr);
-    });
-  }
-  ~Progress() {
-    if (!show_) return;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-    std::fputs(" done\n", stderr);
-  }
-
- private:
-  bool show_;
-  bool done_ = false;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::thread thread_;
-};
 
 // Commands -------------------------------------------------------------------------------
 
@@ -109,21 +37,6 @@ const Scheme kSchemes[] = {
     {"oaep", "OAEP", zel::families::kRsaOaep},
     {"pkcs1v15", "PKCS #1 v1.5", zel::families::kRsaPkcs1v15},
 };
-
-struct KeyOptionsRsa {
-  unsigned bits = 2048;
-  std::string key, pem;
-  KeyOutput out;
-  bool pemOut = true, publicOnly = false;
-};
-
-void WriteKey(const std::string& output, const std::string& text, bool secret, const std::string& command) {
-  if (secret && (output.empty() || output == "-"))
-    throw Failure(kUsage, command + ": a private key is never printed; give -o FILE");
-  Sink sink(output, secret);
-  sink.Write(text);
-  sink.Commit();
-}
 
 // The message bytes per block (k) and the block size (m) of the instance's key.
 std::size_t ChunkOf(const CZelRSA& rsa, const Scheme& scheme) {
@@ -159,8 +72,8 @@ const Scheme& SchemeOf(const CipherRequest& request) {
 }
 
 CipherPlan EncryptPlan(const CipherRequest& request) {
-  KeyText k = ReadKey(request.KeyFile());
-  auto rsa = std::make_shared<Instance>(Load(k));
+  KeyText k = ReadRsaKey(request.KeyFile());
+  auto rsa = std::make_shared<RsaInstance>(LoadRsa(k));
   const Scheme& scheme = SchemeOf(request);
   CheckModulus(**rsa, scheme, "rsa encrypt");
   CipherPlan plan;
@@ -188,9 +101,9 @@ CipherPlan EncryptPlan(const CipherRequest& request) {
 }
 
 CipherPlan DecryptPlan(const CipherRequest& request) {
-  KeyText k = ReadKey(request.KeyFile());
+  KeyText k = ReadRsaKey(request.KeyFile());
   RequirePrivate(k, "key file " + request.KeyFile());
-  auto rsa = std::make_shared<Instance>(Load(k));
+  auto rsa = std::make_shared<RsaInstance>(LoadRsa(k));
   const Scheme& scheme = SchemeOf(request);
   // The key's size is no secret: saying so tells nothing about any ciphertext.
   CheckModulus(**rsa, scheme, "rsa decrypt");
@@ -210,61 +123,6 @@ CipherPlan DecryptPlan(const CipherRequest& request) {
     return r;
   };
   return plan;
-}
-
-// The key actions; encrypt and decrypt follow them, from the family's entry.
-void AttachKeyActions(CLI::App& family) {
-  static KeyOptionsRsa keygen, pubkey, import, exportKey;
-  auto* gen = family.add_subcommand("keygen", "generate a key pair into a key file (mode 0600)");
-  gen->add_option("--bits", keygen.bits, "modulus size")->check(CLI::Range(kMinBits, kMaxBits))->capture_default_str();
-  AddKeyOutput(gen, keygen.out, "key file to write")->required();
-  gen->callback([] {
-    if (keygen.out.path == "-") throw Failure(kUsage, "rsa keygen: a private key is never printed; give -o FILE");
-    RefuseExisting(keygen.out, "rsa keygen");
-    Sink probe(keygen.out.path, true);  // fail on an unwritable target before the long work
-    Instance rsa;
-    {
-      Progress progress(keygen.bits >= 2048 && StderrIsTerminal(),
-                        "generating a " + std::to_string(keygen.bits) + "-bit RSA key");
-      rsa.reset(CZelRSA::CreateInstance(keygen.bits));
-    }
-    probe.Write(KeyFileText(Components(*rsa, true)));
-    probe.Commit();
-  });
-
-  auto* pub = family.add_subcommand("pubkey", "write the public half (n, e) of a key file");
-  pub->add_option("--key", pubkey.key, "key file (text or PEM)")->required();
-  AddKeyOutput(pub, pubkey.out, "public key file to write (default standard output)");
-  pub->callback([] {
-    RefuseExisting(pubkey.out, "rsa pubkey");
-    KeyText k = ReadKey(pubkey.key);
-    k.d.clear();
-    WriteKey(pubkey.out.path, KeyFileText(k), false, "rsa pubkey");
-  });
-
-  auto* imp = family.add_subcommand("import", "read a PEM key (PKCS #8, SubjectPublicKeyInfo) into a key file");
-  imp->add_option("--pem", import.pem, "PEM file, as openssl writes it")->required();
-  AddKeyOutput(imp, import.out, "key file to write (mode 0600 for a private key)");
-  imp->callback([] {
-    RefuseExisting(import.out, "rsa import");
-    unsigned exposed = 0;
-    Secret contents(ReadKeyFile(import.pem, &exposed));
-    KeyText k = FromPem(std::string(contents.data(), contents.size()), "PEM file " + import.pem);
-    if (exposed && !k.d.empty()) WarnExposed(import.pem, exposed);
-    WriteKey(import.out.path, KeyFileText(k), !k.d.empty(), "rsa import");
-  });
-
-  auto* exp = family.add_subcommand("export", "write a key file as PEM: PKCS #8 private or SubjectPublicKeyInfo");
-  exp->add_flag("--pem", exportKey.pemOut, "PEM output (the only form)");
-  exp->add_option("--key", exportKey.key, "key file (text or PEM)")->required();
-  exp->add_flag("--public", exportKey.publicOnly, "export only the public key");
-  AddKeyOutput(exp, exportKey.out, "PEM file to write (mode 0600 for a private key)");
-  exp->callback([] {
-    RefuseExisting(exportKey.out, "rsa export");
-    KeyText k = ReadKey(exportKey.key);
-    const bool secret = !exportKey.publicOnly && !k.d.empty();
-    WriteKey(exportKey.out.path, ExportPem(k, exportKey.publicOnly, "key file " + exportKey.key), secret, "rsa export");
-  });
 }
 
 // Known answers: Wycheproof rsa_oaep_2048_sha1_mgf1sha1 tcId 2 (its group's key and a
@@ -292,13 +150,13 @@ OaepVector ReadVector() {
   throw zel::vectors::VectorError(file + ": no tcId 2");
 }
 
-Instance VectorKey(const OaepVector& v) {
+RsaInstance VectorKey(const OaepVector& v) {
   // A trailing "h" makes the library read the text as hexadecimal.
-  return Instance(CZelRSA::CreateInstance(v.n + "h", v.e + "h", v.d + "h", RSA_BIG_ENDIAN));
+  return RsaInstance(CZelRSA::CreateInstance(v.n + "h", v.e + "h", v.d + "h", RSA_BIG_ENDIAN));
 }
 
 std::string CheckWycheproof(const OaepVector& v) {
-  Instance rsa = VectorKey(v);
+  RsaInstance rsa = VectorKey(v);
   char* out = nullptr;
   unsigned int length = 0;
   const std::size_t chunk = ChunkOf(*rsa, *zel::families::Find(kSchemes, "oaep"));
@@ -311,7 +169,7 @@ std::string CheckWycheproof(const OaepVector& v) {
 
 // And back: an encryption under the imported key decrypts again.
 std::string CheckRoundTrip(const Scheme& scheme, const OaepVector& v) {
-  Instance rsa = VectorKey(v);
+  RsaInstance rsa = VectorKey(v);
   const std::string message = "zelencrypt self-test: more than one chunk of message " + std::string(300, '*');
   char* c = nullptr;
   unsigned int length = 0, filler = 0;
@@ -328,7 +186,7 @@ std::string CheckRoundTrip(const Scheme& scheme, const OaepVector& v) {
 
 Family Entry() {
   Family f("rsa", 40, "RSA: keys, and OAEP or PKCS #1 v1.5 encryption in chunks (CZelRSA)");
-  f.attach = AttachKeyActions;
+  f.attach = AttachRsaKeyActions;
   CipherActions& c = f.cipher.emplace(
       EncryptPlan, DecryptPlan, "decrypt FILE (the padding of every block records its length)",
       std::vector<Choice>{{"scheme", "oaep (RSAES-OAEP, SHA-1) or pkcs1v15", NamesOf(kSchemes), "oaep"}});

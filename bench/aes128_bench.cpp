@@ -14,19 +14,17 @@
 #include <cryptopp/cpu.h>
 #include <cryptopp/modes.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
-#include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <zelencrypt/CZelAES128.h>
 
 #include "cipher/Aes128Dispatch.h"
+#include "support/InputBytes.h"
+#include "support/PairedRounds.h"
 
 #if defined(ZEL_BENCH_HAVE_BOTAN)
 #include <botan/block_cipher.h>
@@ -44,20 +42,11 @@ using zel::aes128::Engine;
 
 const std::size_t kSizes[] = {1024, 64 * 1024, 16 * 1024 * 1024};
 
-Buffer RandomBuffer(std::size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  Buffer b(n);
-  for (auto& x : b) x = static_cast<std::uint8_t>(rng());
-  return b;
-}
+Buffer RandomBuffer(std::size_t n, unsigned seed) { return zelbench::Bytes<std::uint8_t>(n, seed); }
 
 const Buffer& Key() {
   static const Buffer key = RandomBuffer(16, 1);
   return key;
-}
-
-void Finish(benchmark::State& state, std::size_t n) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n));
 }
 
 // Our engines over a caller's buffer, as the whole-buffer operations run them.
@@ -68,7 +57,7 @@ void OurEngine(benchmark::State& state, Engine engine, bool encrypt, std::size_t
   }
   const Buffer in = RandomBuffer(n, 2);
   Buffer out(n);
-  for (auto _ : state) {
+  zelbench::RunAlone(state, n, [&] {
     if (encrypt) {
       zel::aes128::EncryptBuffer(engine, Key().data(), in.data(), n, out.data());
     } else {
@@ -76,8 +65,7 @@ void OurEngine(benchmark::State& state, Engine engine, bool encrypt, std::size_t
     }
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
-  }
-  Finish(state, n);
+  });
 }
 
 // The public operation, output allocation included, with the engine forced.
@@ -90,18 +78,17 @@ void OurPublic(benchmark::State& state, Engine engine, bool encrypt, std::size_t
   CZelAES128* aes = CZelAES128::CreateInstance();
   unsigned char* out = nullptr;
   Buffer key = Key();
-  for (auto _ : state) {
+  zelbench::RunAlone(state, n, [&] {
     if (encrypt) {
       benchmark::DoNotOptimize(aes->Cipher(in.data(), static_cast<int>(n), key.data(), 16, &out));
     } else {
       benchmark::DoNotOptimize(aes->InvCipher(in.data(), static_cast<int>(n), key.data(), 16, &out));
     }
     benchmark::ClobberMemory();
-  }
+  });
   delete[] out;
   CZelAES128::FreeInstance(&aes);
   zel::aes128::ClearEngineOverride();
-  Finish(state, n);
 }
 
 // Crypto++ ECB_Mode<AES>; with `aesni` false its AES-NI flag is cleared for the run, so it
@@ -120,7 +107,7 @@ void Cryptopp(benchmark::State& state, bool aesni, bool encrypt, std::size_t n, 
     CryptoPP::ECB_Mode<CryptoPP::AES>::Decryption dec;
     enc.SetKey(Key().data(), 16);
     dec.SetKey(Key().data(), 16);
-    for (auto _ : state) {
+    zelbench::RunAlone(state, n, [&] {
       if (keyPerCall) (encrypt ? static_cast<CryptoPP::SimpleKeyingInterface&>(enc) : dec).SetKey(Key().data(), 16);
       if (encrypt) {
         enc.ProcessData(out.data(), in.data(), n);
@@ -129,10 +116,9 @@ void Cryptopp(benchmark::State& state, bool aesni, bool encrypt, std::size_t n, 
       }
       benchmark::DoNotOptimize(out.data());
       benchmark::ClobberMemory();
-    }
+    });
   }
   CryptoPP::g_hasAESNI = had;
-  Finish(state, n);
 }
 
 #if defined(ZEL_BENCH_HAVE_BOTAN)
@@ -149,7 +135,7 @@ void Botan2(benchmark::State& state, bool features, bool encrypt, std::size_t n)
     Buffer out(n);
     std::unique_ptr<Botan::BlockCipher> aes = Botan::BlockCipher::create_or_throw("AES-128");
     aes->set_key(Key().data(), 16);
-    for (auto _ : state) {
+    zelbench::RunAlone(state, n, [&] {
       if (encrypt) {
         aes->encrypt_n(in.data(), out.data(), n / 16);
       } else {
@@ -157,11 +143,10 @@ void Botan2(benchmark::State& state, bool features, bool encrypt, std::size_t n)
       }
       benchmark::DoNotOptimize(out.data());
       benchmark::ClobberMemory();
-    }
+    });
     state.SetLabel(aes->provider());
   }
   if (!features) Botan::CPUID::initialize();
-  Finish(state, n);
 }
 #endif
 
@@ -200,13 +185,6 @@ void RegisterAll() {
 }
 
 // Paired rounds ---------------------------------------------------------------------------
-
-// CPU time of this thread: time the scheduler gives to other processes is not counted.
-double ThreadSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 enum class Reference { kCryptoppAesNi, kOpenssl, kMemcpy };
 
@@ -288,7 +266,8 @@ class ReferenceRunner {
 };
 
 // Each benchmark iteration is one round: `calls` calls of ours and as many of the
-// reference, in turn, the order swapped every round. Ours expands the key in every call.
+// reference, in turn, the order swapped every round, each side at least 4 ms. Ours expands
+// the key in every call. The reported time and bytes are those of one call of ours.
 void Paired(benchmark::State& state, Engine engine, Reference which, bool encrypt, std::size_t n) {
   if (!zel::aes128::EngineAvailable(engine)) {
     state.SkipWithError("engine not available on this processor");
@@ -301,53 +280,27 @@ void Paired(benchmark::State& state, Engine engine, Reference which, bool encryp
   }
   const Buffer in = RandomBuffer(n, 2);
   Buffer out(n);
-  auto ours = [&] {
+  const zelbench::Contender ours = zelbench::MakeContender("ours", [&] {
     if (encrypt) {
       zel::aes128::EncryptBuffer(engine, Key().data(), in.data(), n, out.data());
     } else {
       zel::aes128::DecryptBuffer(engine, Key().data(), in.data(), n, out.data());
     }
-  };
-  auto theirs = [&] { reference.Run(in.data(), out.data()); };
-  // Enough calls for about 4 ms a side per round, found by doubling a batch of ours.
-  std::size_t calls = 1;
-  for (;;) {
-    const double start = ThreadSeconds();
-    for (std::size_t c = 0; c < calls; ++c) ours();
-    if (ThreadSeconds() - start >= 4e-3 || calls >= (std::size_t{1} << 24)) break;
-    calls *= 2;
-  }
-  auto timed = [&](const std::function<void()>& fn) {
-    const double start = ThreadSeconds();
-    for (std::size_t c = 0; c < calls; ++c) {
-      fn();
-      benchmark::DoNotOptimize(out.data());
-      benchmark::ClobberMemory();
-    }
-    return ThreadSeconds() - start;
-  };
-  std::vector<double> ratios;
-  bool oursFirst = true;
-  for (auto _ : state) {
-    double a = 0, b = 0;
-    if (oursFirst) {
-      a = timed(ours);
-      b = timed(theirs);
-    } else {
-      b = timed(theirs);
-      a = timed(ours);
-    }
-    oursFirst = !oursFirst;
-    ratios.push_back(b / a);
-    state.SetIterationTime(a / static_cast<double>(calls));
-  }
-  std::sort(ratios.begin(), ratios.end());
-  const std::size_t m = ratios.size();
-  state.counters["ratio_median"] = m % 2 ? ratios[m / 2] : (ratios[m / 2 - 1] + ratios[m / 2]) / 2;
-  state.counters["ratio_min"] = ratios.front();
-  state.counters["ratio_max"] = ratios.back();
-  state.SetLabel(std::string(EngineName(engine)) + ", " + std::to_string(calls) + " calls/round");
-  Finish(state, n);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  });
+  const zelbench::Contender theirs = zelbench::MakeContender("reference", [&] {
+    reference.Run(in.data(), out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  });
+  const zelbench::RoundTimes times =
+      zelbench::RunRounds(state, {ours, theirs}, n, zelbench::Turn::AtLeast(4e-3), zelbench::Report::kFirstCall);
+  const zelbench::Spread ratio = zelbench::SpreadOf(times.Ratios(1, 0));
+  state.counters["ratio_median"] = ratio.median;
+  state.counters["ratio_min"] = ratio.min;
+  state.counters["ratio_max"] = ratio.max;
+  state.SetLabel(std::string(EngineName(engine)) + ", " + std::to_string(times.calls) + " calls/round");
 }
 
 void RegisterPaired() {

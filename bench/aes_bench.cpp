@@ -18,6 +18,7 @@
 
 #include "ZelFamilies.h"
 #include "support/HeapProbe.h"
+#include "support/InputBytes.h"
 #include "support/PairedRounds.h"
 
 namespace {
@@ -31,11 +32,7 @@ using zel::families::kAesOfb;
 const char kKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 const CryptoPP::byte kIv[16] = {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
 
-std::vector<char> Input(std::size_t n) {
-  std::vector<char> v(n);
-  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<char>(i * 131 + 7);
-  return v;
-}
+std::vector<char> Input(std::size_t n) { return zelbench::Bytes<char>(n, 1); }
 
 void Report(benchmark::State& state, std::size_t n, std::size_t peakExtra) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));

@@ -19,9 +19,9 @@
 #include <immintrin.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -29,6 +29,7 @@
 
 #include "cipher/Aes128Dispatch.h"
 #include "cipher/AesPipeline.h"
+#include "support/InputBytes.h"
 #include "support/PairedRounds.h"
 #include "zel_deployment_settings.h"
 
@@ -77,15 +78,7 @@ const EVP_CIPHER* EvpOf(Mode mode) {
   return nullptr;
 }
 
-Buffer RandomBuffer(std::size_t n, unsigned seed) {
-  std::mt19937_64 rng(seed);
-  Buffer b(n);
-  for (std::size_t i = 0; i < n; i += 8) {
-    const std::uint64_t v = rng();
-    std::memcpy(b.data() + i, &v, std::min<std::size_t>(8, n - i));
-  }
-  return b;
-}
+Buffer RandomBuffer(std::size_t n, unsigned seed) { return zelbench::Bytes<std::uint8_t>(n, seed); }
 
 // A new key for every message, the same sequence on both sides.
 struct KeySequence {

@@ -6,9 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <ctime>
-#include <functional>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,8 @@
 
 #include "encoding/Base64Codec.h"
 #include "encoding/Base64Lenient.h"
+#include "support/InputBytes.h"
+#include "support/PairedRounds.h"
 
 #if ZEL_BENCH_HAVE_OPENSSL
 #include <openssl/evp.h>
@@ -31,17 +31,7 @@ using ull = unsigned long long;
 
 const std::size_t kSizes[] = {64, 1024, 64 * 1024, 16 * 1024 * 1024};
 
-std::vector<char> Data(std::size_t n) {
-  std::vector<char> d(n);
-  std::uint32_t x = 0x9E3779B9u;
-  for (auto& c : d) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return d;
-}
+std::vector<char> Data(std::size_t n) { return zelbench::Bytes<char>(n, 1); }
 
 std::string Text(const std::vector<char>& data) {
   std::string text;
@@ -54,122 +44,83 @@ void EncodeZel(benchmark::State& state, Path path, std::size_t n) {
   const auto in = Data(n);
   std::vector<char> out((n + 2) / 3 * 4 + 1);
   ull length = 0;
-  for (auto _ : state) {
+  zelbench::RunAlone(state, n, [&] {
     if (zel::base64::Encode(path, out.data(), in.data(), out.size(), n, &length) != RB_OK)
       state.SkipWithError("failed");
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
+  });
 }
 
 void DecodeZel(benchmark::State& state, Path path, std::size_t n) {
   const std::string text = Text(Data(n));
   std::vector<char> out(text.size() / 4 * 3);
   ull length = 0;
-  for (auto _ : state) {
+  zelbench::RunAlone(state, n, [&] {
     if (zel::base64::Decode(path, out.data(), text.data(), out.size(), text.size(), &length) != RB_OK)
       state.SkipWithError("failed");
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
+  });
 }
 
 void EncodeCryptopp(benchmark::State& state, std::size_t n) {
   const auto in = Data(n);
   std::vector<CryptoPP::byte> out((n + 2) / 3 * 4);
-  for (auto _ : state) {
+  zelbench::RunAlone(state, n, [&] {
     CryptoPP::StringSource(reinterpret_cast<const CryptoPP::byte*>(in.data()), n, true,
                            new CryptoPP::Base64Encoder(new CryptoPP::ArraySink(out.data(), out.size()), false));
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
+  });
 }
 
 void DecodeCryptopp(benchmark::State& state, std::size_t n) {
   const std::string text = Text(Data(n));
   std::vector<CryptoPP::byte> out(n);
-  for (auto _ : state) {
+  zelbench::RunAlone(state, n, [&] {
     CryptoPP::StringSource(reinterpret_cast<const CryptoPP::byte*>(text.data()), text.size(), true,
                            new CryptoPP::Base64Decoder(new CryptoPP::ArraySink(out.data(), out.size())));
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
+  });
 }
 
 #if ZEL_BENCH_HAVE_OPENSSL
 void EncodeOpenssl(benchmark::State& state, std::size_t n) {
   const auto in = Data(n);
   std::vector<unsigned char> out((n + 2) / 3 * 4 + 1);
-  for (auto _ : state) {
+  zelbench::RunAlone(state, n, [&] {
     benchmark::DoNotOptimize(
         EVP_EncodeBlock(out.data(), reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(n)));
     benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
+  });
 }
 
 void DecodeOpenssl(benchmark::State& state, std::size_t n) {
   const std::string text = Text(Data(n));
   std::vector<unsigned char> out(text.size() / 4 * 3);
-  for (auto _ : state) {
+  zelbench::RunAlone(state, n, [&] {
     if (EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
                         static_cast<int>(text.size())) < 0)
       state.SkipWithError("failed");
     benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
+  });
 }
 #endif
 
-// CPU time of this thread: time the scheduler gives to other processes is not counted.
-double ThreadSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-struct Contender {
-  std::string name;
-  std::function<void()> run;  // one whole call over the buffer
-};
+using zelbench::Contender;
+using zelbench::MakeContender;
 
 // Each benchmark iteration is one round: every contender runs `reps` calls in turn, the
 // first to start moving by one each round. Counters a_vs_b are b's time over a's (above 1,
 // a is faster): the median of the rounds, with _min and _max.
 void PairedRounds(benchmark::State& state, const std::vector<Contender>& contenders, std::size_t n) {
-  const int reps = std::max(1, static_cast<int>((64u << 20) / std::max<std::size_t>(n, 1) / 8));
-  for (const Contender& c : contenders) c.run();  // warm the buffers and the code
-  std::vector<std::vector<double>> times(contenders.size());
-  std::size_t round = 0;
-  for (auto _ : state) {
-    double total = 0;
-    for (std::size_t k = 0; k < contenders.size(); ++k) {
-      const std::size_t who = (round + k) % contenders.size();
-      const double t0 = ThreadSeconds();
-      for (int r = 0; r < reps; ++r) contenders[who].run();
-      const double t = ThreadSeconds() - t0;
-      times[who].push_back(t);
-      total += t;
-    }
-    state.SetIterationTime(total);
-    ++round;
-  }
-  for (std::size_t a = 0; a < contenders.size(); ++a) {
-    for (std::size_t b = a + 1; b < contenders.size(); ++b) {
-      std::vector<double> ratios;
-      for (std::size_t r = 0; r < times[a].size(); ++r) ratios.push_back(times[b][r] / times[a][r]);
-      std::sort(ratios.begin(), ratios.end());
-      const std::string key = contenders[a].name + "_vs_" + contenders[b].name;
-      state.counters[key] = ratios[ratios.size() / 2];
-      state.counters[key + "_min"] = ratios.front();
-      state.counters[key + "_max"] = ratios.back();
-    }
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * contenders.size() * reps * n));
+  const std::size_t reps = std::max<std::size_t>(1, (64u << 20) / std::max<std::size_t>(n, 1) / 8);
+  const zelbench::RoundTimes times = zelbench::RunRounds(state, contenders, n, zelbench::Turn::Calls(reps));
+  for (std::size_t a = 0; a < contenders.size(); ++a)
+    for (std::size_t b = a + 1; b < contenders.size(); ++b)
+      zelbench::SetSpread(state, contenders[a].name + "_vs_" + contenders[b].name, times.Ratios(b, a));
 }
 
 void PairedEncode(benchmark::State& state, std::size_t n) {
@@ -179,20 +130,19 @@ void PairedEncode(benchmark::State& state, std::size_t n) {
   std::vector<Contender> contenders;
   for (Path p : {Path::kAvx512Vbmi, Path::kAvx2}) {
     if (!zel::base64::Supported(p)) continue;
-    contenders.push_back({p == Path::kAvx2 ? "avx2" : "vbmi", [&, p] {
-                            if (zel::base64::Encode(p, out.data(), in.data(), out.size(), n, &length) != RB_OK)
-                              state.SkipWithError("failed");
-                            benchmark::DoNotOptimize(out.data());
-                            benchmark::ClobberMemory();
-                          }});
+    contenders.push_back(MakeContender(p == Path::kAvx2 ? "avx2" : "vbmi", [&, p] {
+      if (zel::base64::Encode(p, out.data(), in.data(), out.size(), n, &length) != RB_OK) state.SkipWithError("failed");
+      benchmark::DoNotOptimize(out.data());
+      benchmark::ClobberMemory();
+    }));
   }
 #if ZEL_BENCH_HAVE_OPENSSL
   std::vector<unsigned char> ref(out.size());
-  contenders.push_back({"openssl", [&] {
-                          benchmark::DoNotOptimize(EVP_EncodeBlock(
-                              ref.data(), reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(n)));
-                          benchmark::ClobberMemory();
-                        }});
+  contenders.push_back(MakeContender("openssl", [&] {
+    benchmark::DoNotOptimize(
+        EVP_EncodeBlock(ref.data(), reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(n)));
+    benchmark::ClobberMemory();
+  }));
 #endif
   PairedRounds(state, contenders, n);
 }
@@ -204,22 +154,21 @@ void PairedDecode(benchmark::State& state, std::size_t n) {
   std::vector<Contender> contenders;
   for (Path p : {Path::kAvx512Vbmi, Path::kAvx2}) {
     if (!zel::base64::Supported(p)) continue;
-    contenders.push_back({p == Path::kAvx2 ? "avx2" : "vbmi", [&, p] {
-                            if (zel::base64::Decode(p, out.data(), text.data(), out.size(), text.size(), &length) !=
-                                RB_OK)
-                              state.SkipWithError("failed");
-                            benchmark::DoNotOptimize(out.data());
-                            benchmark::ClobberMemory();
-                          }});
+    contenders.push_back(MakeContender(p == Path::kAvx2 ? "avx2" : "vbmi", [&, p] {
+      if (zel::base64::Decode(p, out.data(), text.data(), out.size(), text.size(), &length) != RB_OK)
+        state.SkipWithError("failed");
+      benchmark::DoNotOptimize(out.data());
+      benchmark::ClobberMemory();
+    }));
   }
 #if ZEL_BENCH_HAVE_OPENSSL
   std::vector<unsigned char> ref(out.size());
-  contenders.push_back({"openssl", [&] {
-                          if (EVP_DecodeBlock(ref.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                              static_cast<int>(text.size())) < 0)
-                            state.SkipWithError("failed");
-                          benchmark::ClobberMemory();
-                        }});
+  contenders.push_back(MakeContender("openssl", [&] {
+    if (EVP_DecodeBlock(ref.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                        static_cast<int>(text.size())) < 0)
+      state.SkipWithError("failed");
+    benchmark::ClobberMemory();
+  }));
 #endif
   PairedRounds(state, contenders, n);
 }
@@ -258,23 +207,21 @@ void PairedLines(benchmark::State& state, zel::base64::CompactPath compact, std:
   std::vector<unsigned char> out(lines.size() / 4 * 3);
   ull length = 0;
   std::vector<Contender> contenders;
-  contenders.push_back({"lines", [&] {
-                          const std::size_t body = zel::base64::BodyLength(lines.data(), lines.size());
-                          benchmark::DoNotOptimize(
-                              zel::base64::LenientDecode(path, compact, out.data(), lines.data(), body));
-                          benchmark::ClobberMemory();
-                        }});
-  contenders.push_back({"raw", [&] {
-                          if (zel::base64::Decode(path, raw.data(), text.data(), raw.size(), text.size(), &length) !=
-                              RB_OK)
-                            state.SkipWithError("failed");
-                          benchmark::ClobberMemory();
-                        }});
+  contenders.push_back(MakeContender("lines", [&] {
+    const std::size_t body = zel::base64::BodyLength(lines.data(), lines.size());
+    benchmark::DoNotOptimize(zel::base64::LenientDecode(path, compact, out.data(), lines.data(), body));
+    benchmark::ClobberMemory();
+  }));
+  contenders.push_back(MakeContender("raw", [&] {
+    if (zel::base64::Decode(path, raw.data(), text.data(), raw.size(), text.size(), &length) != RB_OK)
+      state.SkipWithError("failed");
+    benchmark::ClobberMemory();
+  }));
+  PairedRounds(state, contenders, n);
   state.SetLabel(std::string("compaction ") + Name(compact) + ", decode " +
                  (path == Path::kAvx512Vbmi ? "avx512vbmi"
                   : path == Path::kAvx2     ? "avx2"
                                             : "portable"));
-  PairedRounds(state, contenders, n);
 }
 
 void Register() {
@@ -328,57 +275,18 @@ void Register() {
 
 namespace allocating {
 
-constexpr int kCalls = 20;
+constexpr std::size_t kCalls = 20;
 constexpr std::size_t kSize = 64 * 1024;
 
-double ThreadSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-struct Contender {
-  const char* name;
-  std::function<void()> run;
-};
-
-// Runs the contenders round by round; contenders[0] is ours, the others its references.
+// contenders[0] is ours, the others its references: counters vs_<name> (their time over
+// ours) and ours_MBps (over all rounds).
 void Rounds(benchmark::State& state, const std::vector<Contender>& contenders, std::size_t bytesPerCall) {
-  const std::size_t n = contenders.size();
-  std::vector<std::vector<double>> ratios(n);
-  std::vector<double> seconds(n);
-  std::size_t round = 0;
+  const zelbench::RoundTimes times = zelbench::RunRounds(state, contenders, 0, zelbench::Turn::Calls(kCalls));
+  for (std::size_t i = 1; i < contenders.size(); ++i)
+    zelbench::SetSpread(state, "vs_" + contenders[i].name, times.Ratios(i, 0));
   double ours = 0;
-  for (auto _ : state) {
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::size_t i = (k + round) % n;
-      const double t0 = ThreadSeconds();
-      for (int c = 0; c < kCalls; ++c) contenders[i].run();
-      seconds[i] = ThreadSeconds() - t0;
-    }
-    for (std::size_t i = 1; i < n; ++i) ratios[i].push_back(seconds[i] / seconds[0]);
-    ours += seconds[0];
-    double total = 0;
-    for (double t : seconds) total += t;
-    state.SetIterationTime(total);
-    ++round;
-  }
-  for (std::size_t i = 1; i < n; ++i) {
-    auto& r = ratios[i];
-    std::sort(r.begin(), r.end());
-    const std::string name = std::string("vs_") + contenders[i].name;
-    state.counters[name] = r[r.size() / 2];
-    state.counters[name + "_min"] = r.front();
-    state.counters[name + "_max"] = r.back();
-  }
-  state.counters["ours_MBps"] = static_cast<double>(round) * kCalls * bytesPerCall / ours / 1e6;
-}
-
-// Coreutils-style text: lines of 76 characters, each ended by "\n".
-std::string Wrapped(const std::string& text) {
-  std::string out;
-  for (std::size_t at = 0; at < text.size(); at += 76) out += text.substr(at, 76) + "\n";
-  return out;
+  for (double t : times.seconds[0]) ours += t;
+  state.counters["ours_MBps"] = static_cast<double>(times.seconds[0].size() * times.calls * bytesPerCall) / ours / 1e6;
 }
 
 void Encode(benchmark::State& state, bool asString) {
@@ -388,25 +296,25 @@ void Encode(benchmark::State& state, bool asString) {
   const auto length = static_cast<unsigned int>(kSize);
   std::vector<Contender> c;
   if (asString) {
-    c.push_back({"ours", [&] { benchmark::DoNotOptimize(CZelBase64::Encode(in.data(), length)); }});
+    c.push_back(MakeContender("ours", [&] { benchmark::DoNotOptimize(CZelBase64::Encode(in.data(), length)); }));
   } else {
-    c.push_back({"ours", [&] {
-                   char* out = nullptr;
-                   benchmark::DoNotOptimize(CZelBase64::Encode(in.data(), length, &out));
-                   delete[] out;
-                 }});
+    c.push_back(MakeContender("ours", [&] {
+      char* out = nullptr;
+      benchmark::DoNotOptimize(CZelBase64::Encode(in.data(), length, &out));
+      delete[] out;
+    }));
   }
-  c.push_back({"raw", [&] {
-                 ull n = 0;
-                 benchmark::DoNotOptimize(CZelBase64::BASE64_Encode(raw.data(), in.data(), raw.size(), kSize, &n));
-                 benchmark::ClobberMemory();
-               }});
+  c.push_back(MakeContender("raw", [&] {
+    ull n = 0;
+    benchmark::DoNotOptimize(CZelBase64::BASE64_Encode(raw.data(), in.data(), raw.size(), kSize, &n));
+    benchmark::ClobberMemory();
+  }));
 #if ZEL_BENCH_HAVE_OPENSSL
-  c.push_back({"openssl", [&] {
-                 benchmark::DoNotOptimize(EVP_EncodeBlock(
-                     ossl.data(), reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(kSize)));
-                 benchmark::ClobberMemory();
-               }});
+  c.push_back(MakeContender("openssl", [&] {
+    benchmark::DoNotOptimize(
+        EVP_EncodeBlock(ossl.data(), reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(kSize)));
+    benchmark::ClobberMemory();
+  }));
 #endif
   Rounds(state, c, kSize);
 }
@@ -415,32 +323,32 @@ void Encode(benchmark::State& state, bool asString) {
 // decode the same bytes from one line, which they need.
 void Decode(benchmark::State& state, bool asString, bool wrapped) {
   const std::string text = Text(Data(kSize));
-  const std::string ourText = wrapped ? Wrapped(text) : text;
+  const std::string ourText = wrapped ? Wrap76(text) : text;
   const auto ourLength = static_cast<unsigned int>(ourText.size());
   std::vector<char> raw(text.size() / 4 * 3);
   std::vector<unsigned char> ossl(raw.size());
   std::vector<Contender> c;
   if (asString) {
-    c.push_back({"ours", [&] { benchmark::DoNotOptimize(CZelBase64::Decode(ourText.data(), ourLength)); }});
+    c.push_back(
+        MakeContender("ours", [&] { benchmark::DoNotOptimize(CZelBase64::Decode(ourText.data(), ourLength)); }));
   } else {
-    c.push_back({"ours", [&] {
-                   char* out = nullptr;
-                   benchmark::DoNotOptimize(CZelBase64::Decode(ourText.data(), ourLength, &out));
-                   delete[] out;
-                 }});
+    c.push_back(MakeContender("ours", [&] {
+      char* out = nullptr;
+      benchmark::DoNotOptimize(CZelBase64::Decode(ourText.data(), ourLength, &out));
+      delete[] out;
+    }));
   }
-  c.push_back({"raw", [&] {
-                 ull n = 0;
-                 benchmark::DoNotOptimize(
-                     CZelBase64::BASE64_Decode(raw.data(), text.data(), raw.size(), text.size(), &n));
-                 benchmark::ClobberMemory();
-               }});
+  c.push_back(MakeContender("raw", [&] {
+    ull n = 0;
+    benchmark::DoNotOptimize(CZelBase64::BASE64_Decode(raw.data(), text.data(), raw.size(), text.size(), &n));
+    benchmark::ClobberMemory();
+  }));
 #if ZEL_BENCH_HAVE_OPENSSL
-  c.push_back({"openssl", [&] {
-                 benchmark::DoNotOptimize(EVP_DecodeBlock(
-                     ossl.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())));
-                 benchmark::ClobberMemory();
-               }});
+  c.push_back(MakeContender("openssl", [&] {
+    benchmark::DoNotOptimize(EVP_DecodeBlock(ossl.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                                             static_cast<int>(text.size())));
+    benchmark::ClobberMemory();
+  }));
 #endif
   Rounds(state, c, kSize);
 }

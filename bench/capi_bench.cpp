@@ -8,15 +8,12 @@
 
 #include <zelencrypt/ZelEncrypt.h>
 
+#include "support/InputBytes.h"
 #include "support/PairedRounds.h"
 
 namespace {
 
-std::vector<unsigned char> Data(std::size_t n) {
-  std::vector<unsigned char> v(n);
-  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<unsigned char>(i * 131 + 7);
-  return v;
-}
+std::vector<unsigned char> Data(std::size_t n) { return zelbench::Bytes(n, 1); }
 
 const unsigned char kKey[24] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
 

@@ -12,6 +12,8 @@ import subprocess
 import sys
 import time
 
+from support.paired_rounds import interleaved, ratios, spread
+
 KEY = "2b7e151628aed2a6abf7158809cf4f3c"  # the dev preset's default AES key and IV
 IV = "000102030405060708090a0b0c0d0e0f"
 DES3 = "0123456789abcdef23456789abcdef01456789abcdef0123"
@@ -41,34 +43,26 @@ def floor(reference, path, operation, cpu):
     return float(out[1])
 
 
-def spread(values):
-    return f"{statistics.median(values):6.2f} ({min(values):.2f}..{max(values):.2f})"
-
-
 def measure(name, size, ours, theirs, library, rounds, cpu, args):
-    ratios_ref, ratios_lib, ours_s, rss, rss_ref = [], [], [], [], []
-    for r in range(rounds):
-        contenders = ["ours"] + (["ref"] if theirs else []) + (["lib"] if library else [])
-        shift = r % len(contenders)
-        times = {}
-        for who in contenders[shift:] + contenders[:shift]:
-            if who == "ours":
-                times["ours"], kib = run(ours, cpu)
-                rss.append(kib)
-            elif who == "ref":
-                times["ref"], kib = run(theirs, cpu)
-                rss_ref.append(kib)
-            else:
-                times["lib"] = floor(args.reference, library[0], library[1], cpu)
-        ours_s.append(times["ours"])
-        if theirs:
-            ratios_ref.append(times["ref"] / times["ours"])
-        if library:
-            ratios_lib.append(times["lib"] / times["ours"])
-    mbps = size / statistics.median(ours_s) / 1e6
+    rss, rss_ref = [], []
+
+    def timed(argv, peaks):
+        took, kib = run(argv, cpu)
+        peaks.append(kib)
+        return took
+
+    contenders = {"ours": lambda: timed(ours, rss)}
+    if theirs:
+        contenders["ref"] = lambda: timed(theirs, rss_ref)
+    if library:
+        contenders["lib"] = lambda: floor(args.reference, library[0], library[1], cpu)
+    times = interleaved(contenders, rounds)
+    ratios_ref = ratios(times, "ref", "ours") if theirs else []
+    ratios_lib = ratios(times, "lib", "ours") if library else []
+    mbps = size / statistics.median(times["ours"]) / 1e6
     print(f"{name:<22} {size / 2**30:6.2f} GiB {mbps:9.0f} MB/s  "
-          f"{spread(ratios_ref) if ratios_ref else '     -               '}  "
-          f"{spread(ratios_lib) if ratios_lib else '     -               '}  "
+          f"{spread(ratios_ref, 6) if ratios_ref else '     -               '}  "
+          f"{spread(ratios_lib, 6) if ratios_lib else '     -               '}  "
           f"{max(rss) / 1024:7.1f} MiB  {max(rss_ref) / 1024 if rss_ref else 0:7.1f} MiB", flush=True)
 
 

@@ -1,16 +1,14 @@
 // CalcCRC16 (the widest carry-less-multiply path the CPU has), each path by name, the
 // portable slicing path, a 256-entry table byte at a time, and ISA-L's crc16_t10dif (when
 // found; the same folding technique, another polynomial) at 64 B, 1 KiB, 64 KiB and 16 MiB.
-// The Paired cases alternate two functions round by round and report the median of the
-// per-round speed ratios with min..max; run them pinned (taskset -c N).
+// The Paired cases alternate two functions round by round (support/PairedRounds.h) and report
+// the median of the per-round speed ratios with min..max; run them pinned (taskset -c N).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <ctime>
 #include <string>
-#include <vector>
 
 #if defined(ZEL_BENCH_HAVE_ISAL)
 #include <isa-l/crc.h>
@@ -19,18 +17,10 @@
 #include <zelencrypt/CZelCRC.h>
 
 #include "digest/Crc16.h"
+#include "support/InputBytes.h"
+#include "support/PairedRounds.h"
 
 namespace {
-
-const std::vector<unsigned char>& Input() {
-  static const std::vector<unsigned char> bytes = [] {
-    std::vector<unsigned char> b(16u << 20);
-    std::uint32_t x = 777;
-    for (auto& v : b) v = static_cast<unsigned char>((x = x * 1103515245u + 12345u) >> 16);
-    return b;
-  }();
-  return bytes;
-}
 
 // The classic one-table CRC: one look-up per byte, each waiting for the previous one.
 const std::array<std::uint16_t, 256>& ByteTable() {
@@ -56,9 +46,8 @@ std::uint16_t ByteTableCrc(const unsigned char* p, std::size_t n) {
 template <typename Body>
 void Run(benchmark::State& state, Body body) {
   const auto length = static_cast<std::size_t>(state.range(0));
-  const unsigned char* data = Input().data();
-  for (auto _ : state) benchmark::DoNotOptimize(body(data, length));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(length));
+  const unsigned char* data = zelbench::SharedInput().data();
+  zelbench::RunAlone(state, length, [&] { benchmark::DoNotOptimize(body(data, length)); });
 }
 
 void ZelCRC16(benchmark::State& state) {
@@ -90,13 +79,6 @@ void ShortSizes(benchmark::internal::Benchmark* b) {
   for (long n : {1, 8, 15, 16, 31, 32, 48, 63, 64, 100, 128, 192, 255, 256, 512, 1024}) b->Arg(n);
 }
 
-// CPU time of this thread: time the scheduler gives to other processes is not counted.
-double ThreadSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 using CrcFn = std::uint16_t (*)(const unsigned char*, std::size_t);
 
 std::uint16_t ZelEntry(const unsigned char* p, std::size_t n) {
@@ -109,36 +91,18 @@ std::uint16_t ZelVpclmul256(const unsigned char* p, std::size_t n) { return zel:
 std::uint16_t IsalEntry(const unsigned char* p, std::size_t n) { return crc16_t10dif(0, p, n); }
 #endif
 
-// One round: `calls` calls of `ours` and as many of `reference`, the order swapped every
-// round; the counter ratio is the median of reference time over our time per round (above
-// 1 we are faster), ratio_min and ratio_max its range.
+// Ours and a reference, 4 MiB of calls a turn (a few hundred microseconds); the counter
+// ratio is reference time over our time (above 1 we are faster), with ratio_min..ratio_max.
 void Paired(benchmark::State& state, CrcFn ours, CrcFn reference) {
   const auto length = static_cast<std::size_t>(state.range(0));
-  const unsigned char* data = Input().data();
-  // Rounds of a few hundred microseconds, well above the clock's granularity.
-  const std::size_t calls = std::max<std::size_t>(1, (4u << 20) / length);
-  auto time = [&](CrcFn fn) {
-    const double t0 = ThreadSeconds();
-    for (std::size_t i = 0; i < calls; ++i) benchmark::DoNotOptimize(fn(data, length));
-    return ThreadSeconds() - t0;
+  const unsigned char* data = zelbench::SharedInput().data();
+  auto contender = [&](const char* name, CrcFn fn) {
+    return zelbench::MakeContender(name, [fn, data, length] { benchmark::DoNotOptimize(fn(data, length)); });
   };
-  time(ours);
-  time(reference);
-  std::vector<double> ratios;
-  bool oursFirst = true;
-  for (auto _ : state) {
-    const double first = time(oursFirst ? ours : reference);
-    const double second = time(oursFirst ? reference : ours);
-    const double ourTime = oursFirst ? first : second, referenceTime = oursFirst ? second : first;
-    ratios.push_back(referenceTime / ourTime);
-    state.SetIterationTime(first + second);
-    oursFirst = !oursFirst;
-  }
-  std::sort(ratios.begin(), ratios.end());
-  state.counters["ratio"] = ratios[ratios.size() / 2];
-  state.counters["ratio_min"] = ratios.front();
-  state.counters["ratio_max"] = ratios.back();
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * calls * length * 2));
+  const zelbench::RoundTimes times =
+      zelbench::RunRounds(state, {contender("ours", ours), contender("reference", reference)}, length,
+                          zelbench::Turn::Calls(std::max<std::size_t>(1, (4u << 20) / length)));
+  zelbench::SetSpread(state, "ratio", times.Ratios(1, 0));
 }
 
 void RegisterPaired() {

@@ -14,6 +14,7 @@
 #include <zelencrypt/CZelDES.h>
 
 #include "ZelFamilies.h"
+#include "support/InputBytes.h"
 #include "support/PairedRounds.h"
 
 namespace {
@@ -21,20 +22,33 @@ namespace {
 using CryptoPP::byte;
 using zel::families::DesVariant;
 
-std::vector<char> Bytes(std::size_t n, unsigned seed) {
-  std::vector<char> out(n);
-  std::uint32_t x = seed * 2654435761u + 1u;
-  for (auto& b : out) {
-    x = x * 1103515245u + 12345u;
-    b = static_cast<char>(x >> 16);
-  }
-  return out;
-}
-
 const std::vector<char>& Key() {
-  static const std::vector<char> key = Bytes(24, 7);
+  static const std::vector<char> key = zelbench::Bytes<char>(24, 7);
   return key;
 }
+
+// One call of ours, the output released as a caller would.
+template <const DesVariant& variant>
+void EncryptCall(benchmark::State& state, const std::vector<char>& in) {
+  char* out = nullptr;
+  unsigned int length = 0, filler = 0;
+  if (variant.cipher(in.data(), static_cast<unsigned int>(in.size()), Key().data(), &out, length, filler) != RESULT_OK)
+    state.SkipWithError("call failed");
+  benchmark::DoNotOptimize(out);
+  delete[] out;
+}
+
+template <const DesVariant& variant>
+void DecryptCall(benchmark::State& state, const std::vector<char>& in) {
+  char* out = nullptr;
+  unsigned int length = 0;
+  if (variant.invCipher(in.data(), static_cast<unsigned int>(in.size()), 0, Key().data(), &out, length) != RESULT_OK)
+    state.SkipWithError("call failed");
+  benchmark::DoNotOptimize(out);
+  delete[] out;
+}
+
+using OursCall = void (*)(benchmark::State&, const std::vector<char>&);
 
 // The floor's work for one call, into `out` (allocated once).
 template <typename Cipher>
@@ -49,81 +63,25 @@ void FloorCall(const std::vector<char>& in, std::vector<byte>& out) {
 template <typename Cipher>
 void Floor(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
-  const std::vector<char> in = Bytes(n, 1);
+  const std::vector<char> in = zelbench::Bytes<char>(n, 1);
   std::vector<byte> out(n);
-  for (auto _ : state) {
-    Cipher cipher;
-    cipher.SetKey(reinterpret_cast<const byte*>(Key().data()), cipher.DefaultKeyLength());
-    cipher.AdvancedProcessBlocks(reinterpret_cast<const byte*>(in.data()), nullptr, out.data(), n, 0);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n));
+  zelbench::RunAlone(state, n, [&] { FloorCall<Cipher>(in, out); });
 }
 
-template <const DesVariant& variant>
-void OursEncrypt(benchmark::State& state) {
-  const auto n = static_cast<unsigned int>(state.range(0));
-  const std::vector<char> in = Bytes(n, 1);
-  for (auto _ : state) {
-    char* out = nullptr;
-    unsigned int length = 0, filler = 0;
-    if (variant.cipher(in.data(), n, Key().data(), &out, length, filler) != RESULT_OK)
-      state.SkipWithError("call failed");
-    benchmark::DoNotOptimize(out);
-    delete[] out;
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * n);
+template <OursCall ours>
+void Ours(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::vector<char> in = zelbench::Bytes<char>(n, 1);
+  zelbench::RunAlone(state, n, [&] { ours(state, in); });
 }
 
-template <const DesVariant& variant>
-void OursDecrypt(benchmark::State& state) {
-  const auto n = static_cast<unsigned int>(state.range(0));
-  const std::vector<char> in = Bytes(n, 1);
-  for (auto _ : state) {
-    char* out = nullptr;
-    unsigned int length = 0;
-    if (variant.invCipher(in.data(), n, 0, Key().data(), &out, length) != RESULT_OK) state.SkipWithError("call failed");
-    benchmark::DoNotOptimize(out);
-    delete[] out;
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * n);
-}
-
-template <const DesVariant& variant, typename Cipher>
-void PairedEncrypt(benchmark::State& state) {
-  const auto n = static_cast<unsigned int>(state.range(0));
-  const std::vector<char> in = Bytes(n, 1);
+template <OursCall ours, typename Cipher>
+void Paired(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::vector<char> in = zelbench::Bytes<char>(n, 1);
   std::vector<byte> out(n);
   zelbench::PairedRounds(
-      state, n,
-      [&] {
-        char* result = nullptr;
-        unsigned int length = 0, filler = 0;
-        if (variant.cipher(in.data(), n, Key().data(), &result, length, filler) != RESULT_OK)
-          state.SkipWithError("call failed");
-        benchmark::DoNotOptimize(result);
-        delete[] result;
-      },
-      [&] { FloorCall<Cipher>(in, out); });
-}
-
-template <const DesVariant& variant, typename Cipher>
-void PairedDecrypt(benchmark::State& state) {
-  const auto n = static_cast<unsigned int>(state.range(0));
-  const std::vector<char> in = Bytes(n, 1);
-  std::vector<byte> out(n);
-  zelbench::PairedRounds(
-      state, n,
-      [&] {
-        char* result = nullptr;
-        unsigned int length = 0;
-        if (variant.invCipher(in.data(), n, 0, Key().data(), &result, length) != RESULT_OK)
-          state.SkipWithError("call failed");
-        benchmark::DoNotOptimize(result);
-        delete[] result;
-      },
-      [&] { FloorCall<Cipher>(in, out); });
+      state, n, [&] { ours(state, in); }, [&] { FloorCall<Cipher>(in, out); });
 }
 
 constexpr std::int64_t kSizes[] = {1 << 10, 64 << 10, 16 << 20};
@@ -144,10 +102,10 @@ void Pair(const std::string& name, void (*ours)(benchmark::State&), void (*floor
 template <const DesVariant& variant, typename Cipher>
 void PairBoth() {
   const std::string label = variant.label;
-  Pair(label + "Encrypt", &OursEncrypt<variant>, &Floor<typename Cipher::Encryption>,
-       &PairedEncrypt<variant, typename Cipher::Encryption>);
-  Pair(label + "Decrypt", &OursDecrypt<variant>, &Floor<typename Cipher::Decryption>,
-       &PairedDecrypt<variant, typename Cipher::Decryption>);
+  using Encryption = typename Cipher::Encryption;
+  using Decryption = typename Cipher::Decryption;
+  Pair(label + "Encrypt", &Ours<EncryptCall<variant>>, &Floor<Encryption>, &Paired<EncryptCall<variant>, Encryption>);
+  Pair(label + "Decrypt", &Ours<DecryptCall<variant>>, &Floor<Decryption>, &Paired<DecryptCall<variant>, Decryption>);
 }
 
 const bool kRegistered = [] {

@@ -5,9 +5,7 @@
 // (support/PairedRounds.h); run pinned, e.g. taskset -c 2 ./zel_digest_bench.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-#include <memory>
-#include <vector>
+#include <cstddef>
 
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
 #include <cryptopp/md5.h>
@@ -26,6 +24,7 @@
 #include "ZelFamilies.h"
 #include "digest/Md5.h"
 #include "digest/Sha1.h"
+#include "support/InputBytes.h"
 #include "support/PairedRounds.h"
 
 namespace {
@@ -34,22 +33,13 @@ using zel::families::DigestKind;
 using zel::families::kMd5;
 using zel::families::kSha1;
 
-const std::vector<unsigned char>& Input() {
-  static const std::vector<unsigned char> bytes = [] {
-    std::vector<unsigned char> b(16u << 20);
-    std::uint32_t x = 12345;
-    for (auto& v : b) v = static_cast<unsigned char>((x = x * 1103515245u + 12345u) >> 16);
-    return b;
-  }();
-  return bytes;
-}
+using zelbench::SharedInput;
 
 template <typename Body>
 void Run(benchmark::State& state, Body body) {
   const auto length = static_cast<std::size_t>(state.range(0));
-  const unsigned char* data = Input().data();
-  for (auto _ : state) body(data, length);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(length));
+  const unsigned char* data = SharedInput().data();
+  zelbench::RunAlone(state, length, [&] { body(data, length); });
 }
 
 // CalcMD5 / CalcSHA1, the digest handed over as bytes.
@@ -111,7 +101,7 @@ void OpenSslSHA1(benchmark::State& state) { Run(state, OpenSslSHA1Call); }
 template <void (*ours)(const unsigned char*, std::size_t), void (*reference)(const unsigned char*, std::size_t)>
 void Paired(benchmark::State& state) {
   const auto length = static_cast<std::size_t>(state.range(0));
-  const unsigned char* data = Input().data();
+  const unsigned char* data = SharedInput().data();
   zelbench::PairedRounds(
       state, length, [&] { ours(data, length); }, [&] { reference(data, length); });
 }
@@ -122,12 +112,11 @@ constexpr std::size_t kStreamMessage = std::size_t{4} << 20;
 template <typename Update, typename Finish>
 void RunStream(benchmark::State& state, Update update, Finish finish) {
   const auto piece = static_cast<std::size_t>(state.range(0));
-  const char* data = reinterpret_cast<const char*>(Input().data());
-  for (auto _ : state) {
+  const char* data = reinterpret_cast<const char*>(SharedInput().data());
+  zelbench::RunAlone(state, kStreamMessage, [&] {
     for (std::size_t at = 0; at < kStreamMessage; at += piece) update(data + at, piece);
     finish();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kStreamMessage));
+  });
 }
 
 template <const DigestKind& kind>
@@ -166,7 +155,7 @@ void OpenSslStream(benchmark::State& state) {
 template <const DigestKind& kind, const EVP_MD* (*md)()>
 void PairedStream(benchmark::State& state) {
   const auto piece = static_cast<std::size_t>(state.range(0));
-  const char* data = reinterpret_cast<const char*>(Input().data());
+  const char* data = reinterpret_cast<const char*>(SharedInput().data());
   CZelHashStream* s = CZelHashStream::CreateInstance(kind.algorithm);
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   unsigned char digest[EVP_MAX_MD_SIZE];

@@ -20,6 +20,7 @@
 #include <zelencrypt/CZelHashEncrypt.h>
 
 #include "platform/CpuFeatures.h"
+#include "support/InputBytes.h"
 #include "support/PairedRounds.h"
 
 namespace {
@@ -31,11 +32,7 @@ const char kKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 const byte kIv[16] = {};
 
 const std::vector<char>& Input() {
-  static const std::vector<char> bytes = [] {
-    std::vector<char> v(kLength);
-    for (std::size_t i = 0; i < kLength; ++i) v[i] = static_cast<char>(i * 131 + 7);
-    return v;
-  }();
+  static const std::vector<char> bytes = zelbench::Bytes<char>(kLength, 1);
   return bytes;
 }
 

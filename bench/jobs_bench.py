@@ -18,6 +18,8 @@ import sys
 import tempfile
 import time
 
+from support.paired_rounds import interleaved, ratios, spread
+
 
 def cpu_list(text):
     cpus = set()
@@ -34,10 +36,6 @@ def timed(argv, cpus):
     if p.returncode != 0:
         sys.exit(f"failed: {argv[:4]}...: {p.stderr.decode(errors='replace')}")
     return took, p.stdout
-
-
-def spread(values):
-    return f"{statistics.median(values):.2f} ({min(values):.2f}..{max(values):.2f})"
 
 
 def main():
@@ -83,16 +81,10 @@ def main():
             many = [argv[0], family, "-j", str(args.jobs), *files]
             if timed(one, args.cpus)[1] != timed(many, args.cpus)[1]:  # and a warm-up of both
                 sys.exit(f"{family}: -j {args.jobs} wrote other lines than -j 1")
-            ratios, ones, manys = [], [], []
-            for r in range(args.rounds):
-                order = [("one", one), ("many", many)]
-                if r % 2:
-                    order.reverse()
-                took = {who: timed(command, args.cpus)[0] for who, command in order}
-                ones.append(took["one"])
-                manys.append(took["many"])
-                ratios.append(took["one"] / took["many"])
-            print(f"{family:<8} {statistics.median(ones):9.2f}s {statistics.median(manys):9.2f}s   {spread(ratios)}")
+            took = interleaved({"one": lambda: timed(one, args.cpus)[0], "many": lambda: timed(many, args.cpus)[0]},
+                               args.rounds)
+            print(f"{family:<8} {statistics.median(took['one']):9.2f}s {statistics.median(took['many']):9.2f}s   "
+                  f"{spread(ratios(took, 'one', 'many'))}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

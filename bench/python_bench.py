@@ -38,6 +38,8 @@ import threading
 import time
 import timeit
 
+from support.paired_rounds import interleaved, ratios, spread
+
 KEY = bytes.fromhex("2b7e151628aed2a6abf7158809cf4f3c")  # SP 800-38A's AES-128 key
 
 
@@ -95,20 +97,10 @@ def calibrate(timers, round_ns):
 def measure(row, rounds, round_ns):
     timers = {label: timer(stmt, row.namespace) for label, stmt in row.contenders.items()}
     number = calibrate(timers, round_ns)
-    labels = list(timers)
-    times = {label: [] for label in labels}
-    for r in range(rounds):
-        shift = r % len(labels)
-        for label in labels[shift:] + labels[:shift]:
-            times[label].append(timers[label].timeit(number))
-    ratios = {column: [ref / ours for ref, ours in zip(times[ref_label], times[our_label])]
-              for column, (ref_label, our_label) in row.columns.items()}
+    times = interleaved({label: (lambda t=t: t.timeit(number)) for label, t in timers.items()}, rounds)
+    by_column = {column: ratios(times, ref_label, our_label) for column, (ref_label, our_label) in row.columns.items()}
     per_call = {label: statistics.median(ts) / number for label, ts in times.items()}
-    return ratios, per_call, number
-
-
-def spread(values):
-    return f"{statistics.median(values):.2f} ({min(values):.2f}..{max(values):.2f})"
+    return by_column, per_call, number
 
 
 def verdict(row, values):
@@ -350,7 +342,7 @@ def run_row(row, args):
         if column in row.columns:
             row.contenders.pop(row.columns[column][1], None)
     live = {c: p for c, p in row.columns.items() if c not in row.skipped}
-    ratios, per_call, number = {}, {}, 0
+    column_ratios, per_call, number = {}, {}, 0
     if live:
         row.columns = live
         os.sched_setaffinity(0, set(row.cpus) if row.cpus is not None else {args.cpu})
@@ -358,20 +350,20 @@ def run_row(row, args):
             row.prepare(row)
         else:
             check(row)
-        ratios, per_call, number = measure(row, rounds, round_ns)
+        column_ratios, per_call, number = measure(row, rounds, round_ns)
     cells = {}
     for column in ("compiled", "ctypes", "hashlib"):
         if column in row.skipped:
             print(f"  {args.regime:<5} {column:<9} skipped: {row.skipped[column]}")
             cells[column] = "skipped"
-        elif column in ratios:
+        elif column in column_ratios:
             ref_label, our_label = row.columns[column]
-            mark = verdict(row, ratios[column])
+            mark = verdict(row, column_ratios[column])
             speeds = f"{rate(row.size, per_call[our_label])}, {rate(row.size, per_call[ref_label])}"
-            print(f"  {args.regime:<5} {column:<9} {spread(ratios[column]):<22} target {row.target or '-':<5} "
+            print(f"  {args.regime:<5} {column:<9} {spread(column_ratios[column]):<22} target {row.target or '-':<5} "
                   f"{mark:<5}  {row.sides[0]} {rate(row.size, per_call[our_label])}, "
                   f"{row.sides[1]} {rate(row.size, per_call[ref_label])}  ({number} calls a round)")
-            cells[column] = f"{spread(ratios[column])} {mark}"
+            cells[column] = f"{spread(column_ratios[column])} {mark}"
             cells.setdefault("speeds", speeds)
     return cells
 

@@ -19,6 +19,7 @@
 
 #include "ZelFamilies.h"
 #include "rsa/RsaCrafted.h"
+#include "support/InputBytes.h"
 #include "support/PairedRounds.h"
 
 namespace {
@@ -48,11 +49,7 @@ Key& KeyOf(unsigned int bits) {
   return key;
 }
 
-std::vector<char> Data(std::size_t length) {
-  std::vector<char> data(length);
-  for (std::size_t i = 0; i < length; ++i) data[i] = static_cast<char>(i * 131 + 7);
-  return data;
-}
+std::vector<char> Data(std::size_t length) { return zelbench::Bytes<char>(length, 1); }
 
 // A scheme of ours and Crypto++'s encryptor and decryptor for it. The type names are part
 // of the benchmark names ("ZelEncrypt<Oaep>").

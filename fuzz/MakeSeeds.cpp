@@ -388,13 +388,9 @@ Bytes Encoded(const CryptoPP::Integer& x, std::size_t length) {
 
 CryptoPP::Integer FromHexText(const std::string& hex) { return CryptoPP::Integer((hex + "h").c_str()); }
 
-void RsaSeeds() {
-  // Wycheproof's OAEP file; the fuzz target's key is its key.
-  const nlohmann::json doc = zel::vectors::wycheproof::Parse(
-      zel::vectors::RequireEmbedded("wycheproof/rsa_oaep_2048_sha1_mgf1sha1_test.json"));
-  const nlohmann::json& group = doc.at("testGroups").at(0);
-  const CryptoPP::Integer n = FromHexText(group.at("privateKey").at("modulus").get<std::string>());
-  const CryptoPP::Integer e = FromHexText(group.at("privateKey").at("publicExponent").get<std::string>());
+// The decryption target's seeds: Wycheproof's ciphertexts, PKCS #1 v1.5 blocks made under
+// the same key (`group`'s, with modulus n and public exponent e), and the bad lengths.
+void RsaDecryptSeeds(const nlohmann::json& group, const CryptoPP::Integer& n, const CryptoPP::Integer& e) {
   const std::size_t m = 256;
   // EME-PKCS1-v1_5 with a fixed nonzero filler, so the seeds do not change between runs.
   const auto pkcs1 = [&](const Bytes& message) {
@@ -446,8 +442,12 @@ void RsaSeeds() {
   Write(t, "filler-above-chunk", seed(false, FillerRaw(300), two + one));
   Write(t, "empty", seed(true, FillerNamed("zero"), ""));
   Write(t, "null-data", seed(true, FillerNamed("zero"), oaep, 1));
+}
 
-  t = "rsa_text_fuzzer";
+// The key-text target's seeds: the modulus n as decimal text, then the radixes, signs and
+// separators the reader meets.
+void RsaTextSeeds(const CryptoPP::Integer& n) {
+  const std::string t = "rsa_text_fuzzer";
   // component 0..2 (n, e, d) read from text; selector 0..2 (+15) reads the int instead.
   const auto text = [](int component, bool big, const Bytes& value) {
     return U8({component + 3, big ? 0 : 1}) + Be32(0) + value;
@@ -471,6 +471,17 @@ void RsaSeeds() {
   Write(t, "empty", text(2, true, ""));
   Write(t, "int-negative", U8({0, 0}) + Be32(0x80000000u));
   Write(t, "int-zero", U8({1, 0}) + Be32(0));
+}
+
+void RsaSeeds() {
+  // Wycheproof's OAEP file; the fuzz target's key is its key.
+  const nlohmann::json doc = zel::vectors::wycheproof::Parse(
+      zel::vectors::RequireEmbedded("wycheproof/rsa_oaep_2048_sha1_mgf1sha1_test.json"));
+  const nlohmann::json& group = doc.at("testGroups").at(0);
+  const CryptoPP::Integer n = FromHexText(group.at("privateKey").at("modulus").get<std::string>());
+  const CryptoPP::Integer e = FromHexText(group.at("privateKey").at("publicExponent").get<std::string>());
+  RsaDecryptSeeds(group, n, e);
+  RsaTextSeeds(n);
 }
 
 // ---- output ---------------------------------------------------------------------------------

@@ -308,13 +308,13 @@ void AddBase64Cases(std::vector<KnownOutput>& cases) {
   }
 }
 
-// RSA: key texts read and printed (Crypto++'s Integer, whose `long` is 32 bits on Windows),
-// and decryption of ciphertexts made once under a fixed 512-bit key. Encryption itself is
-// randomised, so only its lengths are compared.
-void AddRsaCases(std::vector<KnownOutput>& cases) {
-  const std::vector<Case*> inputs = Section("Rsa");  // the key, then the ciphertexts
-  Case& key = *inputs.at(0);
-  const std::string n = key.Get("N"), e = key.Get("E"), d = key.Get("D");
+// The fixed key's components as texts, as the inputs file gives them.
+struct RsaKeyTexts {
+  std::string n, e, d;
+};
+
+// Key texts read and printed (Crypto++'s Integer, whose `long` is 32 bits on Windows).
+void AddRsaKeyCases(std::vector<KnownOutput>& cases, const RsaKeyTexts& key) {
   const auto components = [](CZelRSA* rsa) {
     std::string line = rsa->GetModulus() + " " + rsa->GetPublicExponent() + " " + rsa->GetPrivateExponent();
     for (unsigned int count :
@@ -325,20 +325,25 @@ void AddRsaCases(std::vector<KnownOutput>& cases) {
     CZelRSA::FreeInstance(&rsa);
     return line;
   };
-  cases.push_back({"rsa.key.decimal", [=] { return components(CZelRSA::CreateInstance(n, e, d, RSA_BIG_ENDIAN)); }});
+  cases.push_back(
+      {"rsa.key.decimal", [=] { return components(CZelRSA::CreateInstance(key.n, key.e, key.d, RSA_BIG_ENDIAN)); }});
   cases.push_back({"rsa.key.texts", [=] {
                      return components(CZelRSA::CreateInstance("0x0102", "-0x123", "17o", RSA_LITTLE_ENDIAN)) + " " +
                             components(CZelRSA::CreateInstance("ffh", "1,000 000", "-42", RSA_BIG_ENDIAN));
                    }});
   cases.push_back({"rsa.key.ints", [=] { return components(CZelRSA::CreateInstance(-2147483647 - 1, 65537, -1)); }});
+}
 
-  struct Fixed {
-    std::string name;
-    Bytes cipher;
-    unsigned int filler;
-    const zeltest::RsaScheme* scheme;
-  };
-  std::vector<Fixed> fixed;
+// A ciphertext made once under the fixed key, with the scheme it was made by.
+struct RsaFixed {
+  std::string name;
+  Bytes cipher;
+  unsigned int filler;
+  const zeltest::RsaScheme* scheme;
+};
+
+std::vector<RsaFixed> RsaFixedCiphertexts(const std::vector<Case*>& inputs) {
+  std::vector<RsaFixed> fixed;
   for (std::size_t i = 1; i < inputs.size(); ++i) {
     Case& c = *inputs[i];
     const std::string scheme = c.Get("SCHEME");
@@ -346,54 +351,65 @@ void AddRsaCases(std::vector<KnownOutput>& cases) {
     fixed.push_back({c.Get("NAME"), c.GetBytes<char>("CIPHERTEXT"), static_cast<unsigned int>(c.GetNumber("FILLER")),
                      scheme == "oaep" ? &zeltest::kRsaOaep : &zeltest::kRsaPkcs1v15});
   }
-  for (const auto& f : fixed) {
-    cases.push_back({f.name, [=] {
-                       CZelRSA* rsa = CZelRSA::CreateInstance(n, e, d, RSA_BIG_ENDIAN);
-                       const Bytes& cipher = f.cipher;
-                       const auto length = static_cast<unsigned int>(cipher.size());
-                       zeltest::Output out;
-                       unsigned int outLength = 0;
-                       const int rc =
-                           (rsa->*f.scheme->invCipher)(cipher.data(), length, f.filler, out.slot(), outLength);
-                       const std::string plain = rc == RESULT_OK ? std::string(out.get(), outLength) : "";
+  return fixed;
+}
 
-                       // A fresh encryption on this side must decrypt and have the same lengths.
-                       zeltest::Output again, back;
-                       unsigned int againLength = 0, againFiller = 0, backLength = 0;
-                       const int rcEnc =
-                           (rsa->*f.scheme->cipher)(plain.data(), outLength, again.slot(), againLength, againFiller);
-                       const int rcDec =
-                           (rsa->*f.scheme->invCipher)(again.get(), againLength, againFiller, back.slot(), backLength);
-                       const bool same = rcDec == RESULT_OK && std::string(back.get(), backLength) == plain;
-                       CZelRSA::FreeInstance(&rsa);
-                       return "rc=" + std::to_string(rc) + " " + plain + " | rc=" + std::to_string(rcEnc) +
-                              " len=" + std::to_string(againLength) + " filler=" + std::to_string(againFiller) +
-                              (same ? " roundtrip" : " ROUNDTRIP-FAILED");
-                     }});
-    // The exact operation on the ciphertext, on it twice over, and on it one byte short.
-    cases.push_back({f.name + ".exact", [=] {
-                       CZelRSA* rsa = CZelRSA::CreateInstance(n, e, d, RSA_BIG_ENDIAN);
-                       const Bytes& blocks = f.cipher;
-                       const Bytes twice = [&] {
-                         Bytes b = blocks;
-                         b.insert(b.end(), blocks.begin(), blocks.end());
-                         return b;
-                       }();
-                       std::string line;
-                       for (const Bytes* cipher : {&blocks, &twice}) {
-                         line += Decrypted([&](char** out, unsigned int& len) {
-                                   const auto length = static_cast<unsigned int>(cipher->size());
-                                   return (rsa->*f.scheme->invCipherExact)(cipher->data(), length, out, len);
-                                 }) +
-                                 " | ";
-                       }
-                       line += "short " + Decrypted([&](char** out, unsigned int& len) {
-                                 const auto length = static_cast<unsigned int>(blocks.size() - 1);
-                                 return (rsa->*f.scheme->invCipherExact)(blocks.data(), length, out, len);
-                               });
-                       CZelRSA::FreeInstance(&rsa);
-                       return line;
-                     }});
+// The decryption of a fixed ciphertext, and a fresh encryption of its plaintext on this side,
+// which must decrypt and have the same lengths (encryption is randomised).
+std::string RsaDecryptLine(const RsaKeyTexts& key, const RsaFixed& f) {
+  CZelRSA* rsa = CZelRSA::CreateInstance(key.n, key.e, key.d, RSA_BIG_ENDIAN);
+  const Bytes& cipher = f.cipher;
+  const auto length = static_cast<unsigned int>(cipher.size());
+  zeltest::Output out;
+  unsigned int outLength = 0;
+  const int rc = (rsa->*f.scheme->invCipher)(cipher.data(), length, f.filler, out.slot(), outLength);
+  const std::string plain = rc == RESULT_OK ? std::string(out.get(), outLength) : "";
+
+  zeltest::Output again, back;
+  unsigned int againLength = 0, againFiller = 0, backLength = 0;
+  const int rcEnc = (rsa->*f.scheme->cipher)(plain.data(), outLength, again.slot(), againLength, againFiller);
+  const int rcDec = (rsa->*f.scheme->invCipher)(again.get(), againLength, againFiller, back.slot(), backLength);
+  const bool same = rcDec == RESULT_OK && std::string(back.get(), backLength) == plain;
+  CZelRSA::FreeInstance(&rsa);
+  return "rc=" + std::to_string(rc) + " " + plain + " | rc=" + std::to_string(rcEnc) +
+         " len=" + std::to_string(againLength) + " filler=" + std::to_string(againFiller) +
+         (same ? " roundtrip" : " ROUNDTRIP-FAILED");
+}
+
+// The exact operation on the ciphertext, on it twice over, and on it one byte short.
+std::string RsaExactLine(const RsaKeyTexts& key, const RsaFixed& f) {
+  CZelRSA* rsa = CZelRSA::CreateInstance(key.n, key.e, key.d, RSA_BIG_ENDIAN);
+  const Bytes& blocks = f.cipher;
+  const Bytes twice = [&] {
+    Bytes b = blocks;
+    b.insert(b.end(), blocks.begin(), blocks.end());
+    return b;
+  }();
+  std::string line;
+  for (const Bytes* cipher : {&blocks, &twice}) {
+    line += Decrypted([&](char** out, unsigned int& len) {
+              const auto length = static_cast<unsigned int>(cipher->size());
+              return (rsa->*f.scheme->invCipherExact)(cipher->data(), length, out, len);
+            }) +
+            " | ";
+  }
+  line += "short " + Decrypted([&](char** out, unsigned int& len) {
+            const auto length = static_cast<unsigned int>(blocks.size() - 1);
+            return (rsa->*f.scheme->invCipherExact)(blocks.data(), length, out, len);
+          });
+  CZelRSA::FreeInstance(&rsa);
+  return line;
+}
+
+// RSA: the key texts, and the decryption of ciphertexts made once under a fixed 512-bit key.
+void AddRsaCases(std::vector<KnownOutput>& cases) {
+  const std::vector<Case*> inputs = Section("Rsa");  // the key, then the ciphertexts
+  Case& keyCase = *inputs.at(0);
+  const RsaKeyTexts key{keyCase.Get("N"), keyCase.Get("E"), keyCase.Get("D")};
+  AddRsaKeyCases(cases, key);
+  for (const RsaFixed& f : RsaFixedCiphertexts(inputs)) {
+    cases.push_back({f.name, [=] { return RsaDecryptLine(key, f); }});
+    cases.push_back({f.name + ".exact", [=] { return RsaExactLine(key, f); }});
   }
 }
 

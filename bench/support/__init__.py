@@ -1,0 +1,1 @@
+"""What the Python benches share (the paired-round loop: paired_rounds.py)."""

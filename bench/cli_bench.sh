@@ -10,5 +10,5 @@ build=${1:-build/dev}
 cpu=${2:-1}
 shift $(( $# > 2 ? 2 : $# ))
 cmake --build "$build" --target zelencrypt_tool zel_cli_reference >/dev/null
-exec python3 bench/cli_bench.py --tool "$build/tools/zelencrypt/zelencrypt" \
+exec /usr/bin/python3 bench/cli_bench.py --tool "$build/tools/zelencrypt/zelencrypt" \
   --reference "$build/bench/zel_cli_reference" --cpu "$cpu" "$@"

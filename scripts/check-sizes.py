@@ -8,6 +8,7 @@
 
 Functions are found by their braces in clang-formatted code (scripts/check-format.sh holds
 the tree to that), which is enough to tell a body from a namespace, a class or a table.
+scripts/test.sh runs it; it prints each fault as FILE[:LINE]: and exits 1 when there is one.
 """
 import re
 import subprocess

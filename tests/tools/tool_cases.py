@@ -7,31 +7,33 @@ A case says what goes in:
   name          what the case shows, unique in its table: the subTest's id
   args          the tool's arguments; "{dir}" stands for the case's own empty folder
   needs         the families it needs besides its class's; without them it is skipped by name
-  stdin         standard input as text, or stdin_hex as hex; stdin_repeat = N repeats it
+  stdin         standard input: "text", or {text|hex|pattern, seed, repeat}
   env           variables added to the environment (values may hold "{dir}")
-  files         files written into {dir} first: NAME = "text" or {text|hex, repeat, mode}
+  files         files written into {dir} first: NAME = what stdin may be, plus a mode
   timeout       seconds before the run counts as hung (120)
 and what comes out, each checked exactly as written:
   code          the exit code: a number, or "usage" (2), "io" (3), "bad-key" (4), "refused" (5)
-  stdout        standard output (stdout_hex: as hex); stdout_has: texts it holds
+  stdout        standard output, given as stdin is; stdout_has: texts it holds
   stderr        standard error; stderr_has / stderr_lacks: texts it holds / does not hold
   error         the failure line: standard error holds only the tool's own lines and ends
                 with one "zelencrypt: " line holding this text ("" for any text)
-  files_after   NAME = what the file holds after the run, or false where there is none
+  files_after   NAME = what the file holds after the run (as stdin is given), or false
+                where there is none
 Every case also leaves no temporary file behind. Top-level [files] of a table are written
-for each of its cases, under the case's own.
+for each of its cases, under the case's own. {pattern = N, seed = S} is pattern(N, S) of
+tool_support; repeat = N repeats the bytes N times.
 """
 import os
 import shutil
 import tempfile
 import tomllib
 
-from tool_support import BAD_KEY, IO, REFUSED, USAGE, has
+from tool_support import BAD_KEY, IO, REFUSED, USAGE, has, pattern
 
 CASES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases")
 CODES = {"usage": USAGE, "io": IO, "bad-key": BAD_KEY, "refused": REFUSED}
-INPUTS = {"name", "args", "needs", "stdin", "stdin_hex", "stdin_repeat", "env", "files", "timeout"}
-OUTPUTS = {"code", "stdout", "stdout_hex", "stdout_has", "stderr", "stderr_has", "stderr_lacks", "error",
+INPUTS = {"name", "args", "needs", "stdin", "env", "files", "timeout"}
+OUTPUTS = {"code", "stdout", "stdout_has", "stderr", "stderr_has", "stderr_lacks", "error",
            "files_after"}
 
 
@@ -80,10 +82,15 @@ def in_dir(value, folder):
 
 
 def content(spec, folder):
-    """The bytes a file or an input is made of: text, or {text|hex, repeat}."""
+    """The bytes a file or an input is made of: text, or {text|hex|pattern, seed, repeat}."""
     if isinstance(spec, str):
         return in_dir(spec, folder).encode()
-    data = bytes.fromhex(spec["hex"]) if "hex" in spec else in_dir(spec["text"], folder).encode()
+    if "hex" in spec:
+        data = bytes.fromhex(spec["hex"])
+    elif "pattern" in spec:
+        data = pattern(spec["pattern"], spec.get("seed", 1))
+    else:
+        data = in_dir(spec["text"], folder).encode()
     return data * spec.get("repeat", 1)
 
 
@@ -94,8 +101,7 @@ def run_case(test, case, shared, folder):
             f.write(content(spec, folder))
         if isinstance(spec, dict) and "mode" in spec:
             os.chmod(path, spec["mode"])
-    stdin = bytes.fromhex(case["stdin_hex"]) if "stdin_hex" in case else in_dir(case.get("stdin", ""), folder).encode()
-    r = test.run_tool(*(in_dir(a, folder) for a in case["args"]), stdin=stdin * case.get("stdin_repeat", 1),
+    r = test.run_tool(*(in_dir(a, folder) for a in case["args"]), stdin=content(case.get("stdin", ""), folder),
                       env={k: in_dir(v, folder) for k, v in case.get("env", {}).items()},
                       timeout=case.get("timeout", 120))
     check_outputs(test, case, r, folder)
@@ -109,9 +115,7 @@ def check_outputs(test, case, r, folder):
         test.assertFailure(r, code)
         test.assertIn(in_dir(case["error"], folder), r.err.splitlines()[-1], r)
     if "stdout" in case:
-        test.assertEqual(r.out, in_dir(case["stdout"], folder).encode(), r)
-    if "stdout_hex" in case:
-        test.assertEqual(r.out.hex(), case["stdout_hex"], r)
+        test.assertEqual(r.out, content(case["stdout"], folder), r)
     for text in case.get("stdout_has", []):
         test.assertIn(in_dir(text, folder).encode(), r.out, r)
     if "stderr" in case:

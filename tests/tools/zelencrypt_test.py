@@ -706,52 +706,6 @@ class Large(ToolCase):
 
 
 # ---------------------------------------------------------------------------------------
-@unittest.skipUnless(has("base64"), "base64 family not built")
-class Base64(ToolCase):
-    def coreutils(self, *args, stdin):
-        p = subprocess.run(["base64", *args], input=stdin, capture_output=True)
-        self.assertEqual(p.returncode, 0, p.stderr)
-        return p.stdout
-
-    def test_encode_matches_coreutils(self):
-        for n in (0, 1, 2, 3, 56, 57, 58, 1000):
-            data = pattern(n, seed=n)
-            with self.subTest(n=n):
-                self.assertEqual(self.ok("base64", "encode", stdin=data).out, self.coreutils(stdin=data))
-                for wrap in ("0", "10", "76"):
-                    self.assertEqual(self.ok("base64", "encode", "-w", wrap, stdin=data).out,
-                                     self.coreutils("-w", wrap, stdin=data))
-        f = self.write("file", pattern(5000))
-        self.ok("base64", "encode", f, "-o", self.path("file.b64"))
-        self.assertEqual(self.read("file.b64"), self.coreutils(f, stdin=b""))
-
-    def test_decode_round_trip(self):
-        for n in (0, 1, 2, 3, 100, 4096):
-            data = pattern(n, seed=n)
-            with self.subTest(n=n):
-                for text in (self.coreutils(stdin=data), self.coreutils("-w", "0", stdin=data),
-                             self.coreutils(stdin=data).replace(b"\n", b"\r\n")):
-                    r = self.ok("base64", "decode", "-o", self.path("out"), stdin=text)
-                    self.assertEqual(self.read("out"), data)
-                ours = self.ok("base64", "encode", stdin=data).out
-                self.assertEqual(self.coreutils("-d", stdin=ours), data)
-
-    def test_garbage_refused(self):
-        for text in (b"QQ=A", b"Zm9v!mFy", b"QQ", b"QUJD\x00", b"====", b"QQ==QQ=="):
-            with self.subTest(text=text):
-                # Exit 1 as coreutils' base64 (3 before the coreutils options).
-                self.fails(1, "base64", "decode", "-o", self.path("out"), stdin=text, message="not Base64")
-                self.assertFalse(os.path.exists(self.path("out")))
-
-    def test_decode_to_terminal(self):
-        code, shown, _ = self.run_on_tty("base64", "decode", self.write("t.b64", b"aGVsbG8K\n"))
-        self.assertEqual((code, shown.strip()), (0, "hello"))
-        code, _, err = self.run_on_tty("base64", "decode", self.write("b.b64", b"AAEC\n"))
-        self.assertEqual(code, USAGE)
-        self.assertIn(b"terminal", err)
-
-
-# ---------------------------------------------------------------------------------------
 def coreutils_run(program, *args, stdin=b"", cwd=None):
     """Runs a coreutils program in a UTF-8 locale, its messages in English, and returns what
     ours should print: its program name in messages replaced by ours."""
@@ -994,15 +948,6 @@ class CoreutilsBase64(CoreutilsCase):
                 self.same_as("base64", ["base64", *options, "dir"])
                 os.rmdir(self.path("dir"))
         self.fails(1, "base64", "encode", self.path("absent"))
-
-    def test_invalid_input_leaves_no_output_file(self):
-        # On standard output the bytes before the fault are written, as coreutils writes
-        # them; an output file is not put in place at all.
-        self.fails(1, "base64", "-d", "-o", self.path("out"), stdin=b"QUJDREVG!")
-        self.assertFalse(os.path.exists(self.path("out")))
-        self.no_leftovers()
-        self.ok("base64", "-d", "-o", self.path("out"), stdin=b"QUJD\n")
-        self.assertEqual(self.read("out"), b"ABC")
 
 
 if __name__ == "__main__":

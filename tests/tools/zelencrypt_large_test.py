@@ -1,14 +1,9 @@
 #!/usr/bin/env python3
-"""Drives the built zelencrypt binary as a user would: round trips per family and mode, the
-JSON round trip, --check, exit codes and messages on bad input, and interoperability with
-openssl, md5sum, sha1sum and base64.
+"""Inputs beyond 4 GiB, what one library call takes: md5, sha1, base64 and aes over a sparse
+file or a pipe, against values made once by the reference tools. Label `large` in CTest.
 
-Usage: zelencrypt_test.py --tool PATH --families aes,des,... --aes-iv HEX --aes-key HEX
+Usage: zelencrypt_large_test.py --tool PATH --families aes,des,... --aes-iv HEX --aes-key HEX
        [--vector-cases PATH] [unittest arguments, e.g. a test class name]
-
-The published values the checks compare with come from the vector files of tests/data, read
-by the C++ reader: --vector-cases names its zel_vector_cases program (by default the one of
-the build the tool is in, <build>/support/).
 """
 import os
 import shutil

@@ -5,7 +5,8 @@ as a subTest named for it (`Aes.test_table (case='...')`).
 
 A case says what goes in:
   name          what the case shows, unique in its table: the subTest's id
-  args          the tool's arguments; "{dir}" stands for the case's own empty folder
+  args          the tool's arguments; "{dir}" stands for the case's own folder, new for
+                each case, which holds its files
   needs         the families it needs besides its class's; without them it is skipped by name
   stdin         standard input: "text", or {text|hex|pattern, seed, repeat}
   env           variables added to the environment (values may hold "{dir}")

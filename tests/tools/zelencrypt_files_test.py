@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Output files as cp and openssl treat them (Files.h, FilesPosix.cpp): a replaced file keeps
-its mode and owner, links are followed, FIFOs and devices are written in place, a read-only
-folder writes the target in place, and no signal, fault or limit leaves a temporary file or
-a truncated target behind. Modes, signals and limits: code, no table.
+"""Output files as cp and openssl treat them (Files.h and its POSIX files: FilesPosix.cpp,
+SinkPosix.cpp, SignalsPosix.cpp): a replaced file keeps its mode and owner, links are
+followed, FIFOs and devices are written in place, a read-only folder writes the target in
+place, and no signal, fault or limit leaves a temporary file or a truncated target behind.
+Modes, signals and limits: code, no table.
 
 Usage: zelencrypt_files_test.py --tool PATH --families aes,des,... --aes-iv HEX --aes-key HEX
        [--vector-cases PATH] [unittest arguments, e.g. a test class name]

@@ -14,8 +14,8 @@ A case says what goes in:
   timeout       seconds before the run counts as hung (120)
 and what comes out, each checked exactly as written:
   code          the exit code: a number, or "usage" (2), "io" (3), "bad-key" (4), "refused" (5)
-  stdout        standard output, given as stdin is; stdout_has: texts it holds
-  stderr        standard error; stderr_has / stderr_lacks: texts it holds / does not hold
+  stdout        standard output, given as stdin is
+  stderr        standard error; stderr_has: texts it holds
   error         the failure line: standard error holds only the tool's own lines and ends
                 with one "zelencrypt: " line holding this text ("" for any text)
   files_after   NAME = what the file holds after the run (as stdin is given), or false
@@ -34,8 +34,7 @@ from tool_support import BAD_KEY, IO, REFUSED, USAGE, has, pattern
 CASES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases")
 CODES = {"usage": USAGE, "io": IO, "bad-key": BAD_KEY, "refused": REFUSED}
 INPUTS = {"name", "args", "needs", "stdin", "env", "files", "timeout"}
-OUTPUTS = {"code", "stdout", "stdout_has", "stderr", "stderr_has", "stderr_lacks", "error",
-           "files_after"}
+OUTPUTS = {"code", "stdout", "stderr", "stderr_has", "error", "files_after"}
 
 
 def load(name):
@@ -49,8 +48,9 @@ def load(name):
     names = set()
     for case in table.get("case", []):
         label = f"{path}: case {case.get('name')!r}"
-        if set(case) - INPUTS - OUTPUTS or not {"name", "args", "code"} <= set(case):
-            raise ValueError(f"{label}: needs name, args and code; unknown keys {sorted(set(case) - INPUTS - OUTPUTS)}")
+        unknown = set(case) - INPUTS - OUTPUTS
+        if unknown or not {"name", "args", "code"} <= set(case):
+            raise ValueError(f"{label}: needs name, args and code; unknown keys {sorted(unknown)}")
         if case["name"] in names:
             raise ValueError(f"{label}: a second case of that name")
         if isinstance(case["code"], str) and case["code"] not in CODES:
@@ -117,14 +117,10 @@ def check_outputs(test, case, r, folder):
         test.assertIn(in_dir(case["error"], folder), r.err.splitlines()[-1], r)
     if "stdout" in case:
         test.assertEqual(r.out, content(case["stdout"], folder), r)
-    for text in case.get("stdout_has", []):
-        test.assertIn(in_dir(text, folder).encode(), r.out, r)
     if "stderr" in case:
         test.assertEqual(r.err, in_dir(case["stderr"], folder), r)
     for text in case.get("stderr_has", []):
         test.assertIn(in_dir(text, folder), r.err, r)
-    for text in case.get("stderr_lacks", []):
-        test.assertNotIn(in_dir(text, folder), r.err, r)
     for name, expected in case.get("files_after", {}).items():
         path = os.path.join(folder, name)
         if expected is False:

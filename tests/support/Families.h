@@ -1,4 +1,4 @@
-// The family table (support/families/ZelFamilies.h) as the tests use it: its names in
+// The family table (src/families/ZelFamilies.h) as the tests use it: its names in
 // zeltest, and each entry printed by gtest under its label ("ECB", "Des2", "OAEP", "MD5").
 #pragma once
 

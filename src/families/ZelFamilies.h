@@ -42,38 +42,70 @@ struct AesMode {
   AesShortInvCipherFn shortInvCipher;  // default padding and key
   AesExactFn invCipherExact;           // null for the stream modes, which have no exact form
   AesShortExactFn shortInvCipherExact;
-  int cMode;  // ZEL_AES_ECB ...: the mode's value in the C interface
+  int cMode;           // ZEL_AES_ECB ...: the mode's value in the C interface
   AESMode streamMode;  // AES_MODE_ECB ...: the mode of a CZelAESStream
 };
 
-inline const AesMode kAesEcb{"ecb", "ECB", true, false, &CZelAES::AesECBCipher, &CZelAES::AesECBInvCipher,
-                                 &CZelAES::AesECBCipher, &CZelAES::AesECBInvCipher,
-                                 &CZelAES::AesECBInvCipherExact, &CZelAES::AesECBInvCipherExact, ZEL_AES_ECB,
-                                 AES_MODE_ECB};
-inline const AesMode kAesCbc{"cbc", "CBC", true, true, &CZelAES::AesCBCCipher, &CZelAES::AesCBCInvCipher,
-                                 &CZelAES::AesCBCCipher, &CZelAES::AesCBCInvCipher,
-                                 &CZelAES::AesCBCInvCipherExact, &CZelAES::AesCBCInvCipherExact, ZEL_AES_CBC,
-                                 AES_MODE_CBC};
-inline const AesMode kAesCfb{"cfb", "CFB", false, true, &CZelAES::AesCFBCipher, &CZelAES::AesCFBInvCipher,
-                                 &CZelAES::AesCFBCipher, &CZelAES::AesCFBInvCipher, nullptr, nullptr, ZEL_AES_CFB,
-                                 AES_MODE_CFB};
-inline const AesMode kAesOfb{"ofb", "OFB", false, true, &CZelAES::AesOFBCipher, &CZelAES::AesOFBInvCipher,
-                                 &CZelAES::AesOFBCipher, &CZelAES::AesOFBInvCipher, nullptr, nullptr, ZEL_AES_OFB,
-                                 AES_MODE_OFB};
+inline const AesMode kAesEcb{"ecb",
+                             "ECB",
+                             true,
+                             false,
+                             &CZelAES::AesECBCipher,
+                             &CZelAES::AesECBInvCipher,
+                             &CZelAES::AesECBCipher,
+                             &CZelAES::AesECBInvCipher,
+                             &CZelAES::AesECBInvCipherExact,
+                             &CZelAES::AesECBInvCipherExact,
+                             ZEL_AES_ECB,
+                             AES_MODE_ECB};
+inline const AesMode kAesCbc{"cbc",
+                             "CBC",
+                             true,
+                             true,
+                             &CZelAES::AesCBCCipher,
+                             &CZelAES::AesCBCInvCipher,
+                             &CZelAES::AesCBCCipher,
+                             &CZelAES::AesCBCInvCipher,
+                             &CZelAES::AesCBCInvCipherExact,
+                             &CZelAES::AesCBCInvCipherExact,
+                             ZEL_AES_CBC,
+                             AES_MODE_CBC};
+inline const AesMode kAesCfb{"cfb",
+                             "CFB",
+                             false,
+                             true,
+                             &CZelAES::AesCFBCipher,
+                             &CZelAES::AesCFBInvCipher,
+                             &CZelAES::AesCFBCipher,
+                             &CZelAES::AesCFBInvCipher,
+                             nullptr,
+                             nullptr,
+                             ZEL_AES_CFB,
+                             AES_MODE_CFB};
+inline const AesMode kAesOfb{"ofb",
+                             "OFB",
+                             false,
+                             true,
+                             &CZelAES::AesOFBCipher,
+                             &CZelAES::AesOFBInvCipher,
+                             &CZelAES::AesOFBCipher,
+                             &CZelAES::AesOFBInvCipher,
+                             nullptr,
+                             nullptr,
+                             ZEL_AES_OFB,
+                             AES_MODE_OFB};
 
 inline const AesMode kAesModes[] = {kAesEcb, kAesCbc, kAesCfb, kAesOfb};
 
 struct AesPadding {
-  const char* name;  // the tool's spelling
+  const char* name;       // the tool's spelling
   AESBlockPadding value;  // also its value in the C interface (ZEL_AES_NO_PADDING ...)
-  bool recordsLength;  // the padding can be checked and removed without a filler count
+  bool recordsLength;     // the padding can be checked and removed without a filler count
 };
 
 inline const AesPadding kAesPaddings[] = {
-    {"none", AES_NO_PADDING, false},
-    {"zeros", AES_ZEROS_PADDING, false},
-    {"pkcs", AES_PKCS_PADDING, true},
-    {"one-and-zeros", AES_ONE_AND_ZEROS_PADDING, true},
+    {"none", AES_NO_PADDING, false},        {"zeros", AES_ZEROS_PADDING, false},
+    {"pkcs", AES_PKCS_PADDING, true},       {"one-and-zeros", AES_ONE_AND_ZEROS_PADDING, true},
     {"default", AES_DEFAULT_PADDING, true},
 };
 
@@ -97,14 +129,36 @@ struct DesVariant {
   DESVariant streamVariant;            // DES_SINGLE ...: the variant of a CZelDESStream
 };
 
-inline const DesVariant kDes{"des", "Des", "DES", 8, &CZelDES::DesCipher, &CZelDES::DesInvCipher,
-                                 &CZelDES::DesCipher, &CZelDES::DesInvCipher, ZEL_DES, DES_SINGLE};
-inline const DesVariant kDes2{"des2", "Des2", "two-key triple DES", 16, &CZelDES::Des2Cipher,
-                                  &CZelDES::Des2InvCipher, &CZelDES::Des2Cipher, &CZelDES::Des2InvCipher, ZEL_DES2,
-                                  DES_TWO_KEY};
-inline const DesVariant kDes3{"des3", "Des3", "three-key triple DES", 24, &CZelDES::Des3Cipher,
-                                  &CZelDES::Des3InvCipher, &CZelDES::Des3Cipher, &CZelDES::Des3InvCipher, ZEL_DES3,
-                                  DES_THREE_KEY};
+inline const DesVariant kDes{"des",
+                             "Des",
+                             "DES",
+                             8,
+                             &CZelDES::DesCipher,
+                             &CZelDES::DesInvCipher,
+                             &CZelDES::DesCipher,
+                             &CZelDES::DesInvCipher,
+                             ZEL_DES,
+                             DES_SINGLE};
+inline const DesVariant kDes2{"des2",
+                              "Des2",
+                              "two-key triple DES",
+                              16,
+                              &CZelDES::Des2Cipher,
+                              &CZelDES::Des2InvCipher,
+                              &CZelDES::Des2Cipher,
+                              &CZelDES::Des2InvCipher,
+                              ZEL_DES2,
+                              DES_TWO_KEY};
+inline const DesVariant kDes3{"des3",
+                              "Des3",
+                              "three-key triple DES",
+                              24,
+                              &CZelDES::Des3Cipher,
+                              &CZelDES::Des3InvCipher,
+                              &CZelDES::Des3Cipher,
+                              &CZelDES::Des3InvCipher,
+                              ZEL_DES3,
+                              DES_THREE_KEY};
 
 inline const DesVariant kDesVariants[] = {kDes, kDes2, kDes3};
 
@@ -124,10 +178,11 @@ struct RsaScheme {
   int cScheme;  // ZEL_RSA_OAEP, ZEL_RSA_PKCS1V15: its value in the C interface
 };
 
-inline const RsaScheme kRsaOaep{"oaep", "OAEP", 42, &CZelRSA::CipherOAEP, &CZelRSA::InvCipherOAEP,
-                                    &CZelRSA::InvCipherOAEPExact, ZEL_RSA_OAEP};
-inline const RsaScheme kRsaPkcs1v15{"pkcs1", "PKCS1v15", 11, &CZelRSA::CipherPK1v15, &CZelRSA::InvCipherPK1v15,
-                                        &CZelRSA::InvCipherPK1v15Exact, ZEL_RSA_PKCS1V15};
+inline const RsaScheme kRsaOaep{
+    "oaep", "OAEP", 42, &CZelRSA::CipherOAEP, &CZelRSA::InvCipherOAEP, &CZelRSA::InvCipherOAEPExact, ZEL_RSA_OAEP};
+inline const RsaScheme kRsaPkcs1v15{
+    "pkcs1",         "PKCS1v15", 11, &CZelRSA::CipherPK1v15, &CZelRSA::InvCipherPK1v15, &CZelRSA::InvCipherPK1v15Exact,
+    ZEL_RSA_PKCS1V15};
 
 inline const RsaScheme kRsaSchemes[] = {kRsaOaep, kRsaPkcs1v15};
 
@@ -142,16 +197,28 @@ struct DigestKind {
   const char* label;  // "MD5", "SHA1": for test names and BSD-style lines
   unsigned int size;  // digest bytes: 16 or 20
   HashAlgorithm algorithm;
-  DigestBytesFn bytes;      // CZelHashEncrypt::CalcMD5 / CalcSHA1, the digest as bytes
-  DigestHexFn hex;          // CZelHashEncrypt::CalcMD5 / CalcSHA1, as uppercase hex
-  DigestHexOutFn hexOut;    // CZelMD5::Cipher16 / CZelSHA1::Cipher20
-  DigestHexFn hexString;    // CZelMD5::Cipher16 / CZelSHA1::Cipher20, as a string
+  DigestBytesFn bytes;    // CZelHashEncrypt::CalcMD5 / CalcSHA1, the digest as bytes
+  DigestHexFn hex;        // CZelHashEncrypt::CalcMD5 / CalcSHA1, as uppercase hex
+  DigestHexOutFn hexOut;  // CZelMD5::Cipher16 / CZelSHA1::Cipher20
+  DigestHexFn hexString;  // CZelMD5::Cipher16 / CZelSHA1::Cipher20, as a string
 };
 
-inline const DigestKind kMd5{"md5", "MD5", 16, HASH_MD5, &CZelHashEncrypt::CalcMD5, &CZelHashEncrypt::CalcMD5,
-                                 &CZelMD5::Cipher16, &CZelMD5::Cipher16};
-inline const DigestKind kSha1{"sha1", "SHA1", 20, HASH_SHA1, &CZelHashEncrypt::CalcSHA1,
-                                  &CZelHashEncrypt::CalcSHA1, &CZelSHA1::Cipher20, &CZelSHA1::Cipher20};
+inline const DigestKind kMd5{"md5",
+                             "MD5",
+                             16,
+                             HASH_MD5,
+                             &CZelHashEncrypt::CalcMD5,
+                             &CZelHashEncrypt::CalcMD5,
+                             &CZelMD5::Cipher16,
+                             &CZelMD5::Cipher16};
+inline const DigestKind kSha1{"sha1",
+                              "SHA1",
+                              20,
+                              HASH_SHA1,
+                              &CZelHashEncrypt::CalcSHA1,
+                              &CZelHashEncrypt::CalcSHA1,
+                              &CZelSHA1::Cipher20,
+                              &CZelSHA1::Cipher20};
 
 inline const DigestKind kDigestKinds[] = {kMd5, kSha1};
 

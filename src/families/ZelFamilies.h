@@ -109,6 +109,13 @@ inline const AesPadding kAesPaddings[] = {
     {"default", AES_DEFAULT_PADDING, true},
 };
 
+// Whether `padding` records the plaintext's length in `mode`: ECB and CBC under PKCS,
+// one-and-zeros or default. The exact decryptions take exactly these, no filler count is
+// needed, and an empty message has a ciphertext: its padding block alone.
+[[nodiscard]] inline bool RecordsLength(const AesMode& mode, const AesPadding& padding) noexcept {
+  return mode.blockMode && padding.recordsLength;
+}
+
 // ---- DES and triple DES (CZelDES) ----
 
 using DesCipherFn = int (*)(const char*, unsigned int, const char*, char**, unsigned int&, unsigned int&);
@@ -229,6 +236,28 @@ template <typename Entry, std::size_t N>
   for (const Entry& e : table)
     if (name == e.name) return &e;
   return nullptr;
+}
+
+// ---- Lookup by the value in the C interface; null for a value it does not name ----
+// Each table is in the order of those values, so the lookups index it (the C interface's
+// tests check the order).
+
+[[nodiscard]] inline const AesMode* AesModeOf(int cMode) noexcept {
+  return cMode >= ZEL_AES_ECB && cMode <= ZEL_AES_OFB ? &kAesModes[cMode - ZEL_AES_ECB] : nullptr;
+}
+
+[[nodiscard]] inline const AesPadding* AesPaddingOf(int cPadding) noexcept {
+  return cPadding >= ZEL_AES_NO_PADDING && cPadding <= ZEL_AES_DEFAULT_PADDING
+             ? &kAesPaddings[cPadding - ZEL_AES_NO_PADDING]
+             : nullptr;
+}
+
+[[nodiscard]] inline const DesVariant* DesVariantOf(int cVariant) noexcept {
+  return cVariant >= ZEL_DES && cVariant <= ZEL_DES3 ? &kDesVariants[cVariant - ZEL_DES] : nullptr;
+}
+
+[[nodiscard]] inline const RsaScheme* RsaSchemeOf(int cScheme) noexcept {
+  return cScheme >= ZEL_RSA_OAEP && cScheme <= ZEL_RSA_PKCS1V15 ? &kRsaSchemes[cScheme - ZEL_RSA_OAEP] : nullptr;
 }
 
 }  // namespace zel::families

@@ -4,13 +4,16 @@
 #include <string>
 
 #include "Support.h"
+#include "ZelFamilies.h"
 
 namespace zelpy {
 namespace {
 
-const char* const kModeNames[] = {"ECB", "CBC", "CFB", "OFB"};
+using zel::families::AesModeOf;
+using zel::families::AesPaddingOf;
+
+// The paddings as the package's messages name them, by their C values.
 const char* const kPaddingNames[] = {"no", "zeros", "PKCS", "one-and-zeros", "default"};
-constexpr std::size_t kDesKeySizes[] = {0, 8, 16, 24};
 
 struct AesSettings {
   int mode = 0;
@@ -31,13 +34,11 @@ struct AesSettings {
   // ECB and CBC under a padding that records the length: an empty message still has a
   // ciphertext, the padding block alone, as the tool and other libraries give.
   [[nodiscard]] bool EmptyHasCiphertext() const {
-    return (mode == ZEL_AES_ECB || mode == ZEL_AES_CBC) &&
-           (padding == ZEL_AES_PKCS_PADDING || padding == ZEL_AES_ONE_AND_ZEROS_PADDING ||
-            padding == ZEL_AES_DEFAULT_PADDING);
+    return zel::families::RecordsLength(*AesModeOf(mode), *AesPaddingOf(padding));
   }
 
   [[nodiscard]] std::string Name() const {
-    return std::string("AES-") + kModeNames[mode] + " with " + kPaddingNames[padding] + " padding";
+    return std::string("AES-") + AesModeOf(mode)->label + " with " + kPaddingNames[padding] + " padding";
   }
 };
 
@@ -49,7 +50,7 @@ struct DesSettings {
     long long variant64 = 0;
     if (!IntIn(v, ZEL_DES, ZEL_DES3, "a DES variant", variant64)) return false;
     variant = static_cast<int>(variant64);
-    return key.Read(k, kDesKeySizes[variant], variant == ZEL_DES ? "DES" : "triple DES");
+    return key.Read(k, zel::families::DesVariantOf(variant)->keyLength, variant == ZEL_DES ? "DES" : "triple DES");
   }
 };
 

@@ -55,7 +55,7 @@ std::shared_ptr<Secret> KeyFor(const CipherRequest& request, const Settings& s) 
 }
 
 // Whether the padding records how many bytes it added (it is checked on decryption).
-bool RecordsLength(const Settings& s) { return s.mode.blockMode && s.padding.recordsLength; }
+bool RecordsLength(const Settings& s) { return zel::families::RecordsLength(s.mode, s.padding); }
 
 // Whether the scheme adds nothing at all: no padding (CFB and OFB refuse the block
 // paddings, so the library refuses those before any filler matters).

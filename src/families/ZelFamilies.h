@@ -30,6 +30,9 @@ using AesShortCipherFn = int (*)(const char*, unsigned int, char**, unsigned int
 using AesShortInvCipherFn = int (*)(const char*, unsigned int, unsigned int, char**, unsigned int&);
 using AesExactFn = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&);
 using AesShortExactFn = int (*)(const char*, unsigned int, char**, unsigned int&);
+using AesKeylessCipherFn = int (*)(const char*, unsigned int, AESBlockPadding, char**, unsigned int&, unsigned int&);
+using AesKeylessInvCipherFn = int (*)(const char*, unsigned int, unsigned int, AESBlockPadding, char**, unsigned int&);
+using AesKeylessExactFn = int (*)(const char*, unsigned int, AESBlockPadding, char**, unsigned int&);
 
 struct AesMode {
   const char* name;   // "ecb": the tool's spelling
@@ -42,8 +45,11 @@ struct AesMode {
   AesShortInvCipherFn shortInvCipher;  // default padding and key
   AesExactFn invCipherExact;           // null for the stream modes, which have no exact form
   AesShortExactFn shortInvCipherExact;
-  int cMode;           // ZEL_AES_ECB ...: the mode's value in the C interface
-  AESMode streamMode;  // AES_MODE_ECB ...: the mode of a CZelAESStream
+  AesKeylessCipherFn keylessCipher;         // any padding, default key
+  AesKeylessInvCipherFn keylessInvCipher;   // any padding, default key
+  AesKeylessExactFn keylessInvCipherExact;  // any padding, default key; null for the stream modes
+  int cMode;                                // ZEL_AES_ECB ...: the mode's value in the C interface
+  AESMode streamMode;                       // AES_MODE_ECB ...: the mode of a CZelAESStream
 };
 
 inline const AesMode kAesEcb{"ecb",
@@ -55,6 +61,9 @@ inline const AesMode kAesEcb{"ecb",
                              &CZelAES::AesECBCipher,
                              &CZelAES::AesECBInvCipher,
                              &CZelAES::AesECBInvCipherExact,
+                             &CZelAES::AesECBInvCipherExact,
+                             &CZelAES::AesECBCipher,
+                             &CZelAES::AesECBInvCipher,
                              &CZelAES::AesECBInvCipherExact,
                              ZEL_AES_ECB,
                              AES_MODE_ECB};
@@ -68,6 +77,9 @@ inline const AesMode kAesCbc{"cbc",
                              &CZelAES::AesCBCInvCipher,
                              &CZelAES::AesCBCInvCipherExact,
                              &CZelAES::AesCBCInvCipherExact,
+                             &CZelAES::AesCBCCipher,
+                             &CZelAES::AesCBCInvCipher,
+                             &CZelAES::AesCBCInvCipherExact,
                              ZEL_AES_CBC,
                              AES_MODE_CBC};
 inline const AesMode kAesCfb{"cfb",
@@ -80,6 +92,9 @@ inline const AesMode kAesCfb{"cfb",
                              &CZelAES::AesCFBInvCipher,
                              nullptr,
                              nullptr,
+                             &CZelAES::AesCFBCipher,
+                             &CZelAES::AesCFBInvCipher,
+                             nullptr,
                              ZEL_AES_CFB,
                              AES_MODE_CFB};
 inline const AesMode kAesOfb{"ofb",
@@ -91,6 +106,9 @@ inline const AesMode kAesOfb{"ofb",
                              &CZelAES::AesOFBCipher,
                              &CZelAES::AesOFBInvCipher,
                              nullptr,
+                             nullptr,
+                             &CZelAES::AesOFBCipher,
+                             &CZelAES::AesOFBInvCipher,
                              nullptr,
                              ZEL_AES_OFB,
                              AES_MODE_OFB};

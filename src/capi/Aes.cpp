@@ -5,7 +5,6 @@
 
 #include "capi/CApi.h"
 #include "families/ZelFamilies.h"
-#include "frame/DeploymentSettings.h"
 
 struct zel_aes_ctx : zel::capi::StreamOwner<CZelAESStream> {};
 
@@ -35,9 +34,9 @@ struct Settings {
 
 Settings SettingsOf(int mode, int padding) noexcept { return {AesModeOf(mode), AesPaddingOf(padding)}; }
 
-const char* KeyOrDefault(const unsigned char* key16) {
-  return key16 != nullptr ? reinterpret_cast<const char*>(key16) : zel::settings::DefaultAesKey();
-}
+// The caller's 16 key bytes. A null key takes the classes' keyless overloads instead: the
+// deployment's default key, under any padding.
+const char* Key(const unsigned char* key16) { return reinterpret_cast<const char*>(key16); }
 
 int CreateStream(CipherDirection direction, int mode, int padding, const unsigned char* key16, std::size_t fillerCount,
                  zel_aes_ctx** ctx) {
@@ -46,8 +45,10 @@ int CreateStream(CipherDirection direction, int mode, int padding, const unsigne
     if (ctx == nullptr || s.Unknown()) return RESULT_INVALID_PARAM;
     if (zel::capi::ExceedsClassLength(fillerCount)) return RESULT_INVALID_SIZE;
     return zel::capi::AdoptCreated(ctx, [&](CZelAESStream** instance) {
-      return CZelAESStream::CreateInstance(direction, s.mode->streamMode, s.padding->value, KeyOrDefault(key16),
-                                           fillerCount, instance);
+      const AESMode m = s.mode->streamMode;
+      const AESBlockPadding p = s.padding->value;
+      return key16 != nullptr ? CZelAESStream::CreateInstance(direction, m, p, Key(key16), fillerCount, instance)
+                              : CZelAESStream::CreateInstance(direction, m, p, fillerCount, instance);
     });
   });
 }
@@ -60,7 +61,9 @@ int zel_aes_encrypt(int mode, int padding, const unsigned char* key16, const voi
   return zel::capi::EncryptCall(
       s.Unknown(), data, length, output, output_length, filler_count,
       [&](const char* in, unsigned int n, char** out, unsigned int& outLength, unsigned int& filler) {
-        return s.mode->cipher(in, n, s.padding->value, KeyOrDefault(key16), out, outLength, filler);
+        const AESBlockPadding p = s.padding->value;
+        return key16 != nullptr ? s.mode->cipher(in, n, p, Key(key16), out, outLength, filler)
+                                : s.mode->keylessCipher(in, n, p, out, outLength, filler);
       });
 }
 
@@ -70,7 +73,9 @@ int zel_aes_decrypt(int mode, int padding, const unsigned char* key16, const voi
   return zel::capi::DecryptCall(
       s.Unknown(), data, length, filler_count, output, output_length,
       [&](const char* in, unsigned int n, unsigned int filler, char** out, unsigned int& outLength) {
-        return s.mode->invCipher(in, n, filler, s.padding->value, KeyOrDefault(key16), out, outLength);
+        const AESBlockPadding p = s.padding->value;
+        return key16 != nullptr ? s.mode->invCipher(in, n, filler, p, Key(key16), out, outLength)
+                                : s.mode->keylessInvCipher(in, n, filler, p, out, outLength);
       });
 }
 
@@ -80,8 +85,9 @@ int zel_aes_decrypt_exact(int mode, int padding, const unsigned char* key16, con
   const bool refused = s.Unknown() || !zel::families::RecordsLength(*s.mode, *s.padding);
   return zel::capi::ExactCall(refused, data, length, output, output_length,
                               [&](const char* in, unsigned int n, char** out, unsigned int& outLength) {
-                                return s.mode->invCipherExact(in, n, s.padding->value, KeyOrDefault(key16), out,
-                                                              outLength);
+                                const AESBlockPadding p = s.padding->value;
+                                return key16 != nullptr ? s.mode->invCipherExact(in, n, p, Key(key16), out, outLength)
+                                                        : s.mode->keylessInvCipherExact(in, n, p, out, outLength);
                               });
 }
 

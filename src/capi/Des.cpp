@@ -5,7 +5,6 @@
 
 #include "capi/CApi.h"
 #include "families/ZelFamilies.h"
-#include "frame/DeploymentSettings.h"
 
 struct zel_des_ctx : zel::capi::StreamOwner<CZelDESStream> {};
 
@@ -17,11 +16,9 @@ static_assert(ZEL_DES == DES_SINGLE && ZEL_DES2 == DES_TWO_KEY && ZEL_DES3 == DE
 using zel::families::DesVariant;
 using zel::families::DesVariantOf;
 
-// Each operation reads the number of key bytes its variant needs, from the caller's key or
-// from the default one.
-const char* KeyOrDefault(const unsigned char* key) {
-  return key != nullptr ? reinterpret_cast<const char*>(key) : zel::settings::DefaultDesKey();
-}
+// The caller's key, of which each operation reads the bytes its variant needs. A null key
+// takes the classes' keyless overloads instead: the deployment's default key.
+const char* Key(const unsigned char* key) { return reinterpret_cast<const char*>(key); }
 
 int CreateStream(CipherDirection direction, int variant, const unsigned char* key, std::size_t fillerCount,
                  zel_des_ctx** ctx) {
@@ -30,7 +27,9 @@ int CreateStream(CipherDirection direction, int variant, const unsigned char* ke
     if (ctx == nullptr || v == nullptr) return RESULT_INVALID_PARAM;
     if (zel::capi::ExceedsClassLength(fillerCount)) return RESULT_INVALID_SIZE;
     return zel::capi::AdoptCreated(ctx, [&](CZelDESStream** instance) {
-      return CZelDESStream::CreateInstance(direction, v->streamVariant, KeyOrDefault(key), fillerCount, instance);
+      return key != nullptr
+                 ? CZelDESStream::CreateInstance(direction, v->streamVariant, Key(key), fillerCount, instance)
+                 : CZelDESStream::CreateInstance(direction, v->streamVariant, fillerCount, instance);
     });
   });
 }
@@ -43,7 +42,8 @@ int zel_des_encrypt(int variant, const unsigned char* key, const void* data, siz
   return zel::capi::EncryptCall(
       v == nullptr, data, length, output, output_length, filler_count,
       [&](const char* in, unsigned int n, char** out, unsigned int& outLength, unsigned int& filler) {
-        return v->cipher(in, n, KeyOrDefault(key), out, outLength, filler);
+        return key != nullptr ? v->cipher(in, n, Key(key), out, outLength, filler)
+                              : v->shortCipher(in, n, out, outLength, filler);
       });
 }
 
@@ -53,7 +53,8 @@ int zel_des_decrypt(int variant, const unsigned char* key, const void* data, siz
   return zel::capi::DecryptCall(
       v == nullptr, data, length, filler_count, output, output_length,
       [&](const char* in, unsigned int n, unsigned int filler, char** out, unsigned int& outLength) {
-        return v->invCipher(in, n, filler, KeyOrDefault(key), out, outLength);
+        return key != nullptr ? v->invCipher(in, n, filler, Key(key), out, outLength)
+                              : v->shortInvCipher(in, n, filler, out, outLength);
       });
 }
 

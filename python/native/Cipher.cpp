@@ -1,6 +1,5 @@
 // The one-shot AES, DES and AES-128 calls, and the cipher contexts of AES(...) and
 // DES(...): encryptor() and decryptor() over the C streams.
-#include <cstring>
 #include <string>
 
 #include "Support.h"
@@ -32,10 +31,12 @@ struct AesSettings {
   }
 
   // ECB and CBC under a padding that records the length: an empty message still has a
-  // ciphertext, the padding block alone, as the tool and other libraries give.
-  [[nodiscard]] bool EmptyHasCiphertext() const {
-    return zel::families::RecordsLength(*AesModeOf(mode), *AesPaddingOf(padding));
+  // ciphertext, this padding block alone, as the tool and other libraries give; null
+  // elsewhere.
+  [[nodiscard]] const char* EmptyBlock() const {
+    return zel::families::EmptyMessageBlock(*AesModeOf(mode), *AesPaddingOf(padding));
   }
+  [[nodiscard]] bool EmptyHasCiphertext() const { return EmptyBlock() != nullptr; }
 
   [[nodiscard]] std::string Name() const {
     return std::string("AES-") + AesModeOf(mode)->label + " with " + kPaddingNames[padding] + " padding";
@@ -54,14 +55,13 @@ struct DesSettings {
   }
 };
 
-// The ciphertext of an empty message: its padding block, ciphered alone.
+// The ciphertext of an empty message where it has one: its padding block, ciphered alone
+// without padding.
 PyObject* PaddingBlock(const AesSettings& s, const char* function) {
-  unsigned char block[16];
-  std::memset(block, s.padding == ZEL_AES_ONE_AND_ZEROS_PADDING ? 0 : 16, sizeof block);
-  if (s.padding == ZEL_AES_ONE_AND_ZEROS_PADDING) block[0] = 0x80;
   unsigned char* out = nullptr;
   std::size_t length = 0, filler = 0;
-  if (!Check(zel_aes_encrypt(s.mode, ZEL_AES_NO_PADDING, s.key.get(), block, sizeof block, &out, &length, &filler),
+  if (!Check(zel_aes_encrypt(s.mode, ZEL_AES_NO_PADDING, s.key.get(), s.EmptyBlock(), zel::families::kAesBlockSize,
+                             &out, &length, &filler),
              function)) {
     return nullptr;
   }

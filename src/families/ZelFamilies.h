@@ -115,16 +115,27 @@ inline const AesMode kAesOfb{"ofb",
 
 inline const AesMode kAesModes[] = {kAesEcb, kAesCbc, kAesCfb, kAesOfb};
 
+inline constexpr unsigned int kAesBlockSize = 16;
+
+// The padding block of an empty message, where the whole block is padding: PKCS #7 writes 16
+// bytes of 16 (and so does the default padding, PKCS #7 in ECB and CBC), one-and-zeros 0x80
+// and 15 zero bytes.
+inline constexpr char kPkcsEmptyBlock[kAesBlockSize] = {16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
+inline constexpr char kOneAndZerosEmptyBlock[kAesBlockSize] = {static_cast<char>(0x80)};
+
 struct AesPadding {
-  const char* name;       // the tool's spelling
-  AESBlockPadding value;  // also its value in the C interface (ZEL_AES_NO_PADDING ...)
-  bool recordsLength;     // the padding can be checked and removed without a filler count
+  const char* name;        // the tool's spelling
+  AESBlockPadding value;   // also its value in the C interface (ZEL_AES_NO_PADDING ...)
+  bool recordsLength;      // the padding can be checked and removed without a filler count
+  const char* emptyBlock;  // where it records the length: the block an empty message pads to; else null
 };
 
 inline const AesPadding kAesPaddings[] = {
-    {"none", AES_NO_PADDING, false},        {"zeros", AES_ZEROS_PADDING, false},
-    {"pkcs", AES_PKCS_PADDING, true},       {"one-and-zeros", AES_ONE_AND_ZEROS_PADDING, true},
-    {"default", AES_DEFAULT_PADDING, true},
+    {"none", AES_NO_PADDING, false, nullptr},
+    {"zeros", AES_ZEROS_PADDING, false, nullptr},
+    {"pkcs", AES_PKCS_PADDING, true, kPkcsEmptyBlock},
+    {"one-and-zeros", AES_ONE_AND_ZEROS_PADDING, true, kOneAndZerosEmptyBlock},
+    {"default", AES_DEFAULT_PADDING, true, kPkcsEmptyBlock},
 };
 
 // Whether `padding` records the plaintext's length in `mode`: ECB and CBC under PKCS,
@@ -132,6 +143,13 @@ inline const AesPadding kAesPaddings[] = {
 // needed, and an empty message has a ciphertext: its padding block alone.
 [[nodiscard]] inline bool RecordsLength(const AesMode& mode, const AesPadding& padding) noexcept {
   return mode.blockMode && padding.recordsLength;
+}
+
+// The padding block of an empty message in `mode` under `padding` (kAesBlockSize bytes), null
+// where the padding records no length and an empty message has no ciphertext. The message's
+// ciphertext is this block ciphered alone under AES_NO_PADDING, all of it filler.
+[[nodiscard]] inline const char* EmptyMessageBlock(const AesMode& mode, const AesPadding& padding) noexcept {
+  return RecordsLength(mode, padding) ? padding.emptyBlock : nullptr;
 }
 
 // ---- DES and triple DES (CZelDES) ----

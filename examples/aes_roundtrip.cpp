@@ -8,7 +8,7 @@
 
 #include <zelencrypt/ZelEncrypt.h>
 
-// The source tree's table of the library's families (support/families): for each AES mode
+// The source tree's table of the library's families (src/families): for each AES mode
 // its name and its functions, e.g. CZelAES::AesECBCipher and CZelAES::AesECBInvCipher.
 #include "ZelFamilies.h"
 

@@ -8,6 +8,7 @@
 #include <zelencrypt/ZelCInterface.h>
 
 #include "FuzzSupport.h"
+#include "ZelFamilies.h"
 #include "reference/StreamRun.h"
 
 namespace {
@@ -27,10 +28,12 @@ Outcome FromC(int r, unsigned char* out, std::size_t length, std::size_t filler)
   return o;
 }
 
+// The exact decryption's mode and padding, by their C values (false for a value the C
+// interface does not name).
 bool RecordsLength(int mode, int padding) {
-  return (mode == ZEL_AES_ECB || mode == ZEL_AES_CBC) &&
-         (padding == ZEL_AES_PKCS_PADDING || padding == ZEL_AES_ONE_AND_ZEROS_PADDING ||
-          padding == ZEL_AES_DEFAULT_PADDING);
+  const zel::families::AesMode* m = zel::families::AesModeOf(mode);
+  const zel::families::AesPadding* p = zel::families::AesPaddingOf(padding);
+  return m != nullptr && p != nullptr && zel::families::RecordsLength(*m, *p);
 }
 
 struct Aes {

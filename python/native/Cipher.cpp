@@ -1,16 +1,18 @@
 // The one-shot AES, DES and AES-128 calls, and the cipher contexts of AES(...) and
 // DES(...): encryptor() and decryptor() over the C streams.
-#include <cstring>
 #include <string>
 
 #include "Support.h"
+#include "ZelFamilies.h"
 
 namespace zelpy {
 namespace {
 
-const char* const kModeNames[] = {"ECB", "CBC", "CFB", "OFB"};
+using zel::families::AesModeOf;
+using zel::families::AesPaddingOf;
+
+// The paddings as the package's messages name them, by their C values.
 const char* const kPaddingNames[] = {"no", "zeros", "PKCS", "one-and-zeros", "default"};
-constexpr std::size_t kDesKeySizes[] = {0, 8, 16, 24};
 
 struct AesSettings {
   int mode = 0;
@@ -29,15 +31,15 @@ struct AesSettings {
   }
 
   // ECB and CBC under a padding that records the length: an empty message still has a
-  // ciphertext, the padding block alone, as the tool and other libraries give.
-  [[nodiscard]] bool EmptyHasCiphertext() const {
-    return (mode == ZEL_AES_ECB || mode == ZEL_AES_CBC) &&
-           (padding == ZEL_AES_PKCS_PADDING || padding == ZEL_AES_ONE_AND_ZEROS_PADDING ||
-            padding == ZEL_AES_DEFAULT_PADDING);
+  // ciphertext, this padding block alone, as the tool and other libraries give; null
+  // elsewhere.
+  [[nodiscard]] const char* EmptyBlock() const {
+    return zel::families::EmptyMessageBlock(*AesModeOf(mode), *AesPaddingOf(padding));
   }
+  [[nodiscard]] bool EmptyHasCiphertext() const { return EmptyBlock() != nullptr; }
 
   [[nodiscard]] std::string Name() const {
-    return std::string("AES-") + kModeNames[mode] + " with " + kPaddingNames[padding] + " padding";
+    return std::string("AES-") + AesModeOf(mode)->label + " with " + kPaddingNames[padding] + " padding";
   }
 };
 
@@ -49,18 +51,17 @@ struct DesSettings {
     long long variant64 = 0;
     if (!IntIn(v, ZEL_DES, ZEL_DES3, "a DES variant", variant64)) return false;
     variant = static_cast<int>(variant64);
-    return key.Read(k, kDesKeySizes[variant], variant == ZEL_DES ? "DES" : "triple DES");
+    return key.Read(k, zel::families::DesVariantOf(variant)->keyLength, variant == ZEL_DES ? "DES" : "triple DES");
   }
 };
 
-// The ciphertext of an empty message: its padding block, ciphered alone.
+// The ciphertext of an empty message where it has one: its padding block, ciphered alone
+// without padding.
 PyObject* PaddingBlock(const AesSettings& s, const char* function) {
-  unsigned char block[16];
-  std::memset(block, s.padding == ZEL_AES_ONE_AND_ZEROS_PADDING ? 0 : 16, sizeof block);
-  if (s.padding == ZEL_AES_ONE_AND_ZEROS_PADDING) block[0] = 0x80;
   unsigned char* out = nullptr;
   std::size_t length = 0, filler = 0;
-  if (!Check(zel_aes_encrypt(s.mode, ZEL_AES_NO_PADDING, s.key.get(), block, sizeof block, &out, &length, &filler),
+  if (!Check(zel_aes_encrypt(s.mode, ZEL_AES_NO_PADDING, s.key.get(), s.EmptyBlock(), zel::families::kAesBlockSize,
+                             &out, &length, &filler),
              function)) {
     return nullptr;
   }

@@ -4,7 +4,7 @@
 #include <zelencrypt/ZelCInterface.h>
 
 #include "capi/CApi.h"
-#include "frame/DeploymentSettings.h"
+#include "families/ZelFamilies.h"
 
 struct zel_aes_ctx : zel::capi::StreamOwner<CZelAESStream> {};
 
@@ -19,49 +19,36 @@ static_assert(ZEL_AES_NO_PADDING == AES_NO_PADDING && ZEL_AES_ZEROS_PADDING == A
                   ZEL_AES_DEFAULT_PADDING == AES_DEFAULT_PADDING,
               "the C padding values are those of AESBlockPadding");
 
-using CipherOp = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&, unsigned int&);
-using InvCipherOp = int (*)(const char*, unsigned int, unsigned int, AESBlockPadding, const char*, char**,
-                            unsigned int&);
-using ExactOp = int (*)(const char*, unsigned int, AESBlockPadding, const char*, char**, unsigned int&);
+using zel::families::AesMode;
+using zel::families::AesModeOf;
+using zel::families::AesPadding;
+using zel::families::AesPaddingOf;
 
-struct Mode {
-  CipherOp cipher;
-  InvCipherOp invCipher;
-  ExactOp invCipherExact;  // null for the stream modes, whose output records no length
+// The entries of the family table for the C values; the class maps every int onto a
+// padding, but the C interface takes the five named ones only.
+struct Settings {
+  const AesMode* mode;
+  const AesPadding* padding;  // null: a value the C interface does not name
+  [[nodiscard]] bool Unknown() const noexcept { return mode == nullptr || padding == nullptr; }
 };
 
-// Indexed by ZEL_AES_ECB, ZEL_AES_CBC, ZEL_AES_CFB, ZEL_AES_OFB.
-const Mode kModes[] = {
-    {&CZelAES::AesECBCipher, &CZelAES::AesECBInvCipher, &CZelAES::AesECBInvCipherExact},
-    {&CZelAES::AesCBCCipher, &CZelAES::AesCBCInvCipher, &CZelAES::AesCBCInvCipherExact},
-    {&CZelAES::AesCFBCipher, &CZelAES::AesCFBInvCipher, nullptr},
-    {&CZelAES::AesOFBCipher, &CZelAES::AesOFBInvCipher, nullptr},
-};
+Settings SettingsOf(int mode, int padding) noexcept { return {AesModeOf(mode), AesPaddingOf(padding)}; }
 
-// Null for a value outside the table.
-const Mode* ModeOf(int mode) { return mode >= ZEL_AES_ECB && mode <= ZEL_AES_OFB ? &kModes[mode] : nullptr; }
-
-// The class maps every int onto a padding; the C interface takes the five named ones only.
-bool KnownPadding(int padding) { return padding >= ZEL_AES_NO_PADDING && padding <= ZEL_AES_DEFAULT_PADDING; }
-
-// The paddings whose last block tells the plaintext's length.
-bool RecordsLength(int padding) {
-  return padding == ZEL_AES_PKCS_PADDING || padding == ZEL_AES_ONE_AND_ZEROS_PADDING ||
-         padding == ZEL_AES_DEFAULT_PADDING;
-}
-
-const char* KeyOrDefault(const unsigned char* key16) {
-  return key16 != nullptr ? reinterpret_cast<const char*>(key16) : zel::settings::DefaultAesKey();
-}
+// The caller's 16 key bytes. A null key takes the classes' keyless overloads instead: the
+// deployment's default key, under any padding.
+const char* Key(const unsigned char* key16) { return reinterpret_cast<const char*>(key16); }
 
 int CreateStream(CipherDirection direction, int mode, int padding, const unsigned char* key16, std::size_t fillerCount,
                  zel_aes_ctx** ctx) {
   return zel::capi::Guarded([&] {
-    if (ctx == nullptr || ModeOf(mode) == nullptr || !KnownPadding(padding)) return RESULT_INVALID_PARAM;
+    const Settings s = SettingsOf(mode, padding);
+    if (ctx == nullptr || s.Unknown()) return RESULT_INVALID_PARAM;
     if (zel::capi::ExceedsClassLength(fillerCount)) return RESULT_INVALID_SIZE;
     return zel::capi::AdoptCreated(ctx, [&](CZelAESStream** instance) {
-      return CZelAESStream::CreateInstance(direction, static_cast<AESMode>(mode), static_cast<AESBlockPadding>(padding),
-                                           KeyOrDefault(key16), fillerCount, instance);
+      const AESMode m = s.mode->streamMode;
+      const AESBlockPadding p = s.padding->value;
+      return key16 != nullptr ? CZelAESStream::CreateInstance(direction, m, p, Key(key16), fillerCount, instance)
+                              : CZelAESStream::CreateInstance(direction, m, p, fillerCount, instance);
     });
   });
 }
@@ -70,34 +57,37 @@ int CreateStream(CipherDirection direction, int mode, int padding, const unsigne
 
 int zel_aes_encrypt(int mode, int padding, const unsigned char* key16, const void* data, size_t length,
                     unsigned char** output, size_t* output_length, size_t* filler_count) {
-  const Mode* m = ModeOf(mode);
-  const auto p = static_cast<AESBlockPadding>(padding);
+  const Settings s = SettingsOf(mode, padding);
   return zel::capi::EncryptCall(
-      m == nullptr || !KnownPadding(padding), data, length, output, output_length, filler_count,
+      s.Unknown(), data, length, output, output_length, filler_count,
       [&](const char* in, unsigned int n, char** out, unsigned int& outLength, unsigned int& filler) {
-        return m->cipher(in, n, p, KeyOrDefault(key16), out, outLength, filler);
+        const AESBlockPadding p = s.padding->value;
+        return key16 != nullptr ? s.mode->cipher(in, n, p, Key(key16), out, outLength, filler)
+                                : s.mode->keylessCipher(in, n, p, out, outLength, filler);
       });
 }
 
 int zel_aes_decrypt(int mode, int padding, const unsigned char* key16, const void* data, size_t length,
                     size_t filler_count, unsigned char** output, size_t* output_length) {
-  const Mode* m = ModeOf(mode);
-  const auto p = static_cast<AESBlockPadding>(padding);
+  const Settings s = SettingsOf(mode, padding);
   return zel::capi::DecryptCall(
-      m == nullptr || !KnownPadding(padding), data, length, filler_count, output, output_length,
+      s.Unknown(), data, length, filler_count, output, output_length,
       [&](const char* in, unsigned int n, unsigned int filler, char** out, unsigned int& outLength) {
-        return m->invCipher(in, n, filler, p, KeyOrDefault(key16), out, outLength);
+        const AESBlockPadding p = s.padding->value;
+        return key16 != nullptr ? s.mode->invCipher(in, n, filler, p, Key(key16), out, outLength)
+                                : s.mode->keylessInvCipher(in, n, filler, p, out, outLength);
       });
 }
 
 int zel_aes_decrypt_exact(int mode, int padding, const unsigned char* key16, const void* data, size_t length,
                           unsigned char** output, size_t* output_length) {
-  const Mode* m = ModeOf(mode);
-  const auto p = static_cast<AESBlockPadding>(padding);
-  const bool refused = m == nullptr || m->invCipherExact == nullptr || !RecordsLength(padding);
+  const Settings s = SettingsOf(mode, padding);
+  const bool refused = s.Unknown() || !zel::families::RecordsLength(*s.mode, *s.padding);
   return zel::capi::ExactCall(refused, data, length, output, output_length,
                               [&](const char* in, unsigned int n, char** out, unsigned int& outLength) {
-                                return m->invCipherExact(in, n, p, KeyOrDefault(key16), out, outLength);
+                                const AESBlockPadding p = s.padding->value;
+                                return key16 != nullptr ? s.mode->invCipherExact(in, n, p, Key(key16), out, outLength)
+                                                        : s.mode->keylessInvCipherExact(in, n, p, out, outLength);
                               });
 }
 

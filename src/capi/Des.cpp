@@ -4,7 +4,7 @@
 #include <zelencrypt/ZelCInterface.h>
 
 #include "capi/CApi.h"
-#include "frame/DeploymentSettings.h"
+#include "families/ZelFamilies.h"
 
 struct zel_des_ctx : zel::capi::StreamOwner<CZelDESStream> {};
 
@@ -13,38 +13,23 @@ namespace {
 static_assert(ZEL_DES == DES_SINGLE && ZEL_DES2 == DES_TWO_KEY && ZEL_DES3 == DES_THREE_KEY,
               "the C variant values are those of DESVariant");
 
-using CipherOp = int (*)(const char*, unsigned int, const char*, char**, unsigned int&, unsigned int&);
-using InvCipherOp = int (*)(const char*, unsigned int, unsigned int, const char*, char**, unsigned int&);
+using zel::families::DesVariant;
+using zel::families::DesVariantOf;
 
-struct Variant {
-  CipherOp cipher;
-  InvCipherOp invCipher;
-};
-
-// Indexed by ZEL_DES, ZEL_DES2, ZEL_DES3 less one. Each operation reads the number of key
-// bytes its variant needs, from the caller's key or from the default one.
-const Variant kVariants[] = {
-    {&CZelDES::DesCipher, &CZelDES::DesInvCipher},
-    {&CZelDES::Des2Cipher, &CZelDES::Des2InvCipher},
-    {&CZelDES::Des3Cipher, &CZelDES::Des3InvCipher},
-};
-
-const Variant* VariantOf(int variant) {
-  return variant >= ZEL_DES && variant <= ZEL_DES3 ? &kVariants[variant - ZEL_DES] : nullptr;
-}
-
-const char* KeyOrDefault(const unsigned char* key) {
-  return key != nullptr ? reinterpret_cast<const char*>(key) : zel::settings::DefaultDesKey();
-}
+// The caller's key, of which each operation reads the bytes its variant needs. A null key
+// takes the classes' keyless overloads instead: the deployment's default key.
+const char* Key(const unsigned char* key) { return reinterpret_cast<const char*>(key); }
 
 int CreateStream(CipherDirection direction, int variant, const unsigned char* key, std::size_t fillerCount,
                  zel_des_ctx** ctx) {
   return zel::capi::Guarded([&] {
-    if (ctx == nullptr || VariantOf(variant) == nullptr) return RESULT_INVALID_PARAM;
+    const DesVariant* v = DesVariantOf(variant);
+    if (ctx == nullptr || v == nullptr) return RESULT_INVALID_PARAM;
     if (zel::capi::ExceedsClassLength(fillerCount)) return RESULT_INVALID_SIZE;
     return zel::capi::AdoptCreated(ctx, [&](CZelDESStream** instance) {
-      return CZelDESStream::CreateInstance(direction, static_cast<DESVariant>(variant), KeyOrDefault(key), fillerCount,
-                                           instance);
+      return key != nullptr
+                 ? CZelDESStream::CreateInstance(direction, v->streamVariant, Key(key), fillerCount, instance)
+                 : CZelDESStream::CreateInstance(direction, v->streamVariant, fillerCount, instance);
     });
   });
 }
@@ -53,21 +38,23 @@ int CreateStream(CipherDirection direction, int variant, const unsigned char* ke
 
 int zel_des_encrypt(int variant, const unsigned char* key, const void* data, size_t length, unsigned char** output,
                     size_t* output_length, size_t* filler_count) {
-  const Variant* v = VariantOf(variant);
+  const DesVariant* v = DesVariantOf(variant);
   return zel::capi::EncryptCall(
       v == nullptr, data, length, output, output_length, filler_count,
       [&](const char* in, unsigned int n, char** out, unsigned int& outLength, unsigned int& filler) {
-        return v->cipher(in, n, KeyOrDefault(key), out, outLength, filler);
+        return key != nullptr ? v->cipher(in, n, Key(key), out, outLength, filler)
+                              : v->shortCipher(in, n, out, outLength, filler);
       });
 }
 
 int zel_des_decrypt(int variant, const unsigned char* key, const void* data, size_t length, size_t filler_count,
                     unsigned char** output, size_t* output_length) {
-  const Variant* v = VariantOf(variant);
+  const DesVariant* v = DesVariantOf(variant);
   return zel::capi::DecryptCall(
       v == nullptr, data, length, filler_count, output, output_length,
       [&](const char* in, unsigned int n, unsigned int filler, char** out, unsigned int& outLength) {
-        return v->invCipher(in, n, filler, KeyOrDefault(key), out, outLength);
+        return key != nullptr ? v->invCipher(in, n, filler, Key(key), out, outLength)
+                              : v->shortInvCipher(in, n, filler, out, outLength);
       });
 }
 

@@ -7,31 +7,15 @@
 #include <string>
 
 #include "capi/CApi.h"
+#include "families/ZelFamilies.h"
 #include "frame/SecureWipe.h"
 
 struct zel_rsa : zel::capi::Owner<CZelRSA> {};
 
 namespace {
 
-using CipherOp = int (CZelRSA::*)(const char*, unsigned int, char**, unsigned int&, unsigned int&);
-using InvCipherOp = int (CZelRSA::*)(const char*, unsigned int, unsigned int, char**, unsigned int&);
-using ExactOp = int (CZelRSA::*)(const char*, unsigned int, char**, unsigned int&);
-
-struct Scheme {
-  CipherOp cipher;
-  InvCipherOp invCipher;
-  ExactOp invCipherExact;
-};
-
-// Indexed by ZEL_RSA_OAEP, ZEL_RSA_PKCS1V15.
-const Scheme kSchemes[] = {
-    {&CZelRSA::CipherOAEP, &CZelRSA::InvCipherOAEP, &CZelRSA::InvCipherOAEPExact},
-    {&CZelRSA::CipherPK1v15, &CZelRSA::InvCipherPK1v15, &CZelRSA::InvCipherPK1v15Exact},
-};
-
-const Scheme* SchemeOf(int scheme) {
-  return scheme == ZEL_RSA_OAEP || scheme == ZEL_RSA_PKCS1V15 ? &kSchemes[scheme] : nullptr;
-}
+using zel::families::RsaScheme;
+using zel::families::RsaSchemeOf;
 
 constexpr unsigned kMinBits = 16;
 constexpr unsigned kMaxBits = 16384;
@@ -89,21 +73,21 @@ void zel_rsa_free(zel_rsa* key) { delete key; }
 
 int zel_rsa_encrypt(zel_rsa* key, int scheme, const void* data, size_t length, unsigned char** output,
                     size_t* output_length, size_t* filler_count) {
-  const Scheme* s = SchemeOf(scheme);
+  const RsaScheme* s = RsaSchemeOf(scheme);
   return zel::capi::EncryptCall(key == nullptr || s == nullptr, data, length, output, output_length, filler_count,
                                 [&](auto&&... arguments) { return (key->instance->*s->cipher)(arguments...); });
 }
 
 int zel_rsa_decrypt(zel_rsa* key, int scheme, const void* data, size_t length, size_t filler_count,
                     unsigned char** output, size_t* output_length) {
-  const Scheme* s = SchemeOf(scheme);
+  const RsaScheme* s = RsaSchemeOf(scheme);
   return zel::capi::DecryptCall(key == nullptr || s == nullptr, data, length, filler_count, output, output_length,
                                 [&](auto&&... arguments) { return (key->instance->*s->invCipher)(arguments...); });
 }
 
 int zel_rsa_decrypt_exact(zel_rsa* key, int scheme, const void* data, size_t length, unsigned char** output,
                           size_t* output_length) {
-  const Scheme* s = SchemeOf(scheme);
+  const RsaScheme* s = RsaSchemeOf(scheme);
   return zel::capi::ExactCall(key == nullptr || s == nullptr, data, length, output, output_length,
                               [&](auto&&... arguments) { return (key->instance->*s->invCipherExact)(arguments...); });
 }

@@ -8,6 +8,8 @@ using zel::aes::Mode;
 namespace {
 
 // CBC, CFB and OFB chain from the deployment's fixed IV; ECB is handed it and ignores it.
+// The keyless overloads are the keyed ones under the default key, the short ones the
+// keyless ones under AES_DEFAULT_PADDING.
 constexpr const unsigned char* kIv = zel::settings::kAesIv;
 
 }  // namespace
@@ -19,10 +21,14 @@ int CZelAES::AesECBCipher(const char* data, unsigned int length, AESBlockPadding
   return zel::aes::Encrypt(Mode::kECB, data, length, padding, key, kIv, output, outputLength, fillerCount);
 }
 
+int CZelAES::AesECBCipher(const char* data, unsigned int length, AESBlockPadding padding, char** output,
+                          unsigned int& outputLength, unsigned int& fillerCount) {
+  return AesECBCipher(data, length, padding, zel::settings::DefaultAesKey(), output, outputLength, fillerCount);
+}
+
 int CZelAES::AesECBCipher(const char* data, unsigned int length, char** output, unsigned int& outputLength,
                           unsigned int& fillerCount) {
-  return AesECBCipher(data, length, AES_DEFAULT_PADDING, zel::settings::DefaultAesKey(), output, outputLength,
-                      fillerCount);
+  return AesECBCipher(data, length, AES_DEFAULT_PADDING, output, outputLength, fillerCount);
 }
 
 int CZelAES::AesECBInvCipher(const char* data, unsigned int length, unsigned int fillerCount, AESBlockPadding padding,
@@ -30,10 +36,14 @@ int CZelAES::AesECBInvCipher(const char* data, unsigned int length, unsigned int
   return zel::aes::Decrypt(Mode::kECB, data, length, fillerCount, padding, key, kIv, output, outputLength);
 }
 
+int CZelAES::AesECBInvCipher(const char* data, unsigned int length, unsigned int fillerCount, AESBlockPadding padding,
+                             char** output, unsigned int& outputLength) {
+  return AesECBInvCipher(data, length, fillerCount, padding, zel::settings::DefaultAesKey(), output, outputLength);
+}
+
 int CZelAES::AesECBInvCipher(const char* data, unsigned int length, unsigned int fillerCount, char** output,
                              unsigned int& outputLength) {
-  return AesECBInvCipher(data, length, fillerCount, AES_DEFAULT_PADDING, zel::settings::DefaultAesKey(), output,
-                         outputLength);
+  return AesECBInvCipher(data, length, fillerCount, AES_DEFAULT_PADDING, output, outputLength);
 }
 
 int CZelAES::AesECBInvCipherExact(const char* data, unsigned int length, AESBlockPadding padding, const char* key,
@@ -41,8 +51,13 @@ int CZelAES::AesECBInvCipherExact(const char* data, unsigned int length, AESBloc
   return zel::aes::DecryptExact(Mode::kECB, data, length, padding, key, kIv, output, outputLength);
 }
 
+int CZelAES::AesECBInvCipherExact(const char* data, unsigned int length, AESBlockPadding padding, char** output,
+                                  unsigned int& outputLength) {
+  return AesECBInvCipherExact(data, length, padding, zel::settings::DefaultAesKey(), output, outputLength);
+}
+
 int CZelAES::AesECBInvCipherExact(const char* data, unsigned int length, char** output, unsigned int& outputLength) {
-  return AesECBInvCipherExact(data, length, AES_DEFAULT_PADDING, zel::settings::DefaultAesKey(), output, outputLength);
+  return AesECBInvCipherExact(data, length, AES_DEFAULT_PADDING, output, outputLength);
 }
 
 // CBC -----------------------------------------------------------------------------------
@@ -52,10 +67,14 @@ int CZelAES::AesCBCCipher(const char* data, unsigned int length, AESBlockPadding
   return zel::aes::Encrypt(Mode::kCBC, data, length, padding, key, kIv, output, outputLength, fillerCount);
 }
 
+int CZelAES::AesCBCCipher(const char* data, unsigned int length, AESBlockPadding padding, char** output,
+                          unsigned int& outputLength, unsigned int& fillerCount) {
+  return AesCBCCipher(data, length, padding, zel::settings::DefaultAesKey(), output, outputLength, fillerCount);
+}
+
 int CZelAES::AesCBCCipher(const char* data, unsigned int length, char** output, unsigned int& outputLength,
                           unsigned int& fillerCount) {
-  return AesCBCCipher(data, length, AES_DEFAULT_PADDING, zel::settings::DefaultAesKey(), output, outputLength,
-                      fillerCount);
+  return AesCBCCipher(data, length, AES_DEFAULT_PADDING, output, outputLength, fillerCount);
 }
 
 int CZelAES::AesCBCInvCipher(const char* data, unsigned int length, unsigned int fillerCount, AESBlockPadding padding,
@@ -63,10 +82,14 @@ int CZelAES::AesCBCInvCipher(const char* data, unsigned int length, unsigned int
   return zel::aes::Decrypt(Mode::kCBC, data, length, fillerCount, padding, key, kIv, output, outputLength);
 }
 
+int CZelAES::AesCBCInvCipher(const char* data, unsigned int length, unsigned int fillerCount, AESBlockPadding padding,
+                             char** output, unsigned int& outputLength) {
+  return AesCBCInvCipher(data, length, fillerCount, padding, zel::settings::DefaultAesKey(), output, outputLength);
+}
+
 int CZelAES::AesCBCInvCipher(const char* data, unsigned int length, unsigned int fillerCount, char** output,
                              unsigned int& outputLength) {
-  return AesCBCInvCipher(data, length, fillerCount, AES_DEFAULT_PADDING, zel::settings::DefaultAesKey(), output,
-                         outputLength);
+  return AesCBCInvCipher(data, length, fillerCount, AES_DEFAULT_PADDING, output, outputLength);
 }
 
 int CZelAES::AesCBCInvCipherExact(const char* data, unsigned int length, AESBlockPadding padding, const char* key,
@@ -74,8 +97,13 @@ int CZelAES::AesCBCInvCipherExact(const char* data, unsigned int length, AESBloc
   return zel::aes::DecryptExact(Mode::kCBC, data, length, padding, key, kIv, output, outputLength);
 }
 
+int CZelAES::AesCBCInvCipherExact(const char* data, unsigned int length, AESBlockPadding padding, char** output,
+                                  unsigned int& outputLength) {
+  return AesCBCInvCipherExact(data, length, padding, zel::settings::DefaultAesKey(), output, outputLength);
+}
+
 int CZelAES::AesCBCInvCipherExact(const char* data, unsigned int length, char** output, unsigned int& outputLength) {
-  return AesCBCInvCipherExact(data, length, AES_DEFAULT_PADDING, zel::settings::DefaultAesKey(), output, outputLength);
+  return AesCBCInvCipherExact(data, length, AES_DEFAULT_PADDING, output, outputLength);
 }
 
 // CFB -----------------------------------------------------------------------------------
@@ -85,10 +113,14 @@ int CZelAES::AesCFBCipher(const char* data, unsigned int length, AESBlockPadding
   return zel::aes::Encrypt(Mode::kCFB, data, length, padding, key, kIv, output, outputLength, fillerCount);
 }
 
+int CZelAES::AesCFBCipher(const char* data, unsigned int length, AESBlockPadding padding, char** output,
+                          unsigned int& outputLength, unsigned int& fillerCount) {
+  return AesCFBCipher(data, length, padding, zel::settings::DefaultAesKey(), output, outputLength, fillerCount);
+}
+
 int CZelAES::AesCFBCipher(const char* data, unsigned int length, char** output, unsigned int& outputLength,
                           unsigned int& fillerCount) {
-  return AesCFBCipher(data, length, AES_DEFAULT_PADDING, zel::settings::DefaultAesKey(), output, outputLength,
-                      fillerCount);
+  return AesCFBCipher(data, length, AES_DEFAULT_PADDING, output, outputLength, fillerCount);
 }
 
 int CZelAES::AesCFBInvCipher(const char* data, unsigned int length, unsigned int fillerCount, AESBlockPadding padding,
@@ -96,10 +128,14 @@ int CZelAES::AesCFBInvCipher(const char* data, unsigned int length, unsigned int
   return zel::aes::Decrypt(Mode::kCFB, data, length, fillerCount, padding, key, kIv, output, outputLength);
 }
 
+int CZelAES::AesCFBInvCipher(const char* data, unsigned int length, unsigned int fillerCount, AESBlockPadding padding,
+                             char** output, unsigned int& outputLength) {
+  return AesCFBInvCipher(data, length, fillerCount, padding, zel::settings::DefaultAesKey(), output, outputLength);
+}
+
 int CZelAES::AesCFBInvCipher(const char* data, unsigned int length, unsigned int fillerCount, char** output,
                              unsigned int& outputLength) {
-  return AesCFBInvCipher(data, length, fillerCount, AES_DEFAULT_PADDING, zel::settings::DefaultAesKey(), output,
-                         outputLength);
+  return AesCFBInvCipher(data, length, fillerCount, AES_DEFAULT_PADDING, output, outputLength);
 }
 
 // OFB -----------------------------------------------------------------------------------
@@ -109,10 +145,14 @@ int CZelAES::AesOFBCipher(const char* data, unsigned int length, AESBlockPadding
   return zel::aes::Encrypt(Mode::kOFB, data, length, padding, key, kIv, output, outputLength, fillerCount);
 }
 
+int CZelAES::AesOFBCipher(const char* data, unsigned int length, AESBlockPadding padding, char** output,
+                          unsigned int& outputLength, unsigned int& fillerCount) {
+  return AesOFBCipher(data, length, padding, zel::settings::DefaultAesKey(), output, outputLength, fillerCount);
+}
+
 int CZelAES::AesOFBCipher(const char* data, unsigned int length, char** output, unsigned int& outputLength,
                           unsigned int& fillerCount) {
-  return AesOFBCipher(data, length, AES_DEFAULT_PADDING, zel::settings::DefaultAesKey(), output, outputLength,
-                      fillerCount);
+  return AesOFBCipher(data, length, AES_DEFAULT_PADDING, output, outputLength, fillerCount);
 }
 
 int CZelAES::AesOFBInvCipher(const char* data, unsigned int length, unsigned int fillerCount, AESBlockPadding padding,
@@ -120,8 +160,12 @@ int CZelAES::AesOFBInvCipher(const char* data, unsigned int length, unsigned int
   return zel::aes::Decrypt(Mode::kOFB, data, length, fillerCount, padding, key, kIv, output, outputLength);
 }
 
+int CZelAES::AesOFBInvCipher(const char* data, unsigned int length, unsigned int fillerCount, AESBlockPadding padding,
+                             char** output, unsigned int& outputLength) {
+  return AesOFBInvCipher(data, length, fillerCount, padding, zel::settings::DefaultAesKey(), output, outputLength);
+}
+
 int CZelAES::AesOFBInvCipher(const char* data, unsigned int length, unsigned int fillerCount, char** output,
                              unsigned int& outputLength) {
-  return AesOFBInvCipher(data, length, fillerCount, AES_DEFAULT_PADDING, zel::settings::DefaultAesKey(), output,
-                         outputLength);
+  return AesOFBInvCipher(data, length, fillerCount, AES_DEFAULT_PADDING, output, outputLength);
 }

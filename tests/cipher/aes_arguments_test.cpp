@@ -2,6 +2,11 @@
 // refused call writes nothing.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include <zelencrypt/CZelAES.h>
 
 #include "support/Families.h"
@@ -123,6 +128,95 @@ TEST(AesShortOverloads, MakeTheSameArgumentChecks) {
     EXPECT_EQ(RESULT_INVALID_PARAM, mode.shortInvCipher(data.data(), 16, 0, nullptr, slots.length));
     EXPECT_EQ(RESULT_NOT_BLOCK_ALIGNED, mode.shortInvCipher(data.data(), 16, 17, &slots.output, slots.length));
     slots.ExpectUntouched();
+  }
+}
+
+// The keyless overloads make the keyed ones' checks in the same order: every case above
+// but the null key.
+template <typename Case, std::size_t N>
+std::vector<Case> WithAKey(const Case (&cases)[N]) {
+  std::vector<Case> kept;
+  for (const Case& c : cases)
+    if (!c.nullKey) kept.push_back(c);
+  return kept;
+}
+
+// A call that returned `result`: refused with nothing written, or a buffer to release.
+void ExpectRefusedOrRelease(int expected, int result, const Slots& slots) {
+  EXPECT_EQ(expected, result);
+  if (result == RESULT_OK) {
+    delete[] slots.output;
+  } else {
+    slots.ExpectUntouched();
+  }
+}
+
+std::string ModeAndCase(const AesMode& mode, const char* name) { return std::string(mode.label) + name; }
+
+class AesKeylessEncryptArguments : public ::testing::TestWithParam<std::tuple<AesMode, EncryptCase>> {};
+
+TEST_P(AesKeylessEncryptArguments, RefusedBeforeAnythingIsWritten) {
+  const auto& [mode, c] = GetParam();
+  const Bytes data = Pattern(32);
+  Slots slots;
+  const int result = mode.keylessCipher(c.nullData ? nullptr : data.data(), c.length, Padding(c.padding),
+                                        c.nullOutput ? nullptr : &slots.output, slots.length, slots.filler);
+  ExpectRefusedOrRelease(mode.blockMode ? c.expectedBlockMode : c.expectedFeedbackMode, result, slots);
+}
+
+INSTANTIATE_TEST_SUITE_P(Aes, AesKeylessEncryptArguments,
+                         ::testing::Combine(::testing::ValuesIn(kAesModes),
+                                            ::testing::ValuesIn(WithAKey(kEncryptCases))),
+                         [](const auto& info) {
+                           return ModeAndCase(std::get<0>(info.param), std::get<1>(info.param).name);
+                         });
+
+class AesKeylessDecryptArguments : public ::testing::TestWithParam<std::tuple<AesMode, DecryptCase>> {};
+
+TEST_P(AesKeylessDecryptArguments, RefusedBeforeAnythingIsWritten) {
+  const auto& [mode, c] = GetParam();
+  const Bytes data = Pattern(32);
+  Slots slots;
+  const int result = mode.keylessInvCipher(c.nullData ? nullptr : data.data(), c.length, c.filler, AES_NO_PADDING,
+                                           c.nullOutput ? nullptr : &slots.output, slots.length);
+  ExpectRefusedOrRelease(mode.blockMode ? c.expectedBlockMode : c.expectedFeedbackMode, result, slots);
+}
+
+INSTANTIATE_TEST_SUITE_P(Aes, AesKeylessDecryptArguments,
+                         ::testing::Combine(::testing::ValuesIn(kAesModes),
+                                            ::testing::ValuesIn(WithAKey(kDecryptCases))),
+                         [](const auto& info) {
+                           return ModeAndCase(std::get<0>(info.param), std::get<1>(info.param).name);
+                         });
+
+// The exact forms refuse, besides missing pointers and unaligned lengths, the paddings that
+// record no length.
+TEST(AesKeylessExactArguments, RefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* name;
+    bool nullData, nullOutput;
+    unsigned int length;
+    AESBlockPadding padding;
+    int expected;
+  };
+  const Case cases[] = {
+      {"null data", true, false, 32, AES_PKCS_PADDING, RESULT_INVALID_PARAM},
+      {"null output", false, true, 32, AES_PKCS_PADDING, RESULT_INVALID_PARAM},
+      {"no padding", false, false, 32, AES_NO_PADDING, RESULT_INVALID_PARAM},
+      {"zeros padding", false, false, 32, AES_ZEROS_PADDING, RESULT_INVALID_PARAM},
+      {"unaligned", false, false, 17, AES_ONE_AND_ZEROS_PADDING, RESULT_NOT_BLOCK_ALIGNED},
+  };
+  const Bytes data = Pattern(32);
+  for (const AesMode& mode : kAesModes) {
+    if (mode.keylessInvCipherExact == nullptr) continue;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(ModeAndCase(mode, c.name));
+      Slots slots;
+      ExpectRefusedOrRelease(c.expected,
+                             mode.keylessInvCipherExact(c.nullData ? nullptr : data.data(), c.length, c.padding,
+                                                        c.nullOutput ? nullptr : &slots.output, slots.length),
+                             slots);
+    }
   }
 }
 

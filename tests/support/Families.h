@@ -1,5 +1,6 @@
-// The family table (support/families/ZelFamilies.h) as the tests use it: its names in
-// zeltest, and each entry printed by gtest under its label ("ECB", "Des2", "OAEP", "MD5").
+// The family table (src/families/ZelFamilies.h) as the tests use it: its names in
+// zeltest, and each entry printed by gtest under its label ("ECB", "Des2", "OAEP", "MD5") or,
+// for a padding, its name.
 #pragma once
 
 #include <ostream>
@@ -10,6 +11,7 @@ namespace zel::families {
 
 // gtest finds these beside the types; without them a parameter prints as raw bytes.
 inline void PrintTo(const AesMode& mode, std::ostream* os) { *os << mode.label; }
+inline void PrintTo(const AesPadding& padding, std::ostream* os) { *os << padding.name; }
 inline void PrintTo(const DesVariant& variant, std::ostream* os) { *os << variant.label; }
 inline void PrintTo(const RsaScheme& scheme, std::ostream* os) { *os << scheme.label; }
 inline void PrintTo(const DigestKind& kind, std::ostream* os) { *os << kind.label; }

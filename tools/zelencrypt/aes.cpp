@@ -1,6 +1,5 @@
 // aes encrypt|decrypt: CZelAESStream in ECB, CBC, CFB and OFB mode, CZelAES for the known
-// answers and the padding block of an empty message.
-#include <cstring>
+// answers and an empty message's ciphertext (the family table's padding block).
 #include <limits>
 #include <memory>
 #include <string>
@@ -55,7 +54,7 @@ std::shared_ptr<Secret> KeyFor(const CipherRequest& request, const Settings& s) 
 }
 
 // Whether the padding records how many bytes it added (it is checked on decryption).
-bool RecordsLength(const Settings& s) { return s.mode.blockMode && s.padding.recordsLength; }
+bool RecordsLength(const Settings& s) { return zel::families::RecordsLength(s.mode, s.padding); }
 
 // Whether the scheme adds nothing at all: no padding (CFB and OFB refuse the block
 // paddings, so the library refuses those before any filler matters).
@@ -114,24 +113,19 @@ CipherPlan StreamPlan(const Settings& s, CipherDirection direction) {
   return plan;
 }
 
-// The padding block of an empty message, made by the library: one block of padding
-// ciphered alone (the first block of the default key's output for a padding block).
+// An empty message's ciphertext: the padding block the family table gives for it, ciphered
+// alone without padding, all of it filler.
 CipherResult EmptyCiphertext(const Settings& s) {
-  const Secret* key = s.key.get();
-  const std::string& command = s.command;
-  const AESBlockPadding p = s.padding.value;
-  const AesMode& mode = s.mode;
-  if (!RecordsLength(s)) ThrowNoEmptyCiphertext(command, s.modeName + " with --padding " + s.paddingName);
-  char block[16];
-  std::memset(block, p == AES_ONE_AND_ZEROS_PADDING ? 0 : 16, sizeof block);
-  if (p == AES_ONE_AND_ZEROS_PADDING) block[0] = static_cast<char>(0x80);
-  CipherResult r;
+  const char* block = zel::families::EmptyMessageBlock(s.mode, s.padding);
+  if (block == nullptr) ThrowNoEmptyCiphertext(s.command, s.modeName + " with --padding " + s.paddingName);
+  const unsigned int size = zel::families::kAesBlockSize;
   char* out = nullptr;
-  int rc = key ? mode.cipher(block, 16, AES_NO_PADDING, key->data(), &out, r.length, r.filler)
-               : mode.shortCipher(block, 16, &out, r.length, r.filler);
-  r = CallResult(command, rc, out, false);
-  r.length = 16;
-  r.filler = 16;
+  unsigned int length = 0, filler = 0;
+  const int rc = s.key ? s.mode.cipher(block, size, AES_NO_PADDING, s.key->data(), &out, length, filler)
+                       : s.mode.keylessCipher(block, size, AES_NO_PADDING, &out, length, filler);
+  CipherResult r = CallResult(s.command, rc, out, false);
+  r.length = length;
+  r.filler = length;
   return r;
 }
 

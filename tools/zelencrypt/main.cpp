@@ -20,7 +20,7 @@
 // a cipher its CipherActions: choices, key kind and the plan of library calls for each
 // direction; its KnownAnswers), registered by `const FamilyRegistrar kRegistrar(Entry);`,
 // and NAME in ZEL_TOOL_FAMILIES in CMakeLists.txt. The modes, variants and schemes come
-// from support/families/ZelFamilies.h.
+// from src/families/ZelFamilies.h.
 #include <cstdio>
 #include <new>
 #include <string>

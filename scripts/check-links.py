@@ -6,8 +6,9 @@ it names (or of the same file), as GitHub makes anchors from headings. Links to 
 
   scripts/check-links.py [FILE.md...]
 
-Without arguments: README.md, CHANGELOG.md, SECURITY.md, docs/*.md, python/README.md and
-bench/README.md. Prints each broken link as FILE:LINE: and exits 1 when there is one.
+Without arguments: README.md, CHANGELOG.md, SECURITY.md, CONTRIBUTING.md, docs/*.md,
+python/README.md and bench/README.md. Prints each broken link as FILE:LINE: and exits 1
+when there is one.
 """
 import glob
 import os
@@ -17,7 +18,9 @@ import unicodedata
 from urllib.parse import unquote
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-DEFAULT = ["README.md", "CHANGELOG.md", "SECURITY.md", "docs/*.md", "python/README.md", "bench/README.md"]
+DEFAULT = [
+    "README.md", "CHANGELOG.md", "SECURITY.md", "CONTRIBUTING.md", "docs/*.md", "python/README.md", "bench/README.md"
+]
 
 FENCE = re.compile(r"^ {0,3}(`{3,}|~{3,})")
 HEADING = re.compile(r"^ {0,3}(#{1,6})[ \t]+(.*?)(?:[ \t]+#+)?[ \t]*$")

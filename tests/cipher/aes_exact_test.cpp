@@ -18,36 +18,6 @@ namespace {
 
 const Bytes kKey = FromHex("000102030405060708090a0b0c0d0e0f");
 
-// One decrypting call: its result, the out-parameters, and on RESULT_OK the whole buffer
-// (outputLength + 1 bytes, the terminator included).
-struct Call {
-  int result = 0;
-  bool outputNull = false;
-  bool outputUntouched = false;
-  unsigned int length = Slots::kUntouched;
-  Bytes bytes;
-
-  bool operator==(const Call& o) const {
-    return result == o.result && outputNull == o.outputNull && outputUntouched == o.outputUntouched &&
-           length == o.length && bytes == o.bytes;
-  }
-};
-
-template <typename Invoke>
-Call CallWith(Invoke&& invoke) {
-  Call c;
-  Slots slots;
-  char* output = slots.output;
-  c.result = invoke(&output, c.length);
-  c.outputNull = output == nullptr;
-  c.outputUntouched = output == &gSentinel;
-  if (c.result == RESULT_OK) {
-    c.bytes.assign(output, output + c.length + 1);
-    delete[] output;
-  }
-  return c;
-}
-
 Call Exact(const AesMode& m, const char* data, unsigned int length, int padding, const char* key) {
   return CallWith([&](char** out, unsigned int& outLength) {
     return m.invCipherExact(data, length, Padding(padding), key, out, outLength);

@@ -19,43 +19,6 @@ namespace {
 
 const char* DefaultKey() { return reinterpret_cast<const char*>(zel::settings::kDefaultAesKey); }
 
-// One call's out-parameters as it left them; on RESULT_OK the whole buffer, terminator
-// included.
-struct Call {
-  int result = 0;
-  bool outputNull = false;
-  bool outputUntouched = false;
-  unsigned int length = Slots::kUntouched;
-  unsigned int filler = Slots::kUntouched;
-  Bytes bytes;
-
-  bool operator==(const Call& o) const {
-    return result == o.result && outputNull == o.outputNull && outputUntouched == o.outputUntouched &&
-           length == o.length && filler == o.filler && bytes == o.bytes;
-  }
-};
-
-std::ostream& operator<<(std::ostream& os, const Call& c) {
-  return os << "result " << c.result << ", length " << c.length << ", filler " << c.filler << ", bytes "
-            << ToHex(c.bytes);
-}
-
-// invoke(&output, outputLength, fillerCount)
-template <typename Invoke>
-Call CallWith(Invoke&& invoke) {
-  Call c;
-  Slots slots;
-  char* output = slots.output;
-  c.result = invoke(&output, c.length, c.filler);
-  c.outputNull = output == nullptr;
-  c.outputUntouched = output == &gSentinel;
-  if (c.result == RESULT_OK) {
-    c.bytes.assign(output, output + c.length + 1);
-    delete[] output;
-  }
-  return c;
-}
-
 // Lengths around the block size; 15 and 17 are refused in ECB and CBC without padding.
 const unsigned int kLengths[] = {1, 15, 16, 17, 32, 33};
 
@@ -93,19 +56,19 @@ TEST_P(AesKeyless, DecryptionEqualsTheKeyedOneUnderTheDefaultKey) {
     flipped.back() = static_cast<char>(flipped.back() ^ 1);
     for (const Bytes& cipher : {sealed.Take(length), flipped}) {
       for (unsigned int f : {filler, filler + 1}) {
-        EXPECT_EQ(CallWith([&](char** out, unsigned int& outLength, unsigned int&) {
+        EXPECT_EQ(CallWith([&](char** out, unsigned int& outLength) {
                     return mode.invCipher(cipher.data(), length, f, p, DefaultKey(), out, outLength);
                   }),
-                  CallWith([&](char** out, unsigned int& outLength, unsigned int&) {
+                  CallWith([&](char** out, unsigned int& outLength) {
                     return mode.keylessInvCipher(cipher.data(), length, f, p, out, outLength);
                   }));
       }
       if (mode.invCipherExact == nullptr) continue;
       // Every padding: those that record no length are refused alike.
-      EXPECT_EQ(CallWith([&](char** out, unsigned int& outLength, unsigned int&) {
+      EXPECT_EQ(CallWith([&](char** out, unsigned int& outLength) {
                   return mode.invCipherExact(cipher.data(), length, p, DefaultKey(), out, outLength);
                 }),
-                CallWith([&](char** out, unsigned int& outLength, unsigned int&) {
+                CallWith([&](char** out, unsigned int& outLength) {
                   return mode.keylessInvCipherExact(cipher.data(), length, p, out, outLength);
                 }));
     }

@@ -82,26 +82,26 @@ def in_dir(value, folder):
     return value.replace("{dir}", folder)
 
 
-def content(spec, folder):
+def content(given, folder):
     """The bytes a file or an input is made of: text, or {text|hex|pattern, seed, repeat}."""
-    if isinstance(spec, str):
-        return in_dir(spec, folder).encode()
-    if "hex" in spec:
-        data = bytes.fromhex(spec["hex"])
-    elif "pattern" in spec:
-        data = pattern(spec["pattern"], spec.get("seed", 1))
+    if isinstance(given, str):
+        return in_dir(given, folder).encode()
+    if "hex" in given:
+        data = bytes.fromhex(given["hex"])
+    elif "pattern" in given:
+        data = pattern(given["pattern"], given.get("seed", 1))
     else:
-        data = in_dir(spec["text"], folder).encode()
-    return data * spec.get("repeat", 1)
+        data = in_dir(given["text"], folder).encode()
+    return data * given.get("repeat", 1)
 
 
 def run_case(test, case, shared, folder):
-    for name, spec in {**shared, **case.get("files", {})}.items():
+    for name, given in {**shared, **case.get("files", {})}.items():
         path = os.path.join(folder, name)
         with open(path, "wb") as f:
-            f.write(content(spec, folder))
-        if isinstance(spec, dict) and "mode" in spec:
-            os.chmod(path, spec["mode"])
+            f.write(content(given, folder))
+        if isinstance(given, dict) and "mode" in given:
+            os.chmod(path, given["mode"])
     r = test.run_tool(*(in_dir(a, folder) for a in case["args"]), stdin=content(case.get("stdin", ""), folder),
                       env={k: in_dir(v, folder) for k, v in case.get("env", {}).items()},
                       timeout=case.get("timeout", 120))
